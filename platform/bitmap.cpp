@@ -1,0 +1,216 @@
+#include "platform/bitmap.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+#include "platform/canvas.h"
+#include "platform/errors.h"
+
+namespace vorbel {
+
+int64_t TBitmap::MaxPixels = int64_t(1) << 28;
+
+namespace {
+
+std::array<TColor, 256> BuildPalette() {
+  std::array<TColor, 256> p{};
+  int i = 0;
+  const TColor vga[16] = {clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal, clSilver,
+                          clGray,  clRed,    clLime,  clYellow, clBlue, clFuchsia, clAqua, clWhite};
+  for (TColor c : vga) p[i++] = c;
+  for (TColor c : {clMoneyGreen, clSkyBlue, clCream, clMedGray}) p[i++] = c;
+  for (int r = 0; r < 6; ++r)
+    for (int g = 0; g < 6; ++g)
+      for (int b = 0; b < 6; ++b) p[i++] = RGB(r * 51, g * 51, b * 51);
+  // 20 evenly spaced greys between black and white fill the rest.
+  for (int k = 1; i < 256; ++k) {
+    int v = (k * 255 + 10) / 21;
+    p[i++] = RGB(v, v, v);
+  }
+  return p;
+}
+
+const std::array<TColor, 256> kPalette = BuildPalette();
+
+inline int Dist2(TColor a, TColor b) {
+  int dr = GetRValue(a) - GetRValue(b), dg = GetGValue(a) - GetGValue(b), db = GetBValue(a) - GetBValue(b);
+  return dr * dr + dg * dg + db * db;
+}
+
+}  // namespace
+
+const TColor* TBitmap::Palette8() { return kPalette.data(); }
+
+uint8_t TBitmap::NearestIndex(TColor rgb) {
+  rgb = ColorToRGB(rgb);
+  // The nearest cube entry is the nearest level per channel; the 40 other entries are checked
+  // one by one, lower indices winning ties.
+  auto level = [](int v) { return (v + 25) / 51; };
+  int cube = 20 + level(GetRValue(rgb)) * 36 + level(GetGValue(rgb)) * 6 + level(GetBValue(rgb));
+  int best = cube, bestD = Dist2(rgb, kPalette[cube]);
+  for (int i = 0; i < 256; ++i) {
+    if (i == 20) i = 236;  // skip the cube
+    int d = Dist2(rgb, kPalette[i]);
+    if (d < bestD || (d == bestD && i < best)) {
+      best = i;
+      bestD = d;
+    }
+  }
+  // A VGA or fixed colour equal in distance to the cube entry wins by its lower index; greys
+  // above the cube lose ties to it. Both are handled by the comparison above.
+  return static_cast<uint8_t>(best);
+}
+
+TBitmap::TBitmap() : canvas_(std::make_unique<TCanvas>(*this)) {}
+
+TBitmap::TBitmap(int width, int height, TPixelFormat pf) : TBitmap() {
+  format_ = pf;
+  SetSize(width, height);
+}
+
+TBitmap::~TBitmap() = default;
+
+int TBitmap::StrideFor(int w, TPixelFormat pf) {
+  int bpp = pf == pf8bit ? 8 : pf == pf24bit ? 24 : 32;
+  return static_cast<int>(((static_cast<int64_t>(w) * bpp + 31) / 32) * 4);
+}
+
+void TBitmap::Reallocate(int w, int h, TPixelFormat pf, bool keep) {
+  w = std::max(w, 0);
+  h = std::max(h, 0);
+  if (static_cast<int64_t>(w) * h > MaxPixels)
+    throw ELimitError("Picture of " + std::to_string(w) + " x " + std::to_string(h) +
+                      " pixels is larger than Vorbel accepts");
+  int stride = StrideFor(w, pf);
+  std::vector<uint8_t> data;
+  try {
+    data.resize(static_cast<size_t>(stride) * h);
+  } catch (const std::bad_alloc&) {
+    throw ELimitError("Not enough memory for a picture of " + std::to_string(w) + " x " +
+                      std::to_string(h) + " pixels");
+  }
+  int oldW = width_, oldH = height_, oldStride = stride_;
+  std::vector<uint8_t> old = std::move(data_);
+  data_ = std::move(data);
+  width_ = w;
+  height_ = h;
+  stride_ = stride;
+  format_ = pf;
+  if (w != oldW || h != oldH) sizeChanged_ = true;
+
+  TColor fill = ColorToRGB(canvas_->Brush().Color());
+  int keepW = keep ? std::min(oldW, w) : 0, keepH = keep ? std::min(oldH, h) : 0;
+  int bpp = BytesPerPixel();
+  uint8_t px[4] = {0, 0, 0, 0};
+  if (pf == pf8bit) {
+    px[0] = NearestIndex(fill);
+  } else {
+    px[0] = static_cast<uint8_t>(GetBValue(fill));
+    px[1] = static_cast<uint8_t>(GetGValue(fill));
+    px[2] = static_cast<uint8_t>(GetRValue(fill));
+  }
+  for (int y = 0; y < h; ++y) {
+    int from = 0;
+    uint8_t* row = ScanLine(y);
+    if (y < keepH) {
+      std::memcpy(row, old.data() + static_cast<size_t>(y) * oldStride, static_cast<size_t>(keepW) * bpp);
+      from = keepW;
+    }
+    for (int x = from; x < w; ++x) std::memcpy(row + static_cast<size_t>(x) * bpp, px, bpp);
+  }
+  MarkAllChanged();
+}
+
+void TBitmap::SetWidth(int w) { SetSize(w, height_); }
+void TBitmap::SetHeight(int h) { SetSize(width_, h); }
+
+void TBitmap::SetSize(int w, int h) {
+  w = std::max(w, 0);
+  h = std::max(h, 0);
+  if (w == width_ && h == height_ && !data_.empty()) return;
+  Reallocate(w, h, format_, true);
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat pf) {
+  if (pf == format_) return;
+  TBitmap tmp;
+  tmp.format_ = pf;
+  tmp.Reallocate(width_, height_, pf, false);
+  for (int y = 0; y < height_; ++y) {
+    const uint8_t* s = ScanLine(y);
+    uint8_t* d = tmp.ScanLine(y);
+    for (int x = 0; x < width_; ++x) {
+      TColor c;
+      if (format_ == pf8bit) {
+        c = kPalette[s[x]];
+      } else {
+        const uint8_t* p = s + x * BytesPerPixel();
+        c = RGB(p[2], p[1], p[0]);
+      }
+      if (pf == pf8bit) {
+        d[x] = NearestIndex(c);
+      } else {
+        uint8_t* q = d + x * (pf == pf24bit ? 3 : 4);
+        q[0] = static_cast<uint8_t>(GetBValue(c));
+        q[1] = static_cast<uint8_t>(GetGValue(c));
+        q[2] = static_cast<uint8_t>(GetRValue(c));
+      }
+    }
+  }
+  data_ = std::move(tmp.data_);
+  stride_ = tmp.stride_;
+  format_ = pf;
+  MarkAllChanged();
+}
+
+void TBitmap::Assign(const TBitmap& src) {
+  if (&src == this) return;
+  if (src.width_ != width_ || src.height_ != height_) sizeChanged_ = true;
+  data_ = src.data_;
+  width_ = src.width_;
+  height_ = src.height_;
+  stride_ = src.stride_;
+  format_ = src.format_;
+  transparent_ = src.transparent_;
+  transparentColor_ = src.transparentColor_;
+  MarkAllChanged();
+}
+
+TColor TBitmap::GetPixel(int x, int y) const {
+  const uint8_t* row = ScanLine(y);
+  switch (format_) {
+    case pf8bit: return kPalette[row[x]];
+    case pf24bit: { const uint8_t* p = row + x * 3; return RGB(p[2], p[1], p[0]); }
+    default: { const uint8_t* p = row + x * 4; return RGB(p[2], p[1], p[0]); }
+  }
+}
+
+void TBitmap::SetPixel(int x, int y, TColor rgb) {
+  uint8_t* row = ScanLine(y);
+  switch (format_) {
+    case pf8bit: row[x] = NearestIndex(rgb); break;
+    case pf24bit: {
+      uint8_t* p = row + x * 3;
+      p[0] = static_cast<uint8_t>(GetBValue(rgb));
+      p[1] = static_cast<uint8_t>(GetGValue(rgb));
+      p[2] = static_cast<uint8_t>(GetRValue(rgb));
+      break;
+    }
+    default: {
+      uint8_t* p = row + x * 4;
+      p[0] = static_cast<uint8_t>(GetBValue(rgb));
+      p[1] = static_cast<uint8_t>(GetGValue(rgb));
+      p[2] = static_cast<uint8_t>(GetRValue(rgb));
+      break;
+    }
+  }
+}
+
+void TBitmap::MarkChanged(const TRect& r) {
+  TRect c = IntersectRect(r, TRect{0, 0, width_, height_});
+  changed_ = UnionRect(changed_, c);
+}
+
+}  // namespace vorbel

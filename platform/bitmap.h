@@ -1,0 +1,102 @@
+// TBitmap: a picture in memory. Rows are 4-byte aligned, row 0 at the top.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/colors.h"
+#include "platform/types.h"
+
+namespace vorbel {
+
+enum TPixelFormat { pf8bit, pf24bit, pf32bit };
+
+class TCanvas;
+
+class TBitmap {
+ public:
+  // Largest picture accepted, in pixels; raised or lowered by tests and settings.
+  static int64_t MaxPixels;
+
+  TBitmap();
+  TBitmap(int width, int height, TPixelFormat pf = pf24bit);
+  ~TBitmap();
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // Resizing keeps the old pixels at the top left and fills new area with the canvas brush
+  // colour. Sizes below zero count as zero; sizes above MaxPixels throw ELimitError.
+  void SetWidth(int w);
+  void SetHeight(int h);
+  void SetSize(int w, int h);
+
+  TPixelFormat PixelFormat() const { return format_; }
+  // Converts the existing pixels (to 8 bits through the fixed palette, nearest colour).
+  void SetPixelFormat(TPixelFormat pf);
+  int BytesPerPixel() const { return format_ == pf8bit ? 1 : format_ == pf24bit ? 3 : 4; }
+  // Bytes from one row to the next.
+  int RowStep() const { return stride_; }
+
+  uint8_t* ScanLine(int y) { return data_.data() + static_cast<size_t>(y) * stride_; }
+  const uint8_t* ScanLine(int y) const { return data_.data() + static_cast<size_t>(y) * stride_; }
+
+  // Copies size, format, pixels and transparency.
+  void Assign(const TBitmap& src);
+
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool t) { transparent_ = t; }
+  TColor TransparentColor() const { return transparentColor_; }
+  void SetTransparentColor(TColor c) { transparentColor_ = c; }
+
+  TCanvas& Canvas() { return *canvas_; }
+  const TCanvas& Canvas() const { return *canvas_; }
+
+  // BMP files. A file that cannot be read leaves the bitmap as it was and throws.
+  void LoadFromFile(const std::string& path);
+  void SaveToFile(const std::string& path) const;
+  void LoadFromMemory(const uint8_t* data, size_t size);
+  std::vector<uint8_t> SaveToMemory() const;
+
+  // Any-format pixel access for the canvas; (x, y) must lie inside.
+  TColor GetPixel(int x, int y) const;
+  void SetPixel(int x, int y, TColor rgb);
+
+  // The fixed 256-entry palette of 8-bit bitmaps and the nearest entry to a colour
+  // (smallest squared RGB distance, ties to the lowest index).
+  static const TColor* Palette8();
+  static uint8_t NearestIndex(TColor rgb);
+
+  // What changed since the last TakeChanged: a rectangle of pixels, and whether the size did.
+  void MarkChanged(const TRect& r);
+  void MarkAllChanged() { MarkChanged(TRect{0, 0, width_, height_}); }
+  TRect TakeChanged() {
+    TRect r = changed_;
+    changed_ = TRect{};
+    return r;
+  }
+  bool TakeSizeChanged() {
+    bool s = sizeChanged_;
+    sizeChanged_ = false;
+    return s;
+  }
+
+ private:
+  void Reallocate(int w, int h, TPixelFormat pf, bool keep);
+  static int StrideFor(int w, TPixelFormat pf);
+
+  int width_ = 0;
+  int height_ = 0;
+  TPixelFormat format_ = pf24bit;
+  int stride_ = 0;
+  std::vector<uint8_t> data_;
+  bool transparent_ = false;
+  TColor transparentColor_ = clWhite;
+  TRect changed_{};
+  bool sizeChanged_ = false;
+  std::unique_ptr<TCanvas> canvas_;
+};
+
+}  // namespace vorbel

@@ -1,0 +1,49 @@
+#include "platform/host.h"
+
+#include "platform/bitmap.h"
+
+namespace vorbel {
+
+namespace {
+THost* gHost = nullptr;
+}
+
+THost& Host() {
+  static THeadlessHost fallback;
+  return gHost ? *gHost : fallback;
+}
+
+void SetHost(THost* host) { gHost = host; }
+
+THeadlessHost::THeadlessHost() = default;
+THeadlessHost::~THeadlessHost() = default;
+
+void THeadlessHost::ShowMessage(const std::string& text) { messages.push_back(text); }
+
+bool THeadlessHost::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  std::optional<std::string> a;
+  if (!answers.empty()) {
+    a = answers.front();
+    answers.pop_front();
+  }
+  prompts.push_back(Prompt{caption, prompt, a});
+  if (!a) return false;
+  value = *a;
+  return true;
+}
+
+void THeadlessHost::ShowError(const std::string& text) { errors.push_back(text); }
+
+bool THeadlessHost::ClipboardHasBitmap() { return clipboard != nullptr; }
+
+bool THeadlessHost::ClipboardGetBitmap(TBitmap& dest) {
+  if (!clipboard) return false;
+  dest.Assign(*clipboard);
+  return true;
+}
+
+void THeadlessHost::MoveCursorTo(TPoint p) { cursorMoves.push_back(p); }
+
+void THeadlessHost::ShowToolWindow(TToolWindow which) { shownWindows.push_back(which); }
+
+}  // namespace vorbel

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets and runs each for SECONDS (default 60), seeded from fuzz/corpus/NAME
+# and, for the image decoders, from the BMP conformance suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+secs=${1:-60}
+scripts/deps.sh
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
+shopt -s nullglob
+for f in build/fuzz/fuzz_*; do
+  [ -x "$f" ] || continue
+  name=$(basename "$f")
+  work=build/fuzz/corpus/$name
+  mkdir -p "$work"
+  seeds=("$work")
+  [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
+  case $name in
+    fuzz_bmp) [ -d ../shared/testdata/bmpsuite ] && seeds+=(../shared/testdata/bmpsuite/g ../shared/testdata/bmpsuite/q ../shared/testdata/bmpsuite/b) ;;
+  esac
+  echo "== $name for ${secs}s"
+  "$f" -max_total_time="$secs" -rss_limit_mb=2048 -print_final_stats=1 "${seeds[@]}" 2>&1 | tail -n 12
+done

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the Release build (all tests, benchmark smoke run), then the
+# engine tests again under AddressSanitizer + UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+jobs=$(nproc)
+
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs"
+ctest --preset release -j "$jobs"
+# Each benchmark once, briefly: they must keep running, their figures are read by hand.
+for b in build/release/bench_*; do
+  [ -x "$b" ] || continue
+  "$b" --benchmark_min_time=0.01 --benchmark_filter="${VORBEL_BENCH_SMOKE_FILTER:-.}" >/dev/null \
+    || { echo "benchmark failed: $b"; exit 1; }
+done
+
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --preset asan -j "$jobs"
+echo "All tests passed."

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/colors.h"
+#include "platform/errors.h"
+#include "platform/numeric.h"
+#include "platform/random.h"
+
+using namespace vorbel;
+
+TEST(Numeric, RoundTiesToEvenAndTrunc) {
+  struct Case { long double x; int64_t round, trunc; } cases[] = {
+      {0.5L, 0, 0}, {1.5L, 2, 1}, {2.5L, 2, 2}, {-0.5L, 0, 0}, {-1.5L, -2, -1}, {127.5L, 128, 127}, {-2.7L, -3, -2}};
+  for (auto c : cases) {
+    EXPECT_EQ(Round(c.x), c.round) << (double)c.x;
+    EXPECT_EQ(Trunc(c.x), c.trunc) << (double)c.x;
+  }
+}
+
+TEST(Colors, SystemColoursResolveAndStringsParse) {
+  EXPECT_EQ(ColorToRGB(clBtnFace), 0xF0F0F0);
+  EXPECT_EQ(ColorToRGB(clWindowText), 0x000000);
+  EXPECT_EQ(ColorToRGB(clRed), clRed);
+  EXPECT_EQ(StringToColor("$0000FF"), clRed);
+  EXPECT_EQ(StringToColor("clBlue"), clBlue);
+  EXPECT_THROW(StringToColor("$zz"), EVorbelError);
+}
+
+TEST(Bitmap, ResizeKeepsTopLeftAndFillsWithBrush) {
+  TBitmap b(2, 2, pf24bit);
+  b.Canvas().SetPixels(1, 1, clRed);
+  b.Canvas().Brush().SetColor(clBlue);
+  b.SetSize(3, 4);
+  EXPECT_EQ(b.Canvas().Pixels(1, 1), clRed);
+  EXPECT_EQ(b.Canvas().Pixels(0, 0), clWhite);
+  EXPECT_EQ(b.Canvas().Pixels(2, 0), clBlue);
+  EXPECT_EQ(b.Canvas().Pixels(0, 3), clBlue);
+  EXPECT_EQ(b.Canvas().Pixels(3, 0), -1);
+  EXPECT_EQ(b.RowStep(), 12);
+}
+
+TEST(Bitmap, PixelFormatConversionsKeepColours) {
+  TBitmap b(5, 1, pf32bit);
+  const TColor cs[5] = {clRed, clNavy, 0x336699, clMoneyGreen, 0x010101};
+  for (int x = 0; x < 5; ++x) b.Canvas().SetPixels(x, 0, cs[x]);
+  b.SetPixelFormat(pf24bit);
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(b.Canvas().Pixels(x, 0), cs[x]);
+  b.SetPixelFormat(pf8bit);
+  EXPECT_EQ(b.Canvas().Pixels(0, 0), clRed);
+  EXPECT_EQ(b.ScanLine(0)[0], 9);  // red is VGA entry 9, before the cube's copy of it
+  EXPECT_EQ(b.Canvas().Pixels(2, 0), 0x336699);
+  EXPECT_EQ(b.Canvas().Pixels(3, 0), clMoneyGreen);
+  EXPECT_EQ(b.Canvas().Pixels(4, 0), clBlack);
+}
+
+TEST(Bitmap, NearestIndexMatchesExhaustiveSearch) {
+  const TColor* pal = TBitmap::Palette8();
+  SetRandSeed(7);
+  for (int n = 0; n < 20000; ++n) {
+    TColor c = RGB(Random(256), Random(256), Random(256));
+    int best = 0, bestD = 1 << 30;
+    for (int i = 0; i < 256; ++i) {
+      int dr = GetRValue(c) - GetRValue(pal[i]), dg = GetGValue(c) - GetGValue(pal[i]),
+          db = GetBValue(c) - GetBValue(pal[i]);
+      int d = dr * dr + dg * dg + db * db;
+      if (d < bestD) { bestD = d; best = i; }
+    }
+    ASSERT_EQ(TBitmap::NearestIndex(c), best) << std::hex << c;
+  }
+}
+
+TEST(Bitmap, RefusesPicturesAboveTheLimit) {
+  TBitmap b(4, 4);
+  EXPECT_THROW(b.SetSize(1 << 16, 1 << 16), ELimitError);
+  EXPECT_EQ(b.Width(), 4);
+  EXPECT_EQ(b.Height(), 4);
+}
+
+TEST(Random, ZeroRangeAndFixedStart) {
+  SetRandSeed(DefaultRandSeed);
+  int a = Random(1000);
+  SetRandSeed(DefaultRandSeed);
+  EXPECT_EQ(Random(1000), a);
+  EXPECT_EQ(Random(0), 0);
+  for (int i = 0; i < 1000; ++i) {
+    int r = Random(7);
+    ASSERT_GE(r, 0);
+    ASSERT_LT(r, 7);
+  }
+}

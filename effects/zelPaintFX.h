@@ -1,11 +1,104 @@
-// TzelPaintFX: whole-bitmap effects on 24-bit bitmaps.
+// TzelPaintFX: whole-bitmap effects on 24-bit bitmaps (rows of blue, green, red bytes).
+//
+// The class holds no state: every operation works only on the bitmaps it is given, so the
+// operations are static and may be called through an instance or through the class.
+// Implementations are split by topic: fx_colour.cpp (per-pixel colour operations),
+// fx_neighbour.cpp (blurs, mosaics, emboss, seamless tiling, shadows, tracing),
+// fx_sampled.cpp, fx_displace.cpp and fx_generators.cpp.
+//
+// Number rules (platform/numeric.h): Round is ties to even, Trunc and integer division
+// truncate toward zero, real arithmetic is long double unless an operation says otherwise.
+// Rows are visited from 0 to Height-1 and pixels from 0 to Width-1 unless stated; for in-place
+// operations that order decides what a pixel sees of already changed neighbours.
 #pragma once
+#include <cstdint>
+
+#include "platform/bitmap.h"
+#include "platform/colors.h"
+#include "platform/numeric.h"
 
 namespace vorbel {
 
 class TzelPaintFX {
  public:
   TzelPaintFX() = default;
+
+  // 255 above 255, 0 below 0, otherwise the value.
+  static constexpr uint8_t ClampByte(int Value) {
+    return Value > 255 ? 255 : Value < 0 ? 0 : static_cast<uint8_t>(Value);
+  }
+  // Hi above Hi, otherwise Lo below Lo (the test against Hi comes first).
+  static constexpr int ClampInt(int Value, int Lo, int Hi) {
+    return Value > Hi ? Hi : Value < Lo ? Lo : Value;
+  }
+
+  // ---- Colour operations (fx_colour.cpp) ----
+  // In place on a 24-bit bitmap unless noted. A bitmap of width or height 0 is left alone.
+
+  // Channels move away from (or, for negative Amount, toward) the pivot 127.
+  static void Contrast(TBitmap& Bmp, int Amount);
+  // Channels move away from the pixel's mean; 255 keeps, 0 greys, larger oversaturates.
+  static void Saturation(TBitmap& Bmp, int Amount);
+  // Channels move toward white (negative Amount: darker).
+  static void Lightness(TBitmap& Bmp, int Amount);
+  // g = Round(0.3 R + 0.59 G + 0.11 B) in long double.
+  static void GrayScale(TBitmap& Bmp);
+  // Three draws per pixel (blue, green, red) of Random(Amount) - Amount div 2.
+  static void AddColorNoise(TBitmap& Bmp, int Amount);
+  // One draw per pixel, added to all three channels.
+  static void AddMonoNoise(TBitmap& Bmp, int Amount);
+  // Channel 255 when Min < v < Max, else 0; the plain filters zero the other channels,
+  // the X filters keep them.
+  static void FilterRed(TBitmap& Bmp, int Min, int Max);
+  static void FilterGreen(TBitmap& Bmp, int Min, int Max);
+  static void FilterBlue(TBitmap& Bmp, int Min, int Max);
+  static void FilterXRed(TBitmap& Bmp, int Min, int Max);
+  static void FilterXGreen(TBitmap& Bmp, int Min, int Max);
+  static void FilterXBlue(TBitmap& Bmp, int Min, int Max);
+  // Src to Dst (both set to 24-bit; the caller sizes Dst like Src): pixels whose channel mean
+  // exceeds Threshold are inverted, the others copied.
+  static void Solarize(TBitmap& Src, TBitmap& Dst, int Threshold);
+  // Src to Dst: each channel min(255, Step * Round(v / Step)). Step >= 1.
+  static void Posterize(TBitmap& Src, TBitmap& Dst, int Step);
+  // Dst gets Src1's size; each channel Round((1 - Amount) * s1 + Amount * s2).
+  static void Blend(TBitmap& Src1, TBitmap& Src2, TBitmap& Dst, extended Amount);
+  // Keeps the pixels of exactly Color and blackens the rest; transparent on black.
+  static void ExtractColor(TBitmap& Bmp, TColor Color);
+  // Blackens the pixels of exactly Color; transparent on black.
+  static void ExcludeColor(TBitmap& Bmp, TColor Color);
+
+  // ---- Neighbourhood operations (fx_neighbour.cpp) ----
+  // In place; where an operation reads pixels it has already changed, that is intended.
+
+  // Each channel becomes the mean of four pixels Amount rows and columns away.
+  static void SplitBlur(TBitmap& Bmp, int Amount);
+  // SplitBlur(Bmp, 3), Amount + 1 times.
+  static void GaussianBlur(TBitmap& Bmp, int Amount);
+  // Every pixel but the one-pixel frame becomes the mean of its four direct neighbours.
+  static void AntiAlias(TBitmap& Bmp);
+  // The same over the corners' box (inclusive), limited to the interior.
+  static void AntiAliasRect(TBitmap& Bmp, int X1, int Y1, int X2, int Y2);
+  // Changes nothing.
+  static void Smooth(TBitmap& Bmp, int Amount);
+  // Size x Size blocks take their top-left pixel's colour.
+  static void Mosaic(TBitmap& Bmp, int Size);
+  // Runs of a row's first pixel colour whose lengths follow two triangle waves.
+  static void Triangles(TBitmap& Bmp, int Amount);
+  // (v + 255 - n) div 2 with n the pixel 3 right and 1 down.
+  static void Emboss(TBitmap& Bmp);
+  // Blends the top and right border bands so the picture tiles without seams. Depth >= 1.
+  static void MakeSeamless(TBitmap& Bmp, int Depth);
+  // Dark shapes repeated 4 pixels toward the named corner over lighter surroundings.
+  static void ShadowUpLeft(TBitmap& Bmp);
+  static void ShadowUpRight(TBitmap& Bmp);
+  static void ShadowDownLeft(TBitmap& Bmp);
+  static void ShadowDownRight(TBitmap& Bmp);
+  // Black outlines along borders between regions of the picture's 8-bit conversion.
+  static void Trace(TBitmap& Bmp);
+
+  // ---- Sampled and displacement distortions (fx_sampled.cpp, fx_displace.cpp) ----
+
+  // ---- Generators and textures (fx_generators.cpp) ----
 };
 
 }  // namespace vorbel

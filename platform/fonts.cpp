@@ -30,6 +30,17 @@
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VORBEL_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORBEL_LSAN 1
+#endif
+#endif
+#ifdef VORBEL_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace vorbel::fonts {
 namespace {
 
@@ -232,7 +243,14 @@ bool LoadGlyph(Face& f, FT_UInt index) {
   if (FT_Load_Glyph(f.Ft, index, kLoadFlags) != 0) return false;
   FT_GlyphSlot slot = f.Ft->glyph;
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
-  if (f.Embolden) FT_GlyphSlot_Embolden(slot);
+  if (f.Embolden) {
+    // Synthetic bold: every stem grows to the right by whole pixels (at least one, about a
+    // 24th of the em), so the glyphs stay on the pixel grid and the advance grows as much.
+    FT_Pos strength = std::max<FT_Pos>(64, (std::lround(f.EmPixels * 64 / 24) + 32) & ~FT_Pos{63});
+    FT_Outline_EmboldenXY(&slot->outline, strength, 0);
+    FT_Outline_Translate(&slot->outline, strength / 2, 0);
+    slot->advance.x += strength;
+  }
   if (f.Oblique) FT_GlyphSlot_Oblique(slot);
   return true;
 }
@@ -292,6 +310,15 @@ class FontSystem {
  private:
   FontSystem() {
     if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+    // Fontconfig loses a few bytes while parsing its configuration files; that is its own
+    // one-time state, so the leak checker is told to ignore what the loading allocates.
+#ifdef VORBEL_LSAN
+    __lsan_disable();
+#endif
+    FcInit();
+#ifdef VORBEL_LSAN
+    __lsan_enable();
+#endif
   }
   ~FontSystem() {
     faces_.clear();

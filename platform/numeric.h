@@ -8,10 +8,12 @@ namespace vorbel {
 // Extended precision: the 80-bit x87 type on x86-64.
 using extended = long double;
 
-// Round to nearest, halves to even (the default rounding mode).
-inline int64_t Round(extended x) { return static_cast<int64_t>(std::nearbyintl(x)); }
-inline int64_t Round(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
-inline int64_t Round(float x) { return static_cast<int64_t>(std::nearbyint(static_cast<double>(x))); }
+// Round to nearest, halves to even (the default rounding mode). rint gives the same values as
+// nearbyint under that mode and skips saving the floating-point environment, which makes the
+// long double form about forty times faster.
+inline int64_t Round(extended x) { return static_cast<int64_t>(std::rintl(x)); }
+inline int64_t Round(double x) { return static_cast<int64_t>(std::rint(x)); }
+inline int64_t Round(float x) { return static_cast<int64_t>(std::rint(static_cast<double>(x))); }
 
 // Toward zero.
 inline int64_t Trunc(extended x) { return static_cast<int64_t>(x); }

@@ -1,0 +1,269 @@
+// Neighbourhood operations of TzelPaintFX: blurs, mosaics, emboss, seamless tiling, shadows and
+// contour tracing. All work in place; where a pixel reads neighbours that the same pass has
+// already changed, the visiting order below is what decides the result.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "effects/fx_rows.h"
+#include "effects/zelPaintFX.h"
+
+namespace vorbel {
+
+using fx::Ensure24;
+using fx::IsEmpty;
+using fx::RowBytes;
+
+namespace {
+
+// d[i] = (u[i - off] + l[i - off] + u[i + off] + l[i + off]) div 4 over n bytes, for a row d
+// that is neither u nor l (so the order of the writes does not matter and the loop vectorises).
+void Mean4Apart(uint8_t* __restrict d, const uint8_t* __restrict u, const uint8_t* __restrict l,
+                size_t n, size_t off) {
+  for (size_t i = 0; i < n; ++i)
+    d[i] = static_cast<uint8_t>((u[i - off] + l[i - off] + u[i + off] + l[i + off]) >> 2);
+}
+
+// The blur of one row through the column tables, pixel by pixel from the left, reading the
+// rows as they are at that moment (u or l may be the row being written).
+void Mean4InOrder(uint8_t* d, const uint8_t* u, const uint8_t* l, const int* left, const int* right,
+                  int from, int to) {
+  for (int x = from; x < to; ++x) {
+    const int a = left[x] * 3, b = right[x] * 3;
+    uint8_t* p = d + x * 3;
+    for (int c = 0; c < 3; ++c)
+      p[c] = static_cast<uint8_t>((u[a + c] + l[a + c] + u[b + c] + l[b + c]) >> 2);
+  }
+}
+
+// Shadow on a 24-bit bitmap: pixel p takes n + 1 (each channel modulo 256) when n's blue is
+// lower, n being the pixel (dx, dy) away. Rows are visited so that the row holding n is never
+// one already changed, which makes the in-place result equal to comparing on the old picture.
+void Shadow(TBitmap& Bmp, int dx, int dy) {
+  Ensure24(Bmp);
+  const int w = Bmp.Width(), h = Bmp.Height();
+  if (w < 5 || h < 5) return;
+  const int x0 = dx > 0 ? 0 : 4, x1 = dx > 0 ? w - 5 : w - 1;
+  const int rows = h - 4;
+  for (int k = 0; k < rows; ++k) {
+    const int y = dy > 0 ? k : h - 1 - k;
+    uint8_t* p = Bmp.ScanLine(y) + x0 * 3;
+    const uint8_t* n = Bmp.ScanLine(y + dy) + (x0 + dx) * 3;
+    for (int x = x0; x <= x1; ++x, p += 3, n += 3) {
+      if (n[0] < p[0]) {
+        p[0] = static_cast<uint8_t>(n[0] + 1);
+        p[1] = static_cast<uint8_t>(n[1] + 1);
+        p[2] = static_cast<uint8_t>(n[2] + 1);
+      }
+    }
+  }
+}
+
+// "Extended precision, rounded to double, then to an integer" for the seamless bands.
+inline uint8_t BandValue(int far, int near, int depth, int step) {
+  const extended v = (static_cast<extended>(far - near) / depth) * step + near;
+  return static_cast<uint8_t>(RoundViaDouble(v));
+}
+
+}  // namespace
+
+void TzelPaintFX::SplitBlur(TBitmap& Bmp, int Amount) {
+  if (Amount == 0) return;
+  Ensure24(Bmp);
+  if (IsEmpty(Bmp)) return;
+  const int w = Bmp.Width(), h = Bmp.Height();
+  // A negative amount names the same four pixels wherever they lie inside the picture (upper
+  // and lower swap); beyond the larger side every amount reads the same pixels.
+  const int a = static_cast<int>(std::min<int64_t>(std::llabs(static_cast<int64_t>(Amount)), std::max(w, h)));
+
+  // Column tables; the text's right column W - x is W at x = 0 when a >= W: the last column.
+  std::vector<int> left(w), right(w);
+  for (int x = 0; x < w; ++x) {
+    left[x] = x - a >= 0 ? x - a : x;
+    right[x] = x + a < w ? x + a : std::min(w - x, w - 1);
+  }
+  // Pixels a..w-a-1 have both partners a columns away.
+  const int mid0 = std::min(a, w), mid1 = std::max(mid0, w - a);
+
+  for (int y = 0; y < h; ++y) {
+    const int uy = y - a >= 0 ? y - a : y;
+    const int ly = y + a < h ? y + a : std::min(h - y, h - 1);
+    uint8_t* d = Bmp.ScanLine(y);
+    const uint8_t* u = Bmp.ScanLine(uy);
+    const uint8_t* l = Bmp.ScanLine(ly);
+    if (uy == y || ly == y) {
+      Mean4InOrder(d, u, l, left.data(), right.data(), 0, w);
+    } else {
+      Mean4InOrder(d, u, l, left.data(), right.data(), 0, mid0);
+      Mean4Apart(d + mid0 * 3, u + mid0 * 3, l + mid0 * 3, static_cast<size_t>(mid1 - mid0) * 3,
+                 static_cast<size_t>(a) * 3);
+      Mean4InOrder(d, u, l, left.data(), right.data(), mid1, w);
+    }
+  }
+}
+
+void TzelPaintFX::GaussianBlur(TBitmap& Bmp, int Amount) {
+  for (int i = 0; i <= Amount; ++i) SplitBlur(Bmp, 3);
+}
+
+void TzelPaintFX::AntiAlias(TBitmap& Bmp) { AntiAliasRect(Bmp, 0, 0, Bmp.Width(), Bmp.Height()); }
+
+void TzelPaintFX::AntiAliasRect(TBitmap& Bmp, int X1, int Y1, int X2, int Y2) {
+  if (X1 > X2) std::swap(X1, X2);
+  if (Y1 > Y2) std::swap(Y1, Y2);
+  const int w = Bmp.Width(), h = Bmp.Height();
+  X1 = std::max(X1, 1);
+  Y1 = std::max(Y1, 1);
+  X2 = std::min(X2, w - 2);
+  Y2 = std::min(Y2, h - 2);
+  Ensure24(Bmp);
+  if (X1 > X2 || Y1 > Y2) return;
+  // Per row: the sum of the upper (already new), lower and right (both still old) neighbours
+  // first, then the running chain with the left neighbour, which is new.
+  const size_t n = static_cast<size_t>(X2 - X1 + 1) * 3;
+  std::vector<uint16_t> sum(n);
+  for (int y = Y1; y <= Y2; ++y) {
+    uint8_t* d = Bmp.ScanLine(y) + X1 * 3;
+    const uint8_t* u = Bmp.ScanLine(y - 1) + X1 * 3;
+    const uint8_t* l = Bmp.ScanLine(y + 1) + X1 * 3;
+    uint16_t* s = sum.data();
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<uint16_t>(u[i] + l[i] + d[i + 3]);
+    for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>((s[i] + d[i - 3]) >> 2);
+  }
+}
+
+void TzelPaintFX::Smooth(TBitmap& Bmp, int Amount) {}
+
+void TzelPaintFX::Mosaic(TBitmap& Bmp, int Size) {
+  if (Size <= 1) return;
+  Ensure24(Bmp);
+  if (IsEmpty(Bmp)) return;
+  const int w = Bmp.Width(), h = Bmp.Height();
+  const size_t n = RowBytes(Bmp);
+  // A block larger than the picture is the whole picture (and the steps cannot overflow).
+  const int sx = std::min(Size, w), sy = std::min(Size, h);
+  for (int by = 0; by < h; by += sy) {
+    // The block's first row: runs of each block's first pixel, which itself stays.
+    uint8_t* top = Bmp.ScanLine(by);
+    for (int bx = 0; bx < w; bx += sx) {
+      const uint8_t* c = top + bx * 3;
+      const int end = bx + std::min(sx, w - bx);
+      for (int x = bx + 1; x < end; ++x) std::memcpy(top + x * 3, c, 3);
+    }
+    // The block's other rows repeat it.
+    const int last = by + std::min(sy, h - by);
+    for (int y = by + 1; y < last; ++y) std::memcpy(Bmp.ScanLine(y), top, n);
+  }
+}
+
+void TzelPaintFX::Triangles(TBitmap& Bmp, int Amount) {
+  Ensure24(Bmp);
+  if (IsEmpty(Bmp)) return;
+  const int w = Bmp.Width(), h = Bmp.Height();
+  int A = std::max(Amount, 5);
+  A = (A / 2) * 2 + 1;
+  const int half = A / 2;
+  for (int y = 0; y < h; ++y) {
+    int t = y % (A - 1);
+    if (t > half) t = 2 * half - t;
+    if (t == 0) t = A;
+    const int s = std::abs(half - y % A) + half;
+    uint8_t* row = Bmp.ScanLine(y);
+    uint8_t colour[3] = {row[0], row[1], row[2]};
+    // x mod t and x mod s, kept as counters.
+    int mt = 0, ms = 0;
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = row + x * 3;
+      if (mt == 0 || ms == 1) std::memcpy(colour, p, 3);
+      else std::memcpy(p, colour, 3);
+      if (++mt == t) mt = 0;
+      if (++ms == s) ms = 0;
+    }
+  }
+}
+
+void TzelPaintFX::Emboss(TBitmap& Bmp) {
+  Ensure24(Bmp);
+  const int w = Bmp.Width(), h = Bmp.Height();
+  if (w < 4 || h < 2) return;
+  const size_t n = static_cast<size_t>(w - 3) * 3;
+  for (int y = 0; y + 1 < h; ++y) {
+    uint8_t* __restrict d = Bmp.ScanLine(y);
+    const uint8_t* __restrict nb = Bmp.ScanLine(y + 1) + 9;
+    for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>((d[i] + 255 - nb[i]) >> 1);
+  }
+}
+
+void TzelPaintFX::MakeSeamless(TBitmap& Bmp, int Depth) {
+  Ensure24(Bmp);
+  if (IsEmpty(Bmp)) return;
+  const int w = Bmp.Width(), h = Bmp.Height();
+  // Depth 0 would divide by zero; like a negative depth it leaves no bands, only the copies.
+  const int hb = Depth > 0 ? h / Depth : 0, wb = Depth > 0 ? w / Depth : 0;
+  const size_t n = RowBytes(Bmp);
+
+  std::memmove(Bmp.ScanLine(0), Bmp.ScanLine(h - 1), n);
+  if (hb > 1) {
+    // Depth 1 makes the band's far row the row below the picture: the last row stands in.
+    const uint8_t* t = Bmp.ScanLine(0);
+    const uint8_t* m = Bmp.ScanLine(std::min(hb, h - 1));
+    for (int r = 1; r < hb; ++r) {
+      uint8_t* d = Bmp.ScanLine(r);
+      for (size_t i = 0; i < n; ++i) d[i] = BandValue(m[i], t[i], hb, r);
+    }
+  }
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = Bmp.ScanLine(y);
+    uint8_t* l = row + (w - 1) * 3;
+    std::memmove(l, row, 3);
+    const uint8_t* f = row + (w - wb) * 3;
+    for (int c = 1; c < wb; ++c) {
+      uint8_t* d = row + (w - 1 - c) * 3;
+      uint8_t v[3];
+      for (int k = 0; k < 3; ++k) v[k] = BandValue(f[k], l[k], wb, c);
+      std::memcpy(d, v, 3);
+    }
+  }
+}
+
+void TzelPaintFX::ShadowUpLeft(TBitmap& Bmp) { Shadow(Bmp, 4, 4); }
+void TzelPaintFX::ShadowUpRight(TBitmap& Bmp) { Shadow(Bmp, -4, 4); }
+void TzelPaintFX::ShadowDownLeft(TBitmap& Bmp) { Shadow(Bmp, 4, -4); }
+void TzelPaintFX::ShadowDownRight(TBitmap& Bmp) { Shadow(Bmp, -4, -4); }
+
+void TzelPaintFX::Trace(TBitmap& Bmp) {
+  // The regions are those of the picture's 8-bit conversion.
+  TBitmap m;
+  m.Assign(Bmp);
+  m.SetPixelFormat(pf8bit);
+  Ensure24(Bmp);
+  const int w = Bmp.Width(), h = Bmp.Height();
+  bool seen = false;
+  uint8_t c = 0;
+  auto black = [&](int x, int y) { std::memset(Bmp.ScanLine(y) + x * 3, 0, 3); };
+  for (int y = 0; y + 1 < h; ++y) {
+    const uint8_t* row = m.ScanLine(y);
+    const uint8_t* below = m.ScanLine(y + 1);
+    for (int x = 0; x + 2 < w; ++x) {
+      const uint8_t v = row[x];
+      const uint8_t nv[2] = {row[x + 1], below[x]};
+      const int nx[2] = {x + 1, x}, ny[2] = {y, y + 1};
+      for (int k = 0; k < 2; ++k) {
+        if (nv[k] == v) continue;
+        if (!seen) {
+          c = nv[k];
+          seen = true;
+          black(x, y);
+        } else if (v == c) {
+          black(nx[k], ny[k]);
+        } else {
+          black(x, y);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace vorbel

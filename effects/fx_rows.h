@@ -1,0 +1,40 @@
+// Row helpers shared by the effects files: format checks and whole-bitmap byte passes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/bitmap.h"
+
+namespace vorbel::fx {
+
+// Operations read 24-bit rows; a bitmap in another format is converted first, so that no
+// row is ever read past its end.
+inline void Ensure24(TBitmap& bmp) {
+  if (bmp.PixelFormat() != pf24bit) bmp.SetPixelFormat(pf24bit);
+}
+
+inline bool IsEmpty(const TBitmap& bmp) { return bmp.Width() <= 0 || bmp.Height() <= 0; }
+
+// Bytes of pixel data in one 24-bit row.
+inline size_t RowBytes(const TBitmap& bmp) { return static_cast<size_t>(bmp.Width()) * 3; }
+
+// f(p) for every pixel, p pointing at its blue, green and red bytes; rows from the top.
+template <class F>
+inline void ForEachPixel(TBitmap& bmp, F f) {
+  const int w = bmp.Width();
+  for (int y = 0; y < bmp.Height(); ++y) {
+    uint8_t* p = bmp.ScanLine(y);
+    for (int x = 0; x < w; ++x, p += 3) f(p);
+  }
+}
+
+// Every byte of every row through a 256-entry table.
+inline void MapBytes(TBitmap& bmp, const uint8_t (&lut)[256]) {
+  const size_t n = RowBytes(bmp);
+  for (int y = 0; y < bmp.Height(); ++y) {
+    uint8_t* p = bmp.ScanLine(y);
+    for (size_t i = 0; i < n; ++i) p[i] = lut[p[i]];
+  }
+}
+
+}  // namespace vorbel::fx

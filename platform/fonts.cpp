@@ -382,6 +382,25 @@ struct Rotation {
   }
 };
 
+// A colour prepared for the bitmap's pixel format, so that 8-bit pictures look up their palette
+// entry once rather than per pixel.
+struct Ink {
+  uint8_t Bytes[3] = {0, 0, 0};
+  int Size = 3;     // bytes from one pixel to the next
+  int Written = 3;  // bytes written: the fourth byte of 32-bit pixels is left alone
+  Ink(const TBitmap& b, TColor rgb) {
+    Size = b.BytesPerPixel();
+    Written = Size == 1 ? 1 : 3;
+    if (Size == 1) {
+      Bytes[0] = TBitmap::NearestIndex(rgb);
+    } else {
+      Bytes[0] = static_cast<uint8_t>(GetBValue(rgb));
+      Bytes[1] = static_cast<uint8_t>(GetGValue(rgb));
+      Bytes[2] = static_cast<uint8_t>(GetRValue(rgb));
+    }
+  }
+};
+
 // Writes pixels of one line into the bitmap inside a clip rectangle, tracking what changed.
 class Painter {
  public:
@@ -393,7 +412,7 @@ class Painter {
   double ScreenY(double u, double v) const { return y_ - u * rot_.Sin + v * rot_.Cos; }
 
   // Fills the text-space rectangle [u0, u1) x [v0, v1): the pixels whose centres lie inside.
-  void FillBox(double u0, double u1, double v0, double v1, TColor color) {
+  void FillBox(double u0, double u1, double v0, double v1, const Ink& ink) {
     if (u1 <= u0 || v1 <= v0) return;
     double xs[4] = {ScreenX(u0, v0), ScreenX(u1, v0), ScreenX(u0, v1), ScreenX(u1, v1)};
     double ys[4] = {ScreenY(u0, v0), ScreenY(u1, v0), ScreenY(u0, v1), ScreenY(u1, v1)};
@@ -409,13 +428,13 @@ class Painter {
         double dx = px + 0.5 - x_;
         double u = dx * rot_.Cos - dy * rot_.Sin;
         double v = dx * rot_.Sin + dy * rot_.Cos;
-        if (u >= u0 && u < u1 && v >= v0 && v < v1) Put(px, py, color);
+        if (u >= u0 && u < u1 && v >= v0 && v < v1) Put(px, py, ink);
       }
     }
   }
 
   // Copies the set bits of a monochrome bitmap whose top-left pixel lands on (left, top).
-  void Blit(const FT_Bitmap& bm, int left, int top, TColor color) {
+  void Blit(const FT_Bitmap& bm, int left, int top, const Ink& ink) {
     if (bm.pixel_mode != FT_PIXEL_MODE_MONO || bm.rows == 0 || bm.width == 0) return;
     const int rows = static_cast<int>(bm.rows), cols = static_cast<int>(bm.width);
     const int r0 = std::max(0, clip_.Top - top), r1 = std::min(rows, clip_.Bottom - top);
@@ -425,7 +444,7 @@ class Painter {
     for (int r = r0; r < r1; ++r) {
       const unsigned char* row = first + r * pitch;
       for (int c = c0; c < c1; ++c)
-        if (row[c >> 3] & (0x80 >> (c & 7))) Put(left + c, top + r, color);
+        if (row[c >> 3] & (0x80 >> (c & 7))) Put(left + c, top + r, ink);
     }
   }
 
@@ -433,8 +452,9 @@ class Painter {
   const TRect& Changed() const { return changed_; }
 
  private:
-  void Put(int px, int py, TColor color) {
-    bmp_.SetPixel(px, py, color);
+  void Put(int px, int py, const Ink& ink) {
+    uint8_t* p = bmp_.ScanLine(py) + static_cast<size_t>(px) * ink.Size;
+    for (int i = 0; i < ink.Written; ++i) p[i] = ink.Bytes[i];
     if (changed_.IsEmpty()) {
       changed_ = TRect{px, py, px + 1, py + 1};
     } else {
@@ -456,6 +476,19 @@ class Painter {
 constexpr int64_t kMaxWidth = INT_MAX / 4;
 
 }  // namespace
+
+TRect FillRect(TBitmap& bitmap, const TRect& r, TColor rgb) {
+  TRect c = IntersectRect(r, TRect{0, 0, bitmap.Width(), bitmap.Height()});
+  if (c.IsEmpty()) return TRect{};
+  const Ink ink(bitmap, rgb);
+  for (int y = c.Top; y < c.Bottom; ++y) {
+    uint8_t* p = bitmap.ScanLine(y) + static_cast<size_t>(c.Left) * ink.Size;
+    for (int x = c.Left; x < c.Right; ++x, p += ink.Size)
+      for (int i = 0; i < ink.Written; ++i) p[i] = ink.Bytes[i];
+  }
+  bitmap.MarkChanged(c);
+  return c;
+}
 
 LineMetrics Metrics(const TFont& font) {
   FontSystem& fs = FontSystem::Get();
@@ -511,7 +544,8 @@ TRect Render(TBitmap& bitmap, const TFont& font, int x, int y, std::string_view 
   const Rotation rot(font.Escapement());
   Painter painter(bitmap, clip, x, y, rot);
   const LineMetrics& line = f->Line;
-  if (paint.FillBackground) painter.FillBox(0, static_cast<double>(width), 0, line.Cell(), paint.Background);
+  const Ink ink(bitmap, paint.Color);
+  if (paint.FillBackground) painter.FillBox(0, static_cast<double>(width), 0, line.Cell(), Ink(bitmap, paint.Background));
 
   // Glyphs whose origin lies this far outside the clip cannot reach it.
   const double reach = 3 * f->EmPixels + 8;
@@ -531,12 +565,12 @@ TRect Render(TBitmap& bitmap, const TFont& font, int x, int y, std::string_view 
     FT_Outline_Translate(&slot->outline, static_cast<FT_Pos>(std::lround((ox - ix) * 64)),
                          static_cast<FT_Pos>(std::lround((-oy - iy) * 64)));
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) continue;
-    painter.Blit(slot->bitmap, static_cast<int>(ix) + slot->bitmap_left, -(static_cast<int>(iy) + slot->bitmap_top), paint.Color);
+    painter.Blit(slot->bitmap, static_cast<int>(ix) + slot->bitmap_left, -(static_cast<int>(iy) + slot->bitmap_top), ink);
   }
 
   const TFontStyles st = font.Style();
-  if (st.Underline) painter.FillBox(0, static_cast<double>(width), f->UnderlineTop, f->UnderlineTop + f->UnderlineThick, paint.Color);
-  if (st.StrikeOut) painter.FillBox(0, static_cast<double>(width), f->StrikeTop, f->StrikeTop + f->StrikeThick, paint.Color);
+  if (st.Underline) painter.FillBox(0, static_cast<double>(width), f->UnderlineTop, f->UnderlineTop + f->UnderlineThick, ink);
+  if (st.StrikeOut) painter.FillBox(0, static_cast<double>(width), f->StrikeTop, f->StrikeTop + f->StrikeThick, ink);
 
   bitmap.MarkChanged(painter.Changed());
   return painter.Changed();

@@ -45,6 +45,9 @@ struct Paint {
   TRect Clip{};                  // only pixels inside this rectangle (and the bitmap) change
 };
 
+// Fills a rectangle (clipped to the bitmap) with one colour, marks and returns it.
+TRect FillRect(TBitmap& bitmap, const TRect& r, TColor rgb);
+
 // Writes one line with the top left of its cell box at (x, y), rotated counter-clockwise about
 // that point by the font's escapement. Returns the rectangle of pixels that may have changed.
 TRect Render(TBitmap& bitmap, const TFont& font, int x, int y, std::string_view text, const Paint& paint);

@@ -25,16 +25,6 @@ fonts::Paint TextPaint(const TCanvas& c, const TRect& clip, bool background) {
 
 TRect BitmapRect(const TBitmap& b) { return TRect{0, 0, b.Width(), b.Height()}; }
 
-// The brush colour over a rectangle, clipped to the bitmap.
-void FillWithBrush(TBitmap& b, const TRect& r, TColor brush) {
-  TRect c = IntersectRect(r, BitmapRect(b));
-  if (c.IsEmpty()) return;
-  TColor rgb = ColorToRGB(brush);
-  for (int y = c.Top; y < c.Bottom; ++y)
-    for (int x = c.Left; x < c.Right; ++x) b.SetPixel(x, y, rgb);
-  b.MarkChanged(c);
-}
-
 }  // namespace
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
@@ -46,7 +36,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
 
 void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
   // A solid brush fills the whole rectangle, which covers the text's own background inside it.
-  if (brush_.Style() == bsSolid) FillWithBrush(bitmap_, r, brush_.Color());
+  if (brush_.Style() == bsSolid) fonts::FillRect(bitmap_, r, ColorToRGB(brush_.Color()));
   fonts::Render(bitmap_, font_, x, y, text, TextPaint(*this, r, false));
 }
 

@@ -216,3 +216,16 @@ TEST(TextRect, FillsTheRectangleAndClipsTheText) {
   for (int y = box.Top; y < box.Bottom; ++y)
     for (int x = box.Left; x < box.Right; ++x) EXPECT_EQ(t.GetPixel(x, y) == clRed, b.GetPixel(x, y) == clRed);
 }
+
+TEST(TextOut, SystemColoursResolveAndTheFourthByteStays) {
+  TBitmap b(80, 30, pf32bit);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 80; ++x) b.ScanLine(y)[x * 4 + 3] = 0xAB;
+  TCanvas& c = b.Canvas();
+  c.Font().SetHeight(-16);  // the default colour is clWindowText
+  c.Brush().SetColor(clBtnFace);
+  c.TextOut(2, 2, "Caption");
+  EXPECT_EQ(Colours(b), (std::set<TColor>{clWhite, clBlack, 0xF0F0F0}));
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 80; ++x) ASSERT_EQ(b.ScanLine(y)[x * 4 + 3], 0xAB) << x << "," << y;
+}

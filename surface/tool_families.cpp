@@ -1,0 +1,14 @@
+// Every tool family's registration function, one line each. The list is explicit because the
+// surface is a static library: the linker drops object files nothing references, so a family
+// that registered itself from a static initialiser would silently be missing.
+#include "surface/zelDrawImage.h"
+
+namespace vorbel {
+
+void RegisterBasicTools(TToolRegistry& reg);  // tools_basic.cpp
+
+void RegisterToolFamilies(TToolRegistry& reg) {
+  RegisterBasicTools(reg);
+}
+
+}  // namespace vorbel

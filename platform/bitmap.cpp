@@ -114,7 +114,7 @@ void TBitmap::Reallocate(int w, int h, TPixelFormat pf, bool keep) {
   for (int y = 0; y < h; ++y) {
     int from = 0;
     uint8_t* row = ScanLine(y);
-    if (y < keepH) {
+    if (y < keepH && keepW > 0) {
       std::memcpy(row, old.data() + static_cast<size_t>(y) * oldStride, static_cast<size_t>(keepW) * bpp);
       from = keepW;
     }

@@ -1,1 +1,643 @@
-// The script runner arrives here.
+#include "cli/runner.h"
+
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "cli/lexer.h"
+#include "controls/kwAirBrush.h"
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/errors.h"
+#include "platform/host.h"
+#include "platform/random.h"
+#include "surface/picture_commands.h"
+#include "surface/zelDrawImage.h"
+
+namespace vorbel::script {
+
+namespace {
+
+// Coordinates far outside any picture are fine; beyond this they are a mistake in the script.
+constexpr int64_t MaxCoordinate = 1000000;
+
+struct ParseError {
+  std::string what;
+};
+
+// The host of a script: message boxes print and queue for expect-message, input boxes take the
+// queued answers, the clock moves only with `wait`.
+class TScriptHost : public THost {
+ public:
+  explicit TScriptHost(std::ostream& out) : out_(out) {}
+
+  void ShowMessage(const std::string& text) override {
+    out_ << "message: " << text << "\n";
+    unexpected.push_back(text);
+  }
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override {
+    std::optional<std::string> a;
+    if (!answers.empty()) {
+      a = answers.front();
+      answers.pop_front();
+    }
+    out_ << "input: " << caption << " | " << prompt << " -> " << (a ? *a : std::string("cancel")) << "\n";
+    if (!a) return false;
+    value = *a;
+    return true;
+  }
+  void ShowError(const std::string& text) override { out_ << "error: " << text << "\n"; }
+  bool ClipboardHasBitmap() override { return clipboard != nullptr; }
+  bool ClipboardGetBitmap(TBitmap& dest) override {
+    if (!clipboard) return false;
+    dest.Assign(*clipboard);
+    return true;
+  }
+  void MoveCursorTo(TPoint) override {}
+  uint32_t GetTickCount() override { return tick; }
+
+  std::deque<std::optional<std::string>> answers;
+  std::deque<std::string> unexpected;  // messages no expect-message has taken yet
+  std::unique_ptr<TBitmap> clipboard;
+  uint32_t tick = 0;
+
+ private:
+  std::ostream& out_;
+};
+
+struct TContext {
+  TzelDrawImage& art;
+  TScriptHost& host;
+  std::ostream& out;
+  // The colours the toolbar's colour drop-down would hold: Open applies them.
+  TColor fore = clBlack;
+  TColor back = clWhite;
+  int line = 0;
+  std::string expectFailure;  // set by a failed expect-...
+};
+
+using TAction = std::function<void(TContext&)>;
+
+// The words after the command name: positional words, name=value options and bare flags.
+class TArgs {
+ public:
+  explicit TArgs(std::vector<Word> words) : words_(std::move(words)) {
+    for (const Word& w : words_) {
+      auto eq = w.text.find('=');
+      if (!w.quoted && eq != std::string::npos && eq > 0)
+        options_.emplace_back(w.text.substr(0, eq), w.text.substr(eq + 1));
+      else
+        positional_.push_back(w);
+    }
+  }
+  const std::vector<Word>& Raw() const { return words_; }
+  size_t Count() const { return positional_.size(); }
+  const std::string& Positional(size_t i, const char* what) const {
+    if (i >= positional_.size()) throw ParseError{std::string("missing ") + what};
+    return positional_[i].text;
+  }
+  // Bare words after the first `from` positional ones must be among `allowed` flags.
+  bool Flag(const std::string& name) const {
+    for (size_t i = 0; i < positional_.size(); ++i)
+      if (!positional_[i].quoted && positional_[i].text == name) return true;
+    return false;
+  }
+  std::optional<std::string> Option(const std::string& name) const {
+    for (const auto& [k, v] : options_)
+      if (k == name) return v;
+    return std::nullopt;
+  }
+  void CheckOptions(std::initializer_list<const char*> names) const {
+    for (const auto& [k, v] : options_) {
+      bool ok = false;
+      for (const char* n : names) ok = ok || k == n;
+      if (!ok) throw ParseError{"unknown option " + k};
+    }
+  }
+  // Positional words from `first` on must be flags from `names`.
+  void CheckFlags(size_t first, std::initializer_list<const char*> names) const {
+    for (size_t i = first; i < positional_.size(); ++i) {
+      bool ok = false;
+      for (const char* n : names) ok = ok || (!positional_[i].quoted && positional_[i].text == n);
+      if (!ok) throw ParseError{"unexpected word " + positional_[i].text};
+    }
+  }
+
+ private:
+  std::vector<Word> words_;
+  std::vector<Word> positional_;
+  std::vector<std::pair<std::string, std::string>> options_;
+};
+
+int64_t ParseInt(const std::string& s, int64_t lo, int64_t hi, const std::string& what) {
+  if (s.empty()) throw ParseError{"missing " + what};
+  size_t i = 0;
+  bool neg = false;
+  if (s[0] == '-' || s[0] == '+') {
+    neg = s[0] == '-';
+    i = 1;
+  }
+  if (i == s.size()) throw ParseError{"bad " + what + " " + s};
+  int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') throw ParseError{"bad " + what + " " + s};
+    if (v > (std::numeric_limits<int64_t>::max() - 9) / 10) throw ParseError{what + " out of range: " + s};
+    v = v * 10 + (s[i] - '0');
+  }
+  if (neg) v = -v;
+  if (v < lo || v > hi) throw ParseError{what + " out of range: " + s};
+  return v;
+}
+
+TColor ParseColor(const std::string& s) {
+  if (s.size() != 7 || s[0] != '#') throw ParseError{"bad colour " + s + " (use #RRGGBB)"};
+  unsigned v = 0;
+  for (size_t i = 1; i < 7; ++i) {
+    char c = s[i];
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) throw ParseError{"bad colour " + s + " (use #RRGGBB)"};
+    v = v * 16 + static_cast<unsigned>(d);
+  }
+  return RGB((v >> 16) & 255, (v >> 8) & 255, v & 255);
+}
+
+std::string FormatColor(TColor c) {
+  c = ColorToRGB(c);
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+  return buf;
+}
+
+int Coord(const TArgs& a, size_t i, const char* what) {
+  return static_cast<int>(ParseInt(a.Positional(i, what), -MaxCoordinate, MaxCoordinate, what));
+}
+
+TMouseButton ParseButton(const TArgs& a) {
+  auto b = a.Option("button");
+  if (!b || *b == "left") return mbLeft;
+  if (*b == "right") return mbRight;
+  if (*b == "middle") return mbMiddle;
+  throw ParseError{"bad button " + *b};
+}
+
+TShiftState ParseMods(const TArgs& a) {
+  TShiftState s;
+  if (a.Flag("shift")) s = s | ssShift;
+  if (a.Flag("ctrl")) s = s | ssCtrl;
+  if (a.Flag("alt")) s = s | ssAlt;
+  return s;
+}
+
+const char* PenStyleName(TPenStyle s) { return s == psSolid ? "solid" : s == psDot ? "dot" : "clear"; }
+const char* PenModeName(TPenMode m) { return m == pmCopy ? "copy" : m == pmNotXor ? "notxor" : "masknotpen"; }
+
+// Runs a picture command; EVorbelError goes to the error box as in the program.
+template <class F>
+void Guarded(TContext& c, F&& f) {
+  try {
+    f();
+  } catch (const EVorbelError& e) {
+    c.host.ShowError(e.what());
+  }
+}
+
+using TParser = TAction (*)(const TArgs&);
+
+TAction ParsePicture(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(2, {});
+  int64_t w = ParseInt(a.Positional(0, "width"), INT64_MIN / 4, INT64_MAX / 4, "width");
+  int64_t h = ParseInt(a.Positional(1, "height"), INT64_MIN / 4, INT64_MAX / 4, "height");
+  return [w, h](TContext& c) {
+    if (auto problem = ResizeCanvas(c.art, w, h)) c.host.ShowMessage(*problem);
+  };
+}
+
+TAction ParseNew(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(0, {});
+  return [](TContext& c) { NewPainting(c.art); };
+}
+
+TAction ParseOpen(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(1, {});
+  std::string path = a.Positional(0, "path");
+  return [path](TContext& c) {
+    Guarded(c, [&] {
+      if (!OpenPicture(c.art, path, c.fore, c.back)) c.host.ShowMessage(UnsupportedPictureMessage(path));
+    });
+    c.art.NotifyChanges();
+  };
+}
+
+TAction ParseSave(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(1, {});
+  std::string path = a.Positional(0, "path");
+  return [path](TContext& c) {
+    Guarded(c, [&] {
+      if (!SavePictureFile(c.art, path)) c.host.ShowMessage(UnsupportedPictureMessage(path));
+    });
+  };
+}
+
+void Save24(const TBitmap& pic, const std::string& path) {
+  TBitmap copy;
+  copy.Assign(pic);
+  copy.SetPixelFormat(pf24bit);
+  copy.SaveToFile(path);
+}
+
+TAction ParseSaveBmp(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(1, {});
+  std::string path = a.Positional(0, "path");
+  return [path](TContext& c) { Guarded(c, [&] { Save24(c.art.Picture(), path); }); };
+}
+
+TAction ParseShape(const TArgs& a) {
+  a.CheckOptions({});
+  if (a.Raw().size() != 1) throw ParseError{a.Raw().empty() ? "missing tool name" : "too many words"};
+  std::string name = a.Raw()[0].text;
+  return [name](TContext& c) { c.art.SetShape(name); };
+}
+
+TAction ParseSet(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(2, {});
+  std::string name = a.Positional(0, "property name");
+  const std::string& value = a.Positional(1, "value");
+  if (name == "polygonchecked") {
+    if (value != "true" && value != "false") throw ParseError{"polygonchecked takes true or false"};
+    bool v = value == "true";
+    return [v](TContext& c) { c.art.SetPolygonChecked(v); };
+  }
+  int v = static_cast<int>(ParseInt(value, -10000, 10000, name));
+  if (name == "stars") return [v](TContext& c) { c.art.SetStars(v); };
+  if (name == "starpoints") return [v](TContext& c) { c.art.SetStarPoints(v); };
+  if (name == "blocks") return [v](TContext& c) { c.art.SetBlocks(v); };
+  if (name == "spirals") return [v](TContext& c) { c.art.SetSpirals(v); };
+  throw ParseError{"unknown property " + name};
+}
+
+TAction ParsePen(const TArgs& a) {
+  a.CheckOptions({"color", "width", "style", "mode"});
+  a.CheckFlags(0, {});
+  std::optional<TColor> color;
+  std::optional<int> width;
+  std::optional<TPenStyle> style;
+  std::optional<TPenMode> mode;
+  if (auto v = a.Option("color")) color = ParseColor(*v);
+  if (auto v = a.Option("width")) width = static_cast<int>(ParseInt(*v, 0, 1000, "width"));
+  if (auto v = a.Option("style")) {
+    if (*v == "solid") style = psSolid;
+    else if (*v == "dot") style = psDot;
+    else if (*v == "clear") style = psClear;
+    else throw ParseError{"bad pen style " + *v};
+  }
+  if (auto v = a.Option("mode")) {
+    if (*v == "copy") mode = pmCopy;
+    else if (*v == "notxor") mode = pmNotXor;
+    else if (*v == "masknotpen") mode = pmMaskNotPen;
+    else throw ParseError{"bad pen mode " + *v};
+  }
+  return [=](TContext& c) {
+    TPen& p = c.art.Canvas().Pen();
+    if (color) {
+      p.SetColor(*color);
+      c.fore = *color;
+    }
+    if (width) p.SetWidth(*width);
+    if (style) p.SetStyle(*style);
+    if (mode) p.SetMode(*mode);
+  };
+}
+
+TAction ParseBrush(const TArgs& a) {
+  a.CheckOptions({"color"});
+  if (auto v = a.Option("color")) {
+    a.CheckFlags(0, {});
+    TColor color = ParseColor(*v);
+    return [color](TContext& c) {
+      c.art.Canvas().Brush().SetColor(color);
+      c.back = color;
+    };
+  }
+  a.CheckFlags(1, {});
+  const std::string& w = a.Positional(0, "color=C, clear or solid");
+  if (w == "clear") return [](TContext& c) { c.art.Canvas().Brush().SetStyle(bsClear); };
+  if (w == "solid") return [](TContext& c) { c.art.Canvas().Brush().SetStyle(bsSolid); };
+  throw ParseError{"bad brush " + w};
+}
+
+TAction ParseAirbrush(const TArgs& a) {
+  a.CheckOptions({"size", "intensity", "color", "interval", "shape"});
+  a.CheckFlags(0, {});
+  std::optional<int> size, intensity, interval;
+  std::optional<TColor> color;
+  std::optional<TAirBrushShape> shape;
+  constexpr int64_t lim = 1000000;
+  if (auto v = a.Option("size")) size = static_cast<int>(ParseInt(*v, -lim, lim, "size"));
+  if (auto v = a.Option("intensity")) intensity = static_cast<int>(ParseInt(*v, -lim, lim, "intensity"));
+  if (auto v = a.Option("interval")) interval = static_cast<int>(ParseInt(*v, -lim, lim, "interval"));
+  if (auto v = a.Option("color")) color = ParseColor(*v);
+  if (auto v = a.Option("shape")) {
+    static const std::pair<const char*, TAirBrushShape> names[] = {
+        {"round", absRound},           {"square", absSquare},         {"leftslash", absLeftSlash},
+        {"rightslash", absRightSlash}, {"horizontal", absHorizontal}, {"vertical", absVertical},
+        {"spray", absSpray}};
+    for (const auto& [n, s] : names)
+      if (*v == n) shape = s;
+    if (!shape) throw ParseError{"bad airbrush shape " + *v};
+  }
+  return [=](TContext& c) {
+    TkwAirBrush& ab = *c.art.FAirBrush;
+    if (size) ab.SetSize(*size);
+    if (intensity) ab.SetIntensity(*intensity);
+    if (color) ab.SetColor(*color);
+    if (interval) ab.SetInterval(*interval);
+    if (shape) ab.SetShape(*shape);
+  };
+}
+
+TAction ParseDown(const TArgs& a) {
+  a.CheckOptions({"button"});
+  a.CheckFlags(2, {"shift", "ctrl", "alt"});
+  int x = Coord(a, 0, "x"), y = Coord(a, 1, "y");
+  TMouseButton b = ParseButton(a);
+  TShiftState s = ParseMods(a);
+  return [=](TContext& c) { c.art.MouseDown(b, s, x, y); };
+}
+
+TAction ParseMove(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(2, {"shift", "ctrl", "alt"});
+  int x = Coord(a, 0, "x"), y = Coord(a, 1, "y");
+  TShiftState s = ParseMods(a);
+  return [=](TContext& c) { c.art.MouseMove(s, x, y); };
+}
+
+TAction ParseUp(const TArgs& a) {
+  a.CheckOptions({"button"});
+  a.CheckFlags(2, {"shift", "ctrl", "alt"});
+  int x = Coord(a, 0, "x"), y = Coord(a, 1, "y");
+  TMouseButton b = ParseButton(a);
+  TShiftState s = ParseMods(a);
+  return [=](TContext& c) { c.art.MouseUp(b, s, x, y); };
+}
+
+TAction ParseClick(const TArgs& a) {
+  a.CheckOptions({"button"});
+  a.CheckFlags(2, {"shift", "ctrl", "alt"});
+  int x = Coord(a, 0, "x"), y = Coord(a, 1, "y");
+  TMouseButton b = ParseButton(a);
+  TShiftState s = ParseMods(a);
+  return [=](TContext& c) {
+    c.art.MouseDown(b, s, x, y);
+    c.art.MouseUp(b, s, x, y);
+  };
+}
+
+TAction ParseDrag(const TArgs& a) {
+  a.CheckOptions({"button", "steps"});
+  a.CheckFlags(4, {"shift", "ctrl", "alt"});
+  int x1 = Coord(a, 0, "x1"), y1 = Coord(a, 1, "y1"), x2 = Coord(a, 2, "x2"), y2 = Coord(a, 3, "y2");
+  int steps = 1;
+  if (auto v = a.Option("steps")) steps = static_cast<int>(ParseInt(*v, 1, 1000000, "steps"));
+  TMouseButton b = ParseButton(a);
+  TShiftState s = ParseMods(a);
+  return [=](TContext& c) {
+    c.art.MouseDown(b, s, x1, y1);
+    for (int i = 1; i <= steps; ++i) {
+      int x = x2, y = y2;
+      if (i < steps) {
+        x = static_cast<int>(std::nearbyint(x1 + (x2 - x1) * static_cast<double>(i) / steps));
+        y = static_cast<int>(std::nearbyint(y1 + (y2 - y1) * static_cast<double>(i) / steps));
+      }
+      c.art.MouseMove(s, x, y);
+    }
+    c.art.MouseUp(b, s, x2, y2);
+  };
+}
+
+TAction ParseWait(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(1, {});
+  uint32_t ms = static_cast<uint32_t>(ParseInt(a.Positional(0, "milliseconds"), 0, 0xFFFFFFFFll, "milliseconds"));
+  return [ms](TContext& c) { c.host.tick += ms; };
+}
+
+TAction ParseSeed(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(1, {});
+  uint32_t n = static_cast<uint32_t>(ParseInt(a.Positional(0, "seed"), 0, 0xFFFFFFFFll, "seed"));
+  return [n](TContext&) { SetRandSeed(n); };
+}
+
+// answer/expect-message take their text whole, '=' included.
+std::string WholeText(const TArgs& a, const char* what) {
+  if (a.Raw().empty()) throw ParseError{std::string("missing ") + what};
+  if (a.Raw().size() > 1) throw ParseError{"too many words (quote a text with blanks)"};
+  return a.Raw()[0].text;
+}
+
+TAction ParseAnswer(const TArgs& a) {
+  if (a.Raw().size() == 1 && !a.Raw()[0].quoted && a.Raw()[0].text == "--cancel")
+    return [](TContext& c) { c.host.answers.push_back(std::nullopt); };
+  std::string text = WholeText(a, "answer");
+  return [text](TContext& c) { c.host.answers.push_back(text); };
+}
+
+TAction ParseExpectMessage(const TArgs& a) {
+  std::string text = WholeText(a, "message text");
+  return [text](TContext& c) {
+    if (c.host.unexpected.empty()) {
+      c.expectFailure = "no message was shown, expected \"" + text + "\"";
+    } else if (c.host.unexpected.front() != text) {
+      c.expectFailure = "message was \"" + c.host.unexpected.front() + "\", expected \"" + text + "\"";
+    } else {
+      c.host.unexpected.pop_front();
+    }
+  };
+}
+
+TAction ParseExpectNoMessage(const TArgs& a) {
+  if (!a.Raw().empty()) throw ParseError{"expect-no-message takes no arguments"};
+  return [](TContext& c) {
+    if (!c.host.unexpected.empty()) c.expectFailure = "message was shown: \"" + c.host.unexpected.front() + "\"";
+  };
+}
+
+TAction ParsePixel(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(2, {});
+  int x = Coord(a, 0, "x"), y = Coord(a, 1, "y");
+  return [x, y](TContext& c) {
+    TColor p = c.art.Canvas().Pixels(x, y);
+    c.out << "pixel " << x << " " << y << " " << (p < 0 ? std::string("none") : FormatColor(p)) << "\n";
+  };
+}
+
+TAction ParsePrint(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(1, {});
+  std::string what = a.Positional(0, "what to print");
+  static const char* kinds[] = {"shape", "size", "pen", "brush", "range", "anchor", "penpos"};
+  bool known = false;
+  for (const char* k : kinds) known = known || what == k;
+  if (!known) throw ParseError{"cannot print " + what};
+  return [what](TContext& c) {
+    TCanvas& cv = c.art.Canvas();
+    const TStrokeState& st = c.art.Stroke;
+    std::ostream& o = c.out;
+    if (what == "shape") {
+      o << "shape " << (c.art.Shape().empty() ? std::string("\"\"") : c.art.Shape()) << "\n";
+    } else if (what == "size") {
+      o << "size " << c.art.Picture().Width() << " " << c.art.Picture().Height() << "\n";
+    } else if (what == "pen") {
+      o << "pen color=" << FormatColor(cv.Pen().Color()) << " width=" << cv.Pen().Width()
+        << " style=" << PenStyleName(cv.Pen().Style()) << " mode=" << PenModeName(cv.Pen().Mode()) << "\n";
+    } else if (what == "brush") {
+      o << "brush color=" << FormatColor(cv.Brush().Color()) << " " << (cv.Brush().Style() == bsSolid ? "solid" : "clear")
+        << "\n";
+    } else if (what == "range") {
+      o << "range " << st.RangeRect.Left << " " << st.RangeRect.Top << " " << st.RangeRect.Right << " "
+        << st.RangeRect.Bottom << "\n";
+    } else if (what == "anchor") {
+      o << "anchor " << st.AnchorPoint.X << " " << st.AnchorPoint.Y << "\n";
+    } else {
+      o << "penpos " << cv.PenPos().X << " " << cv.PenPos().Y << "\n";
+    }
+  };
+}
+
+TAction ParseClipboard(const TArgs& a) {
+  if (a.Raw().size() == 1 && !a.Raw()[0].quoted && a.Raw()[0].text == "--empty")
+    return [](TContext& c) { c.host.clipboard.reset(); };
+  a.CheckOptions({});
+  a.CheckFlags(1, {});
+  std::string path = a.Positional(0, "path");
+  return [path](TContext& c) {
+    Guarded(c, [&] {
+      auto b = std::make_unique<TBitmap>();
+      b->LoadFromFile(path);
+      c.host.clipboard = std::move(b);
+    });
+  };
+}
+
+TAction NotYet(const TArgs&) { throw ParseError{"not available yet"}; }
+
+const std::map<std::string, TParser>& Commands() {
+  static const std::map<std::string, TParser> table = {
+      {"picture", ParsePicture},
+      {"new", ParseNew},
+      {"open", ParseOpen},
+      {"save", ParseSave},
+      {"savebmp", ParseSaveBmp},
+      {"shape", ParseShape},
+      {"set", ParseSet},
+      {"pen", ParsePen},
+      {"brush", ParseBrush},
+      {"airbrush", ParseAirbrush},
+      {"down", ParseDown},
+      {"move", ParseMove},
+      {"up", ParseUp},
+      {"click", ParseClick},
+      {"drag", ParseDrag},
+      {"wait", ParseWait},
+      {"seed", ParseSeed},
+      {"answer", ParseAnswer},
+      {"expect-message", ParseExpectMessage},
+      {"expect-no-message", ParseExpectNoMessage},
+      {"pixel", ParsePixel},
+      {"print", ParsePrint},
+      {"clipboard", ParseClipboard},
+      {"effect", NotYet},
+      {"use", NotYet},
+      {"savepreview", NotYet},
+      {"edit", NotYet},
+      {"background", NotYet},
+      {"preset", NotYet},
+      {"text", NotYet},
+      {"jpeg", NotYet},
+  };
+  return table;
+}
+
+struct TStep {
+  int line;
+  TAction action;
+};
+
+}  // namespace
+
+int RunScript(const std::string& text, const TRunOptions& options, std::ostream& out, std::ostream& err) {
+  // Check everything first: a malformed line stops the script before anything runs.
+  std::vector<TStep> steps;
+  std::istringstream in(text);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    std::string problem;
+    auto words = SplitLine(line, problem);
+    if (!words) {
+      err << "line " << n << ": " << problem << "\n";
+      return ExitMalformed;
+    }
+    if (words->empty()) continue;
+    std::string name = (*words)[0].text;
+    auto it = (*words)[0].quoted ? Commands().end() : Commands().find(name);
+    if (it == Commands().end()) {
+      err << "line " << n << ": unknown command " << name << "\n";
+      return ExitMalformed;
+    }
+    try {
+      steps.push_back(TStep{n, it->second(TArgs(std::vector<Word>(words->begin() + 1, words->end())))});
+    } catch (const ParseError& e) {
+      err << "line " << n << ": " << e.what << "\n";
+      return ExitMalformed;
+    }
+  }
+
+  TScriptHost host(out);
+  THost* previous = &Host();
+  SetHost(&host);
+  struct Restore {
+    THost* h;
+    ~Restore() { SetHost(h); }
+  } restore{previous};
+  SetRandSeed(options.Seed.value_or(DefaultRandSeed));
+
+  TzelDrawImage art;
+  TContext ctx{art, host, out};
+  int rc = ExitOk;
+  for (const TStep& s : steps) {
+    ctx.line = s.line;
+    s.action(ctx);
+    if (!ctx.expectFailure.empty()) {
+      out << "expect failed: line " << s.line << ": " << ctx.expectFailure << "\n";
+      rc = ExitExpectFailed;
+      break;
+    }
+  }
+  if (!options.OutPath.empty()) {
+    try {
+      Save24(art.Picture(), options.OutPath);
+    } catch (const EVorbelError& e) {
+      out << "error: " << e.what() << "\n";
+      if (rc == ExitOk) rc = ExitExpectFailed;
+    }
+  }
+  out.flush();
+  return rc;
+}
+
+}  // namespace vorbel::script

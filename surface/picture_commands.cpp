@@ -1,0 +1,74 @@
+#include "surface/picture_commands.h"
+
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/errors.h"
+#include "platform/picture_io.h"
+#include "surface/zelDrawImage.h"
+
+namespace vorbel {
+
+void NewPainting(TzelDrawImage& art) {
+  TCanvas& c = art.Canvas();
+  c.Brush().SetColor(clWhite);
+  c.Pen().SetStyle(psSolid);
+  c.FillRect(TRect{0, 0, art.Picture().Width(), art.Picture().Height()});
+  c.Brush().SetStyle(bsClear);
+  art.NotifyChanges();
+}
+
+std::optional<std::string> PictureSizeProblem(int64_t width, int64_t height) {
+  if (width < 1 || height < 1)
+    return "A picture must be at least 1 pixel wide and high; " + std::to_string(width) + " x " +
+           std::to_string(height) + " is not possible.";
+  if (width > INT32_MAX || height > INT32_MAX || width * height > TBitmap::MaxPixels)
+    return "A picture of " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels is larger than Vorbel accepts (at most " + std::to_string(TBitmap::MaxPixels) +
+           " pixels).";
+  return std::nullopt;
+}
+
+std::optional<std::string> ResizeCanvas(TzelDrawImage& art, int64_t width, int64_t height) {
+  art.SetAutoSize(true);
+  art.Canvas().Brush().SetColor(clWhite);
+  if (auto problem = PictureSizeProblem(width, height)) return problem;
+  try {
+    art.Picture().SetSize(static_cast<int>(width), static_cast<int>(height));
+  } catch (const ELimitError& e) {
+    return std::string(e.what());
+  }
+  art.NotifyChanges();
+  return std::nullopt;
+}
+
+std::string UnsupportedPictureMessage(const std::string& path) {
+  return "Vorbel opens and saves only .bmp, .jpg and .jpeg pictures; \"" + path + "\" is none of them.";
+}
+
+bool OpenPicture(TzelDrawImage& art, const std::string& path, TColor foreColor, TColor backColor) {
+  bool supported = PictureKindOf(path) != TPictureKind::Unknown;
+  art.SetAutoSize(true);
+  // The colours are applied whatever happens to the file.
+  struct ApplyColours {
+    TzelDrawImage& art;
+    TColor fore, back;
+    ~ApplyColours() {
+      art.Canvas().Pen().SetColor(fore);
+      art.Canvas().Brush().SetColor(back);
+    }
+  } apply{art, foreColor, backColor};
+  if (!supported) return false;
+  TBitmap loaded;
+  LoadPicture(path, loaded);
+  art.Picture().Assign(loaded);
+  art.NotifyChanges();
+  return true;
+}
+
+bool SavePictureFile(TzelDrawImage& art, const std::string& path) {
+  if (PictureKindOf(path) == TPictureKind::Unknown) return false;
+  SavePicture(path, art.Picture(), ToolbarJpegQuality);
+  return true;
+}
+
+}  // namespace vorbel

@@ -1,0 +1,40 @@
+// The toolbar's picture commands (New Painting, Resize Canvas, Open, Save), shared by the main
+// window and vorbel-script so that both do exactly the same thing.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/colors.h"
+
+namespace vorbel {
+
+class TzelDrawImage;
+
+// JPEG quality of the toolbar's Save.
+constexpr int ToolbarJpegQuality = 25;
+
+// Clears the picture to white at its size; pen solid, brush left clear (its colour white).
+void NewPainting(TzelDrawImage& art);
+
+// Why a picture of w x h cannot be made, or nullopt when it can.
+std::optional<std::string> PictureSizeProblem(int64_t width, int64_t height);
+
+// Resize Canvas: the brush becomes solid white (new area white), content stays at the top
+// left. An impossible size keeps the picture as it is and returns the reason.
+std::optional<std::string> ResizeCanvas(TzelDrawImage& art, int64_t width, int64_t height);
+
+// The message for a file whose extension is none of .bmp, .jpg, .jpeg.
+std::string UnsupportedPictureMessage(const std::string& path);
+
+// Open: loads by extension into a fresh bitmap and assigns it to the picture; throws
+// EVorbelError on a bad file (picture untouched); returns false for an unsupported extension
+// (nothing loaded). Either way the pen and brush then take the fore and back colours, which
+// makes the brush solid.
+bool OpenPicture(TzelDrawImage& art, const std::string& path, TColor foreColor, TColor backColor);
+
+// Save: by extension, JPEG at ToolbarJpegQuality; false for an unsupported extension. The old
+// file survives a failed write (throws EVorbelError).
+bool SavePictureFile(TzelDrawImage& art, const std::string& path);
+
+}  // namespace vorbel

@@ -1,5 +1,6 @@
 #include "cli/runner.h"
 
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -617,7 +618,7 @@ int RunScript(const std::string& text, const TRunOptions& options, std::ostream&
   SetRandSeed(options.Seed.value_or(DefaultRandSeed));
 
   TzelDrawImage art;
-  TContext ctx{art, host, out};
+  TContext ctx{art, host, out, clBlack, clWhite, 0, {}};
   int rc = ExitOk;
   for (const TStep& s : steps) {
     ctx.line = s.line;

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/lexer.h"
+#include "cli/runner.h"
+
+using namespace vorbel::script;
+
+namespace {
+
+struct Result {
+  int rc;
+  std::string out, err;
+};
+
+Result RunText(const std::string& script, TRunOptions opts = {}) {
+  std::ostringstream out, err;
+  int rc = RunScript(script, opts, out, err);
+  return {rc, out.str(), err.str()};
+}
+
+}  // namespace
+
+TEST(ScriptLexer, QuotesEscapesAndComments) {
+  std::string e;
+  auto w = SplitLine(R"(answer "a \"b\" \\ c" x=1 # comment)", e);
+  ASSERT_TRUE(w);
+  ASSERT_EQ(w->size(), 3u);
+  EXPECT_EQ((*w)[1].text, R"(a "b" \ c)");
+  EXPECT_TRUE((*w)[1].quoted);
+  EXPECT_EQ((*w)[2].text, "x=1");
+  auto f = SplitLine(R"(text font="DejaVu Sans" x=1)", e);
+  ASSERT_TRUE(f);
+  EXPECT_EQ((*f)[1].text, "font=DejaVu Sans");
+  EXPECT_FALSE(SplitLine(R"(answer "open)", e));
+  EXPECT_EQ(e, "unterminated quote");
+}
+
+TEST(ScriptRunner, MalformedLinesStopBeforeAnythingRuns) {
+  struct Case {
+    const char* script;
+    const char* err;
+  } cases[] = {
+      {"print size\nfrobnicate\n", "line 2: unknown command frobnicate\n"},
+      {"down 1\n", "line 1: missing y\n"},
+      {"down 1 x\n", "line 1: bad y x\n"},
+      {"move 1 2 button=left\n", "line 1: unknown option button\n"},
+      {"pen color=red\n", "line 1: bad colour red (use #RRGGBB)\n"},
+      {"pen width=5000\n", "line 1: width out of range: 5000\n"},
+      {"drag 0 0 5 5 steps=0\n", "line 1: steps out of range: 0\n"},
+      {"answer \"unclosed\n", "line 1: unterminated quote\n"},
+      {"set wings 3\n", "line 1: unknown property wings\n"},
+      {"set polygonchecked yes\n", "line 1: polygonchecked takes true or false\n"},
+      {"click 1 2 hyper\n", "line 1: unexpected word hyper\n"},
+      {"down 99999999999 0\n", "line 1: x out of range: 99999999999\n"},
+      {"jpeg quality=10\n", "line 1: not available yet\n"},
+  };
+  for (const Case& c : cases) {
+    Result r = RunText(c.script);
+    EXPECT_EQ(r.rc, ExitMalformed) << c.script;
+    EXPECT_EQ(r.err, c.err) << c.script;
+    EXPECT_EQ(r.out, "") << c.script;  // nothing ran, not even the lines before
+  }
+}
+
+TEST(ScriptRunner, EmptyScriptRunsClean) {
+  Result r = RunText("");
+  EXPECT_EQ(r.rc, ExitOk);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(RunText("# only a comment\n\n   \n").rc, ExitOk);
+}
+
+TEST(ScriptRunner, MessagesAndExpectations) {
+  Result ok = RunText("picture 0 10\nexpect-message \"A picture must be at least 1 pixel wide and high; 0 x 10 is not possible.\"\nexpect-no-message\n");
+  EXPECT_EQ(ok.rc, ExitOk) << ok.out;
+  Result missing = RunText("expect-message hello\nprint size\n");
+  EXPECT_EQ(missing.rc, ExitExpectFailed);
+  EXPECT_EQ(missing.out, "expect failed: line 1: no message was shown, expected \"hello\"\n");
+  Result left = RunText("picture -1 10\nexpect-no-message\n");
+  EXPECT_EQ(left.rc, ExitExpectFailed);
+}
+
+TEST(ScriptRunner, HugePictureIsRefusedAndTheSizeKept) {
+  Result r = RunText("picture 100000 100000\nprint size\npicture 300 200\nprint size\n");
+  EXPECT_EQ(r.rc, ExitOk);
+  EXPECT_NE(r.out.find("message: A picture of 100000 x 100000 pixels is larger than Vorbel accepts"), std::string::npos);
+  EXPECT_NE(r.out.find("size 256 256\n"), std::string::npos);
+  EXPECT_NE(r.out.find("size 300 200\n"), std::string::npos);
+}
+
+TEST(ScriptRunner, UnreadableFilesReportErrorsAndKeepThePicture) {
+  Result r = RunText("open /nonexistent/x.bmp\nopen picture.png\nprint size\nprint brush\n");
+  EXPECT_EQ(r.rc, ExitOk);
+  EXPECT_EQ(r.out.rfind("error: ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("message: Vorbel opens and saves only .bmp, .jpg and .jpeg pictures"), std::string::npos);
+  // The colours are applied after every open: the brush becomes solid white.
+  EXPECT_NE(r.out.find("size 256 256\nbrush color=#FFFFFF solid\n"), std::string::npos) << r.out;
+}
+
+TEST(ScriptRunner, InputBoxesPrintTheirAnswers) {
+  // No tool asks yet without a window; the host's protocol is checked through the print lines.
+  Result r = RunText("answer 12\nanswer --cancel\nprint shape\n");
+  EXPECT_EQ(r.rc, ExitOk);
+  EXPECT_EQ(r.out, "shape line\n");
+}

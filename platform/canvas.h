@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/colors.h"
 #include "platform/types.h"
@@ -11,6 +12,10 @@
 namespace vorbel {
 
 class TBitmap;
+namespace raster {
+struct Span;
+struct EllipseBox;
+}  // namespace raster
 
 enum TPenStyle { psSolid, psDot, psClear };
 enum TPenMode { pmCopy, pmNotXor, pmMaskNotPen };
@@ -168,6 +173,20 @@ class TCanvas {
   void DrawText(const std::string& text, const TRect& r, unsigned flags);
 
  private:
+  int PenWidth() const;
+  bool ThinPen() const;
+  // Writes the pen spans and the interior minus the outline (brush), each once, through the pen
+  // mode. `cover` is the outline a solid pen would draw when the pen is dotted (its gaps stay
+  // untouched by the brush); null when it is `pen` itself.
+  void PaintFigure(std::vector<raster::Span>& pen, std::vector<raster::Span>* interior,
+                   const std::vector<raster::Span>* cover = nullptr);
+  void StrokePath(std::vector<raster::Span>& out, std::span<const TPoint> pts, bool closed,
+                  std::vector<raster::Span>* cover = nullptr) const;
+  void EllipseStroke(std::vector<raster::Span>& out, const raster::EllipseBox& e,
+                     std::vector<raster::Span>* cover) const;
+  // kind 0 Arc, 1 Chord, 2 Pie.
+  void ArcFigure(int kind, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+
   TBitmap& bitmap_;
   TPen pen_;
   TBrush brush_;

@@ -1,0 +1,359 @@
+// TCanvas operations that ignore the pen mode: rectangle fills, flood fill and bitmap copies.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/raster.h"
+
+namespace vorbel {
+
+using namespace raster;
+
+namespace {
+
+TRect Normalized(const TRect& r) {
+  return TRect{std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+               std::max(r.Top, r.Bottom)};
+}
+
+// Result of a ternary raster operation on one byte: bit i of the operation's index byte gives
+// the result for pattern, source, destination bits (p << 2 | s << 1 | d) = i.
+uint8_t Rop3(uint32_t rop, uint8_t p, uint8_t s, uint8_t d) {
+  uint8_t index = uint8_t(rop >> 16), r = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (!((index >> i) & 1)) continue;
+    uint8_t m = uint8_t((i & 4 ? p : ~p) & (i & 2 ? s : ~s) & (i & 1 ? d : ~d));
+    r |= m;
+  }
+  return r;
+}
+
+struct CopyOptions {
+  TCopyMode rop = cmSrcCopy;
+  bool keyed = false;  // leave out source pixels of colour `key`
+  TColor key = 0;
+  bool replace = false;  // source pixels of colour `from` become `to`, or are left out if `dropTo`
+  TColor from = 0;
+  TColor to = 0;
+  bool dropTo = false;
+  TColor brush = 0;  // the pattern of other raster operations
+};
+
+// Source index for destination index d: floor((2d + 1) * srcLen / (2 * dstLen)); when the two
+// lengths differ in sign, d counts from the far end. -1 where the source lies outside the source bitmap.
+// Returns the first clipped destination index; fills `map` for the clipped destination range.
+bool AxisMap(int64_t d0, int64_t dLen, int64_t s0, int64_t sLen, int dstSize, int srcSize, int& first,
+             std::vector<int>& map) {
+  bool mirror = (dLen < 0) != (sLen < 0);
+  if (dLen < 0) {
+    d0 += dLen;
+    dLen = -dLen;
+  }
+  if (sLen < 0) {
+    s0 += sLen;
+    sLen = -sLen;
+  }
+  int64_t lo = std::max<int64_t>(d0, 0), hi = std::min<int64_t>(d0 + dLen, dstSize);
+  if (lo >= hi) return false;
+  first = int(lo);
+  map.resize(size_t(hi - lo));
+  bool any = false;
+  for (int64_t x = lo; x < hi; ++x) {
+    // A mirrored copy is the reflection of the unmirrored one.
+    int64_t d = mirror ? dLen - 1 - (x - d0) : x - d0;
+    int64_t s = static_cast<int64_t>((static_cast<__int128>(2 * d + 1) * sLen) / (2 * static_cast<__int128>(dLen)));
+    int64_t sx = s0 + s;
+    bool in = sx >= 0 && sx < srcSize;
+    map[size_t(x - lo)] = in ? int(sx) : -1;
+    any |= in;
+  }
+  return any;
+}
+
+TColor ReadRgb(const uint8_t* row, int x, int bpp) {
+  if (bpp == 1) return TBitmap::Palette8()[row[x]];
+  const uint8_t* p = row + size_t(x) * bpp;
+  return RGB(p[2], p[1], p[0]);
+}
+
+// Copies with stretching, mirroring, clipping and the raster operation; source and destination
+// may be one bitmap (the source pixels are then read in full before anything is written).
+// A rectangle by corner and signed size, wide enough for any sum of two ints.
+struct Box {
+  int64_t x, y, w, h;
+};
+Box BoxOf(const TRect& r) { return Box{r.Left, r.Top, int64_t(r.Right) - r.Left, int64_t(r.Bottom) - r.Top}; }
+
+void StretchCopy(TBitmap& dst, const Box& dr, const TBitmap& src, const Box& sr, const CopyOptions& o) {
+  int64_t dw = dr.w, dh = dr.h, sw = sr.w, sh = sr.h;
+  if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
+  int x0, y0;
+  std::vector<int> cols, rows;
+  if (!AxisMap(dr.x, dw, sr.x, sw, dst.Width(), src.Width(), x0, cols)) return;
+  if (!AxisMap(dr.y, dh, sr.y, sh, dst.Height(), src.Height(), y0, rows)) return;
+  int nx = int(cols.size()), ny = int(rows.size());
+  int dbpp = dst.BytesPerPixel(), sbpp = src.BytesPerPixel();
+  bool same = &dst == &src;
+  bool plain = !o.keyed && !o.replace && dbpp == sbpp && (o.rop == cmSrcCopy || o.rop == cmSrcInvert);
+
+  // Same size, same format, no keys: whole row pieces.
+  bool straight = plain && std::abs(dw) == std::abs(sw) && (dw < 0) == (sw < 0) && std::abs(dh) == std::abs(sh) &&
+                  (dh < 0) == (sh < 0);
+  if (straight) {
+    // The valid run of source columns (a contiguous range when nothing is stretched).
+    int a = 0, b = nx;
+    while (a < b && cols[a] < 0) ++a;
+    while (b > a && cols[b - 1] < 0) --b;
+    if (a >= b) return;
+    size_t bytes = size_t(b - a) * dbpp;
+    // Source above destination in one bitmap: copy the bottom rows first.
+    bool up = same && (sh < 0 ? sr.y + sh : sr.y) < (dh < 0 ? dr.y + dh : dr.y);
+    std::vector<uint8_t> tmp;
+    for (int k = 0; k < ny; ++k) {
+      int i = up ? ny - 1 - k : k;
+      if (rows[i] < 0) continue;
+      uint8_t* d = dst.ScanLine(y0 + i) + size_t(x0 + a) * dbpp;
+      const uint8_t* s = src.ScanLine(rows[i]) + size_t(cols[a]) * sbpp;
+      if (o.rop == cmSrcCopy) {
+        std::memmove(d, s, bytes);
+      } else {
+        if (same) {
+          tmp.assign(s, s + bytes);
+          s = tmp.data();
+        }
+        if (dbpp == 4) {
+          for (size_t j = 0; j < bytes; j += 4)
+            for (int c = 0; c < 3; ++c) d[j + c] ^= s[j + c];
+        } else {
+          for (size_t j = 0; j < bytes; ++j) d[j] ^= s[j];
+        }
+      }
+    }
+    dst.MarkChanged(TRect{x0 + a, y0, x0 + b, y0 + ny});
+    return;
+  }
+
+  // General case: each destination pixel's source value, in the destination's representation
+  // (palette index or 0x00BBGGRR), or -1 to leave the pixel alone.
+  TColor lastRgb = -1;
+  uint8_t lastIdx = 0;
+  auto toDst = [&](TColor rgb) -> int32_t {
+    if (dbpp != 1) return rgb;
+    if (rgb != lastRgb) {
+      lastRgb = rgb;
+      lastIdx = TBitmap::NearestIndex(rgb);
+    }
+    return lastIdx;
+  };
+  int32_t toValue = o.replace && !o.dropTo ? toDst(o.to) : 0;
+  auto gatherRow = [&](int i, int32_t* out) {
+    const uint8_t* row = src.ScanLine(rows[i]);
+    for (int j = 0; j < nx; ++j) {
+      int sx = cols[j];
+      if (sx < 0) {
+        out[j] = -1;
+        continue;
+      }
+      if (sbpp == 1 && dbpp == 1 && !o.keyed && !o.replace) {
+        out[j] = row[sx];
+        continue;
+      }
+      TColor c = ReadRgb(row, sx, sbpp);
+      if (o.keyed && c == o.key) {
+        out[j] = -1;
+      } else if (o.replace && c == o.from) {
+        out[j] = o.dropTo ? -1 : toValue;
+      } else {
+        out[j] = sbpp == 1 && dbpp == 1 ? int32_t(row[sx]) : toDst(c);
+      }
+    }
+  };
+  uint8_t pat[3] = {uint8_t(GetBValue(o.brush)), uint8_t(GetGValue(o.brush)), uint8_t(GetRValue(o.brush))};
+  uint8_t patIdx = dbpp == 1 ? TBitmap::NearestIndex(o.brush) : 0;
+  auto writeRow = [&](int i, const int32_t* v) {
+    uint8_t* row = dst.ScanLine(y0 + i);
+    for (int j = 0; j < nx; ++j) {
+      if (v[j] < 0) continue;
+      uint8_t* p = row + size_t(x0 + j) * dbpp;
+      if (dbpp == 1) {
+        uint8_t s = uint8_t(v[j]);
+        *p = o.rop == cmSrcCopy ? s : o.rop == cmSrcInvert ? uint8_t(*p ^ s) : Rop3(o.rop, patIdx, s, *p);
+        continue;
+      }
+      uint8_t s[3] = {uint8_t(GetBValue(v[j])), uint8_t(GetGValue(v[j])), uint8_t(GetRValue(v[j]))};
+      for (int c = 0; c < 3; ++c)
+        p[c] = o.rop == cmSrcCopy ? s[c] : o.rop == cmSrcInvert ? uint8_t(p[c] ^ s[c]) : Rop3(o.rop, pat[c], s[c], p[c]);
+    }
+  };
+  std::vector<int32_t> buf(size_t(nx) * (same ? ny : 1));
+  if (same) {
+    for (int i = 0; i < ny; ++i) {
+      if (rows[i] >= 0) gatherRow(i, buf.data() + size_t(i) * nx);
+    }
+    for (int i = 0; i < ny; ++i)
+      if (rows[i] >= 0) writeRow(i, buf.data() + size_t(i) * nx);
+  } else {
+    for (int i = 0; i < ny; ++i) {
+      if (rows[i] < 0) continue;
+      gatherRow(i, buf.data());
+      writeRow(i, buf.data());
+    }
+  }
+  dst.MarkChanged(TRect{x0, y0, x0 + nx, y0 + ny});
+}
+
+}  // namespace
+
+void TCanvas::FillRect(const TRect& r) {
+  if (brush_.Style() == bsClear) return;
+  TRect c = IntersectRect(Normalized(r), TRect{0, 0, bitmap_.Width(), bitmap_.Height()});
+  if (c.IsEmpty()) return;
+  // The first row is written span-wise, the others copied from it.
+  Spans first{Span{c.Top, c.Left, c.Right}};
+  WriteSpans(bitmap_, first, ColorToRGB(brush_.Color()), pmCopy);
+  size_t bytes = size_t(c.Width()) * bitmap_.BytesPerPixel(), off = size_t(c.Left) * bitmap_.BytesPerPixel();
+  const uint8_t* src = bitmap_.ScanLine(c.Top) + off;
+  for (int y = c.Top + 1; y < c.Bottom; ++y) std::memcpy(bitmap_.ScanLine(y) + off, src, bytes);
+  bitmap_.MarkChanged(c);
+}
+
+void TCanvas::FrameRect(const TRect& r) {
+  if (brush_.Style() == bsClear) return;
+  TRect n = Normalized(r);
+  if (n.IsEmpty()) return;
+  TPoint path[4] = {{n.Left, n.Top}, {n.Right - 1, n.Top}, {n.Right - 1, n.Bottom - 1}, {n.Left, n.Bottom - 1}};
+  Spans s;
+  ThinPath(s, path, true, Clip{bitmap_.Width(), bitmap_.Height()}, false);
+  WriteSpans(bitmap_, s, ColorToRGB(brush_.Color()), pmCopy);
+}
+
+void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
+  int W = bitmap_.Width(), H = bitmap_.Height();
+  if (x < 0 || y < 0 || x >= W || y >= H) return;
+  TColor key = ColorToRGB(color);
+  int bpp = bitmap_.BytesPerPixel();
+  bool surface = style == fsSurface;
+  // Membership: equal to the key for fsSurface, different from it for fsBorder.
+  std::array<bool, 256> member8{};
+  if (bpp == 1)
+    for (int i = 0; i < 256; ++i) member8[i] = (TBitmap::Palette8()[i] == key) == surface;
+  uint8_t kb = uint8_t(GetBValue(key)), kg = uint8_t(GetGValue(key)), kr = uint8_t(GetRValue(key));
+  auto member = [&](const uint8_t* row, int px) {
+    if (bpp == 1) return member8[row[px]];
+    const uint8_t* p = row + size_t(px) * bpp;
+    return (p[0] == kb && p[1] == kg && p[2] == kr) == surface;
+  };
+  if (!member(bitmap_.ScanLine(y), x)) return;
+
+  // The region is found as maximal runs of member pixels before anything is painted, so the
+  // membership comes from the pixels as they were. Runs already found are kept per row.
+  struct Run {
+    int x0, x1;
+  };
+  std::vector<std::vector<Run>> found;  // by row, rows minRow.. grown as needed
+  int minRow = y;
+  auto rowRuns = [&](int ry) -> std::vector<Run>& {
+    if (found.empty()) {
+      minRow = ry;
+      found.resize(1);
+    }
+    if (ry < minRow) {
+      // Grow upward by at least the current size so that growing stays linear overall.
+      int grow = std::min(std::max(minRow - ry, int(found.size())), minRow);
+      found.insert(found.begin(), size_t(grow), std::vector<Run>{});
+      minRow -= grow;
+    }
+    if (ry - minRow >= int(found.size())) found.resize(size_t(ry - minRow + 1));
+    return found[size_t(ry - minRow)];
+  };
+  auto knownEnd = [&](int ry, int px) -> int {  // end of the found run holding px, or -1
+    if (ry < minRow || ry - minRow >= int(found.size())) return -1;
+    const std::vector<Run>& v = found[size_t(ry - minRow)];
+    auto it = std::upper_bound(v.begin(), v.end(), px, [](int val, const Run& r) { return val < r.x0; });
+    if (it == v.begin()) return -1;
+    --it;
+    return px < it->x1 ? it->x1 : -1;
+  };
+  Spans spans;
+  std::vector<TPoint> stack{TPoint{x, y}};
+  while (!stack.empty()) {
+    TPoint s = stack.back();
+    stack.pop_back();
+    if (knownEnd(s.Y, s.X) >= 0) continue;
+    const uint8_t* row = bitmap_.ScanLine(s.Y);
+    int l = s.X, r = s.X + 1;
+    while (l > 0 && member(row, l - 1)) --l;
+    while (r < W && member(row, r)) ++r;
+    std::vector<Run>& v = rowRuns(s.Y);
+    v.insert(std::upper_bound(v.begin(), v.end(), l, [](int val, const Run& q) { return val < q.x0; }), Run{l, r});
+    spans.push_back(Span{s.Y, l, r});
+    for (int ny : {s.Y - 1, s.Y + 1}) {
+      if (ny < 0 || ny >= H) continue;
+      const uint8_t* nrow = bitmap_.ScanLine(ny);
+      for (int px = l; px < r;) {
+        if (!member(nrow, px)) {
+          ++px;
+          continue;
+        }
+        int e = knownEnd(ny, px);
+        if (e >= 0) {
+          px = e;
+          continue;
+        }
+        stack.push_back(TPoint{px, ny});
+        while (px < r && member(nrow, px)) ++px;
+      }
+    }
+  }
+  if (brush_.Style() == bsClear) return;
+  Normalize(spans);
+  WriteSpans(bitmap_, spans, ColorToRGB(brush_.Color()), pmCopy);
+}
+
+void TCanvas::Draw(int x, int y, const TBitmap& src) {
+  CopyOptions o;
+  o.rop = copyMode_;
+  o.keyed = src.Transparent();
+  o.key = ColorToRGB(src.TransparentColor());
+  o.brush = ColorToRGB(brush_.Color());
+  StretchCopy(bitmap_, Box{x, y, src.Width(), src.Height()}, src, Box{0, 0, src.Width(), src.Height()}, o);
+}
+
+void TCanvas::StretchDraw(const TRect& dest, const TBitmap& src) {
+  CopyOptions o;
+  o.rop = copyMode_;
+  o.keyed = src.Transparent();
+  o.key = ColorToRGB(src.TransparentColor());
+  o.brush = ColorToRGB(brush_.Color());
+  StretchCopy(bitmap_, BoxOf(dest), src, Box{0, 0, src.Width(), src.Height()}, o);
+}
+
+void TCanvas::CopyRect(const TRect& dest, const TCanvas& src, const TRect& srcRect) {
+  CopyOptions o;
+  o.rop = copyMode_;
+  o.brush = ColorToRGB(brush_.Color());
+  StretchCopy(bitmap_, BoxOf(dest), src.Bitmap(), BoxOf(srcRect), o);
+}
+
+void TCanvas::BitBlt(int x, int y, int w, int h, const TCanvas& src, int sx, int sy, TCopyMode rop) {
+  CopyOptions o;
+  o.rop = rop;
+  o.brush = ColorToRGB(brush_.Color());
+  StretchCopy(bitmap_, Box{x, y, w, h}, src.Bitmap(), Box{sx, sy, w, h}, o);
+}
+
+void TCanvas::BrushCopy(const TRect& dest, const TBitmap& src, const TRect& srcRect, TColor color) {
+  CopyOptions o;
+  o.rop = copyMode_;
+  o.replace = true;
+  o.from = ColorToRGB(color);
+  o.to = ColorToRGB(brush_.Color());
+  o.dropTo = brush_.Style() == bsClear;
+  o.brush = o.to;
+  StretchCopy(bitmap_, BoxOf(dest), src, BoxOf(srcRect), o);
+}
+
+}  // namespace vorbel

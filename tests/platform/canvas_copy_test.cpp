@@ -1,0 +1,246 @@
+// Flood fill, FillRect / FrameRect and the bitmap copies of the canvas.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "canvas_test_util.h"
+
+using namespace vorbel;
+using vorbel::testing::AllPixels;
+using vorbel::testing::Rows;
+
+namespace {
+
+// Builds a bitmap from rows of characters, one colour per character.
+TBitmap& Paint(TBitmap& b, std::initializer_list<const char*> rows, TPixelFormat pf = pf24bit) {
+  int h = int(rows.size()), w = int(std::string(*rows.begin()).size());
+  b.SetPixelFormat(pf);
+  b.SetSize(w, h);
+  int y = 0;
+  for (const char* r : rows) {
+    for (int x = 0; x < w; ++x) {
+      TColor c = r[x] == '#' ? clBlack : r[x] == 'r' ? clRed : r[x] == 'b' ? clBlue : r[x] == 'g' ? clLime : clWhite;
+      b.Canvas().SetPixels(x, y, c);
+    }
+    ++y;
+  }
+  return b;
+}
+
+std::string Chars(const TBitmap& b) {
+  std::string s;
+  for (int y = 0; y < b.Height(); ++y) {
+    for (int x = 0; x < b.Width(); ++x) {
+      TColor c = b.Canvas().Pixels(x, y);
+      s += c == clBlack ? '#' : c == clRed ? 'r' : c == clBlue ? 'b' : c == clLime ? 'g' : c == clWhite ? '.' : '?';
+    }
+    s += '\n';
+  }
+  return s;
+}
+
+
+}  // namespace
+
+TEST(CanvasFloodFill, BorderAndSurfaceFillsAreFourConnected) {
+  struct Case {
+    const char* name;
+    int x, y;
+    TColor color;
+    TFillStyle style;
+    TColor brush;
+    std::string rows;
+  } cases[] = {
+      // Spreads up to the black border; the diagonal gap does not leak.
+      {"border", 0, 0, clBlack, fsBorder, clRed, Rows({"rrr#....", "r#r#.#..", "rr#.b...", "##..#...", "......#."})},
+      // Only the white pixels joined to the start.
+      {"surface", 5, 0, clWhite, fsSurface, clRed, Rows({"...#rrrr", ".#.#r#rr", "..#rbrrr", "##rr#rrr", "rrrrrr#r"})},
+      // A brush of the surface colour must end, not loop.
+      {"same colour", 0, 4, clWhite, fsSurface, clWhite, Rows({"...#....", ".#.#.#..", "..#.b...", "##..#...", "......#."})},
+      // Start on the border colour / off the surface / outside: nothing.
+      {"on border", 3, 0, clBlack, fsBorder, clRed, Rows({"...#....", ".#.#.#..", "..#.b...", "##..#...", "......#."})},
+      {"off surface", 4, 2, clWhite, fsSurface, clRed, Rows({"...#....", ".#.#.#..", "..#.b...", "##..#...", "......#."})},
+      {"outside", -1, 2, clBlack, fsBorder, clRed, Rows({"...#....", ".#.#.#..", "..#.b...", "##..#...", "......#."})},
+  };
+  for (const Case& c : cases) {
+    for (TPixelFormat pf : {pf24bit, pf32bit, pf8bit}) {
+      TBitmap b;
+      Paint(b, {"...#....", ".#.#.#..", "..#.b...", "##..#...", "......#."}, pf);
+      b.Canvas().Brush().SetColor(c.brush);
+      b.Canvas().Pen().SetMode(pmNotXor);  // flood fill ignores the pen mode
+      b.Canvas().FloodFill(c.x, c.y, c.color, c.style);
+      EXPECT_EQ(Chars(b), c.rows) << c.name << " format " << pf;
+    }
+  }
+  TBitmap b;
+  Paint(b, {"...", "...", "..."});
+  b.Canvas().Brush().SetStyle(bsClear);
+  b.Canvas().FloodFill(1, 1, clBlack, fsBorder);
+  EXPECT_EQ(Chars(b), Rows({"...", "...", "..."}));
+}
+
+TEST(CanvasFloodFill, FillsLargeRegionsWithHoles) {
+  TBitmap b(300, 200);
+  TCanvas& c = b.Canvas();
+  c.Brush().SetStyle(bsClear);
+  for (int i = 0; i < 40; ++i) c.Ellipse(7 * i, (i * 37) % 180, 7 * i + 20, (i * 37) % 180 + 20);
+  c.Brush().SetColor(clRed);
+  c.FloodFill(299, 199, clBlack, fsBorder);
+  int white = 0, red = 0;
+  for (TColor p : AllPixels(b)) {
+    white += p == clWhite;
+    red += p == clRed;
+  }
+  EXPECT_GT(red, 40000);
+  EXPECT_GT(white, 0);  // the insides of the rings are not reached
+  EXPECT_EQ(c.Pixels(299, 0), clRed);
+}
+
+TEST(CanvasRects, FillRectIgnoresPenModeAndFrameRectDrawsTheBorder) {
+  TBitmap b(6, 5);
+  TCanvas& c = b.Canvas();
+  c.Pen().SetMode(pmNotXor);
+  c.Brush().SetColor(clRed);
+  c.FillRect(TRect{4, 3, 1, 1});
+  EXPECT_EQ(Chars(b), Rows({"......", ".rrr..", ".rrr..", "......", "......"}));
+  c.Brush().SetColor(clBlue);
+  c.FrameRect(TRect{0, 0, 6, 5});
+  c.FrameRect(TRect{0, 0, 6, 5});
+  EXPECT_EQ(Chars(b), Rows({"bbbbbb", "brrr.b", "brrr.b", "b....b", "bbbbbb"}));
+}
+
+TEST(CanvasCopy, CopyModesAndInvertTwiceRestores) {
+  TBitmap src, dst;
+  Paint(src, {"rb", "g#"});
+  Paint(dst, {"....", "....", "...."});
+  dst.Canvas().CopyRect(TRect{1, 1, 3, 3}, src.Canvas(), TRect{0, 0, 2, 2});
+  EXPECT_EQ(Chars(dst), Rows({"....", ".rb.", ".g#."}));
+  std::mt19937 g(5);
+  for (TPixelFormat pf : {pf24bit, pf32bit, pf8bit}) {
+    TBitmap a(9, 7, pf), s(5, 6, pf);
+    for (TBitmap* b : {&a, &s})
+      for (int y = 0; y < b->Height(); ++y)
+        for (int x = 0; x < b->Width(); ++x) b->Canvas().SetPixels(x, y, TColor(g() & 0xFFFFFF));
+    std::vector<TColor> before = AllPixels(a);
+    a.Canvas().SetCopyMode(cmSrcInvert);
+    a.Canvas().CopyRect(TRect{-1, 2, 4, 8}, s.Canvas(), TRect{0, 0, 5, 6});
+    EXPECT_NE(AllPixels(a), before);
+    if (pf != pf8bit) {
+      EXPECT_EQ(a.Canvas().Pixels(0, 2), before[2 * 9] ^ s.Canvas().Pixels(1, 0)) << pf;
+    }
+    a.Canvas().CopyRect(TRect{-1, 2, 4, 8}, s.Canvas(), TRect{0, 0, 5, 6});
+    EXPECT_EQ(AllPixels(a), before) << pf;
+    // Stretched and mirrored as well.
+    a.Canvas().CopyRect(TRect{8, 0, 0, 7}, s.Canvas(), TRect{0, 0, 5, 6});
+    a.Canvas().CopyRect(TRect{8, 0, 0, 7}, s.Canvas(), TRect{0, 0, 5, 6});
+    EXPECT_EQ(AllPixels(a), before) << pf;
+  }
+}
+
+TEST(CanvasCopy, StretchUsesTheCentreSampleRuleAndNegativeSizesMirror) {
+  TBitmap src;
+  Paint(src, {"rbg#"});
+  struct Case {
+    TRect dest;
+    std::string row;
+  } cases[] = {
+      // Enlarging 4 -> 6: floor((2d + 1) * 4 / 12) = 0 1 1 2 3 3.
+      {TRect{0, 0, 6, 1}, "rbbg##.."},
+      // Shrinking 4 -> 3: floor((2d + 1) * 4 / 6) = 0 2 3.
+      {TRect{0, 0, 3, 1}, "rg#....."},
+      // Mirrored: right edge first.
+      {TRect{4, 0, 0, 1}, "#gbr...."},
+      {TRect{8, 0, 2, 1}, "..##gbbr"},
+      // Clipped on the left: the visible part keeps its samples.
+      {TRect{-2, 0, 4, 1}, "bg##...."},
+  };
+  for (const Case& c : cases) {
+    TBitmap dst(8, 1);
+    dst.Canvas().StretchDraw(c.dest, src);
+    EXPECT_EQ(Chars(dst), c.row + "\n") << c.dest.Left << ".." << c.dest.Right;
+  }
+  TBitmap tall;
+  Paint(tall, {"r", "b"});
+  TBitmap dst(1, 4);
+  dst.Canvas().StretchDraw(TRect{0, 4, 1, 0}, tall);
+  EXPECT_EQ(Chars(dst), Rows({"b", "b", "r", "r"}));
+}
+
+TEST(CanvasCopy, SameBitmapOverlappingCopies) {
+  for (TRect dest : {TRect{1, 1, 5, 4}, TRect{0, 0, 4, 3}}) {
+    TBitmap b;
+    Paint(b, {"rbg#.", "#rbg.", "g#rb.", "bg#r."});
+    TBitmap ref;
+    ref.Assign(b);
+    TBitmap expect;
+    expect.Assign(b);
+    expect.Canvas().CopyRect(dest, ref.Canvas(), TRect{0, 1, 4, 4});
+    b.Canvas().CopyRect(dest, b.Canvas(), TRect{0, 1, 4, 4});
+    EXPECT_EQ(Chars(b), Chars(expect));
+    // Stretched onto itself too.
+    TBitmap s;
+    Paint(s, {"rbg#.", "#rbg.", "g#rb.", "bg#r."});
+    expect.Assign(s);
+    ref.Assign(s);
+    expect.Canvas().CopyRect(TRect{0, 0, 5, 4}, ref.Canvas(), TRect{3, 3, 1, 0});
+    s.Canvas().CopyRect(TRect{0, 0, 5, 4}, s.Canvas(), TRect{3, 3, 1, 0});
+    EXPECT_EQ(Chars(s), Chars(expect));
+  }
+}
+
+TEST(CanvasCopy, TransparentDrawBrushCopyAndBitBlt) {
+  TBitmap src, dst;
+  Paint(src, {"r.", "#b"});
+  src.SetTransparent(true);
+  src.SetTransparentColor(clWhite);
+  Paint(dst, {"ggg", "ggg", "ggg"});
+  dst.Canvas().Draw(1, 1, src);
+  EXPECT_EQ(Chars(dst), Rows({"ggg", "grg", "g#b"}));
+  src.SetTransparentColor(clBlack);
+  dst.Canvas().Draw(-1, 0, src);
+  EXPECT_EQ(Chars(dst), Rows({".gg", "brg", "g#b"}));
+
+  TBitmap d2;
+  Paint(d2, {"gggg", "gggg"});
+  d2.Canvas().Brush().SetColor(clBlue);
+  d2.Canvas().BrushCopy(TRect{0, 0, 2, 2}, src, TRect{0, 0, 2, 2}, clRed);
+  EXPECT_EQ(Chars(d2), Rows({"b.gg", "#bgg"}));
+  d2.Canvas().Brush().SetStyle(bsClear);  // a clear brush leaves those pixels out
+  d2.Canvas().BrushCopy(TRect{2, 0, 4, 2}, src, TRect{0, 0, 2, 2}, clRed);
+  EXPECT_EQ(Chars(d2), Rows({"b.g.", "#b#b"}));
+
+  TBitmap d3(3, 2);
+  d3.Canvas().BitBlt(1, 0, 2, 2, src.Canvas(), 0, 0, cmSrcCopy);
+  EXPECT_EQ(Chars(d3), Rows({".r.", ".#b"}));
+}
+
+TEST(CanvasCopy, FormatsConvertOnCopy) {
+  TBitmap src;
+  Paint(src, {"rb", "g#"}, pf8bit);
+  for (TPixelFormat pf : {pf24bit, pf32bit, pf8bit}) {
+    TBitmap dst(3, 2, pf);
+    dst.Canvas().Draw(1, 0, src);
+    EXPECT_EQ(Chars(dst), Rows({".rb", ".g#"})) << pf;
+    TBitmap back(2, 2, pf8bit);
+    back.Canvas().Draw(-1, 0, dst);
+    EXPECT_EQ(Chars(back), Rows({"rb", "g#"})) << pf;
+  }
+  TBitmap grey(1, 1, pf24bit);
+  grey.Canvas().SetPixels(0, 0, 0x343434);
+  TBitmap p8(1, 1, pf8bit);
+  p8.Canvas().Draw(0, 0, grey);
+  EXPECT_EQ(p8.Canvas().Pixels(0, 0), TBitmap::Palette8()[TBitmap::NearestIndex(0x343434)]);
+}
+
+TEST(CanvasCopy, MarksOnlyTheClippedDestination) {
+  TBitmap src(10, 10), dst(20, 20);
+  dst.TakeChanged();
+  dst.Canvas().Draw(15, -3, src);
+  EXPECT_EQ(dst.TakeChanged(), (TRect{15, 0, 20, 7}));
+  dst.Canvas().StretchDraw(TRect{2, 3, 5, 4}, src);
+  EXPECT_EQ(dst.TakeChanged(), (TRect{2, 3, 5, 4}));
+}

@@ -6,6 +6,8 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <set>
+
+#include "platform/errors.h"
 #include <vector>
 
 using namespace vorbel;
@@ -49,6 +51,9 @@ TEST(ColorStrings, PaletteEntriesAndColours) {
   EXPECT_EQ(cs.EntryToColor(23), cs.EntryToColor(24));
   EXPECT_EQ(cs.EntryToColor(69), cs.EntryToColor(70));
   EXPECT_EQ(TColorStrings::EntryToColor("x=123456=ABCDEF"), 0x563412);  // the first "=" counts
+  EXPECT_EQ(TColorStrings::EntryToColor("x=abcdef"), 0xEFCDAB);
+  for (const char* bad : {"azure", "azure=F0FF", "azure=F0FFGF", ""})
+    EXPECT_THROW(TColorStrings::EntryToColor(bad), EVorbelError) << bad;
   // Every entry is a name, "=" and six hex digits, names unique.
   std::set<std::string> names;
   for (int i = 0; i < cs.Count(); ++i) {

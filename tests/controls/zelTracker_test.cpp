@@ -289,3 +289,71 @@ TEST(ZelTracker, DragRepaintsOnlyTheControl) {
   EXPECT_EQ(t->paints, 1);
   EXPECT_EQ(other->paints, 0);
 }
+
+namespace {
+
+// The box holding every pixel of colour c inside r; empty when there is none.
+TRect Extent(const TzelTracker& t, const TRect& r, TColor c) {
+  TRect box{};
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x)
+      if (Px(t, x, y) == c) box = UnionRect(box, Rect(x, y, x + 1, y + 1));
+  return box;
+}
+
+int Count(const TzelTracker& t, TColor c) {
+  int n = 0;
+  for (int y = 0; y < t.height(); ++y)
+    for (int x = 0; x < t.width(); ++x) n += Px(t, x, y) == c;
+  return n;
+}
+
+}  // namespace
+
+TEST(ZelTracker, CaptionCentredOnTheThumbInsideItsFrame) {
+  constexpr TColor kInk = 0x3366CC;
+  TzelTracker t;
+  t.SetCaptionColor(kInk);
+  t.SetValue(50);
+  t.Paint();
+  const TRect all = Rect(0, 0, 150, 24), inner = Rect(66, 5, 84, 19);
+  const TRect box = Extent(t, all, kInk);
+  ASSERT_FALSE(box.IsEmpty());
+  EXPECT_EQ(IntersectRect(box, inner), box) << "caption leaves the thumb's inside";
+  EXPECT_LE(std::abs((box.Left + box.Right) - (inner.Left + inner.Right)), 2);
+  EXPECT_LE(std::abs((box.Top + box.Bottom) - (inner.Top + inner.Bottom)), 4);
+
+  const int plain = Count(t, kInk);
+  t.SetCaptionBold(true);
+  t.Paint();
+  EXPECT_GT(Count(t, kInk), plain);
+
+  t.SetShowCaption(false);
+  t.Paint();
+  EXPECT_EQ(Count(t, kInk), 0);
+}
+
+TEST(ZelTracker, LongCaptionIsCutToTheThumb) {
+  constexpr TColor kInk = 0x3366CC;
+  TzelTracker narrow, wide;
+  for (TzelTracker* t : {&narrow, &wide}) {
+    t->SetCaptionColor(kInk);
+    t->SetMinimum(-100000);
+    t->SetValue(-99999);
+  }
+  narrow.SetTumbWidth(16);
+  wide.SetTumbWidth(80);
+  narrow.Paint();
+  wide.Paint();
+  const TRect r = narrow.TumbRect();
+  const TRect inner = Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+  const TRect box = Extent(narrow, Rect(0, 0, 150, 24), kInk);
+  ASSERT_FALSE(box.IsEmpty());
+  EXPECT_EQ(IntersectRect(box, inner), box);
+  // No digit fits beside the ellipsis: only the dots remain, low and flat, where the whole
+  // number stands as tall as its digits.
+  const TRect whole = Extent(wide, Rect(0, 0, 150, 24), kInk);
+  EXPECT_LE(box.Height(), 2);
+  EXPECT_GE(whole.Height(), 6);
+  EXPECT_GT(box.Top, whole.Top + 3);
+}

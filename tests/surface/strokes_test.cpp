@@ -173,3 +173,104 @@ TEST_F(Strokes, WaveLinesDrawWhatFreehandDraws) {
     EXPECT_EQ(wave->Canvas().PenPos(), (TPoint{10, 150})) << name;
   }
 }
+
+// Each move also draws its mirror through the centre with W - x and H - y exactly, so x = 0
+// maps to W, just outside the picture.
+TEST_F(Strokes, BorderWaveLineMirrorsThroughTheCentre) {
+  struct Case { int w, h; } sizes[] = {{256, 256}, {300, 200}};
+  for (auto [w, h] : sizes) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    s = std::make_unique<TzelDrawImage>();
+    s->Picture().SetSize(w, h);
+    const std::vector<TPoint> moves = {{30, 20}, {30, 40}, {0, 60}};
+    Stroke("borderwaveline", {10, 20}, moves);
+    auto ref = Reference(w, h, [&](TCanvas& rc) {
+      TPoint last{10, 20};
+      for (TPoint p : moves) {
+        rc.MoveTo(last.X, last.Y);
+        rc.LineTo(p.X, p.Y);
+        rc.MoveTo(w - last.X, h - last.Y);
+        rc.LineTo(w - p.X, h - p.Y);
+        last = p;
+      }
+    });
+    EXPECT_EQ(Diff(s->Picture(), *ref), "");
+    EXPECT_EQ(s->Canvas().PenPos(), (TPoint{w, h - 60}));
+  }
+  // The worked example: (10, 20) -> (30, 20) also draws (246, 236) -> (226, 236).
+  s = std::make_unique<TzelDrawImage>();
+  Stroke("borderwaveline", {10, 20}, {{30, 20}});
+  for (int x = 227; x <= 246; ++x) EXPECT_EQ(s->Canvas().Pixels(x, 236), clBlack) << x;
+  EXPECT_EQ(s->Canvas().Pixels(226, 236), clWhite);
+  EXPECT_EQ(s->Canvas().Pixels(236, 235), clWhite);
+}
+
+// Across a segment: how many pixels are black, cyan (white and not red), white or other.
+struct Profile {
+  int black = 0, cyan = 0, white = 0, other = 0;
+};
+Profile Across(const TCanvas& c, TPoint from, TPoint step, int n) {
+  Profile p;
+  for (int i = 0; i < n; ++i) {
+    TColor col = c.Pixels(from.X + i * step.X, from.Y + i * step.Y);
+    if (col == clBlack) ++p.black;
+    else if (col == clAqua) ++p.cyan;
+    else if (col == clWhite) ++p.white;
+    else ++p.other;
+  }
+  return p;
+}
+
+TEST_F(Strokes, DecoLineIsABlackCoreInACyanBand) {
+  TPen& pen = s->Canvas().Pen();
+  pen.SetColor(clRed);
+  pen.SetWidth(3);
+  s->SetShape("decoline");
+  s->MouseDown(mbLeft, {}, 20, 50);
+  s->MouseMove({}, 120, 50);
+  // The band uses the press colour even when the pen changes during the stroke.
+  pen.SetColor(clBlue);
+  s->MouseMove({}, 120, 150);
+  s->MouseUp(mbLeft, {}, 120, 150);
+  for (int x : {40, 70, 100}) {
+    SCOPED_TRACE(x);
+    Profile p = Across(s->Canvas(), {x, 40}, {0, 1}, 21);
+    EXPECT_EQ(p.black, 3);
+    EXPECT_EQ(p.cyan, 3);
+    EXPECT_EQ(p.other, 0);
+  }
+  for (int y : {80, 110}) {
+    SCOPED_TRACE(y);
+    Profile p = Across(s->Canvas(), {110, y}, {1, 0}, 21);
+    EXPECT_EQ(p.black, 3);
+    EXPECT_EQ(p.cyan, 3);
+    EXPECT_EQ(p.other, 0);
+  }
+  EXPECT_EQ(pen.Width(), 3);
+  EXPECT_EQ(pen.Mode(), pmCopy);
+  EXPECT_EQ(pen.Color(), clRed);
+  EXPECT_EQ(s->Canvas().PenPos(), (TPoint{120, 150}));
+}
+
+// Moves 50 ms apart with the default interval of 100 ms: a dab only when more than 100 ms have
+// passed since the last one, so the third and sixth moves lay one. Dab positions are 50 pixels
+// apart so that the 40-pixel dabs never overlap.
+TEST_F(Strokes, AirBrushLaysADabOnlyAfterItsInterval) {
+  host.tick = 1000;
+  s = std::make_unique<TzelDrawImage>();
+  s->SetShape("airbrush");
+  s->MouseDown(mbLeft, {}, 30, 30);
+  EXPECT_EQ(s->Canvas().Pixels(30, 30), clWhite);  // a press lays nothing
+  std::vector<TPoint> at;
+  for (int i = 0; i < 8; ++i) {
+    at.push_back({30 + 50 * (i % 4), 30 + 60 * (i / 4)});
+    host.tick = 1000 + 50 * (i + 1);
+    s->MouseMove({}, at.back().X, at.back().Y);
+  }
+  s->MouseUp(mbLeft, {}, at.back().X, at.back().Y);
+  for (int i = 0; i < 8; ++i) {
+    const bool dab = i == 2 || i == 5;
+    EXPECT_EQ(s->Canvas().Pixels(at[i].X, at[i].Y), dab ? RGB(230, 230, 230) : clWhite) << i;
+  }
+  EXPECT_EQ(s->FAirBrush->LastTick(), 1300u);
+}

@@ -251,14 +251,47 @@ TEST(ZelTracker, PaintsGrooveAndThumb) {
   EXPECT_EQ(Px(t, 65, 4), 0xFFFFFF);  // the thumb's frame stays, whatever TumbBorder says
 }
 
-TEST(ZelTracker, EmptyBackBitmapCountsAsNone) {
-  TzelTracker plain, empty;
-  TBitmap none(0, 0, pf24bit);
-  empty.SetBackBitmap(none);
-  plain.Paint();
-  empty.Paint();
+TEST(ZelTracker, PlainBackgroundWithAndWithoutBorder) {
+  constexpr TColor kBack = 0x2080E0;
+  const TColor face = ColorToRGB(clBtnFace);
+  TzelTracker t;
+  t.SetBackColor(kBack);
+  t.Paint();
+  // A clear-pen rectangle over the control: its last column and row keep the window's face.
+  struct Case { int x, y; TColor plain, bordered; } cases[] = {
+      {0, 0, kBack, clBlack},    {1, 1, kBack, kBack},      {148, 22, kBack, kBack},
+      {149, 0, face, clBlack},   {0, 23, face, clBlack},    {149, 23, face, clBlack},
+      {148, 0, kBack, clBlack},  {100, 2, kBack, kBack}};
+  for (auto c : cases) EXPECT_EQ(Px(t, c.x, c.y), c.plain) << c.x << "," << c.y;
+  t.SetBackBorder(true);
+  t.Paint();
+  for (auto c : cases) EXPECT_EQ(Px(t, c.x, c.y), c.bordered) << c.x << "," << c.y;
+}
+
+TEST(ZelTracker, BackBitmapTilesTheWholeControl) {
+  TBitmap tile(7, 5, pf24bit);
+  auto pattern = [](int x, int y) { return RGB(30 * x + 1, 40 * y + 2, 99); };
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) tile.Canvas().SetPixels(x, y, pattern(x, y));
+  TzelTracker t;
+  t.SetBackBitmap(tile);
+  tile.Canvas().SetPixels(0, 0, clBlack);  // the control keeps its own copy
+  t.Paint();
+  t.Paint();  // repeated paints do not shift the tiles
+  const TRect groove = t.TrackRect(), thumb = t.TumbRect();
+  auto inside = [](const TRect& r, int x, int y) { return r.Left <= x && x < r.Right && r.Top <= y && y < r.Bottom; };
   for (int y = 0; y < 24; ++y)
-    for (int x = 0; x < 150; ++x) ASSERT_EQ(Px(empty, x, y), Px(plain, x, y)) << x << "," << y;
+    for (int x = 0; x < 150; ++x)
+      if (!inside(groove, x, y) && !inside(thumb, x, y)) {
+        ASSERT_EQ(Px(t, x, y), pattern(x % 7, y % 5)) << x << "," << y;
+      }
+
+  // A bitmap of 0 x 0 pixels counts as none: the plain background shows.
+  TBitmap none(0, 0, pf24bit);
+  t.SetBackBitmap(none);
+  t.Paint();
+  EXPECT_EQ(Px(t, 1, 1), clSilver);
+  EXPECT_EQ(Px(t, 148, 22), clSilver);
 }
 
 // A drag invalidates the slider alone, not its neighbours.

@@ -97,6 +97,61 @@ class TzelPaintFX {
   static void Trace(TBitmap& Bmp);
 
   // ---- Sampled and displacement distortions (fx_sampled.cpp, fx_displace.cpp) ----
+  // Sampled (fx_sampled.cpp): every destination pixel is blended from the source pixels around
+  // a computed position. FishEye and Twist keep their intermediate values in single precision
+  // and wrap positions outside Src around its edges.
+
+  // Radial magnification about Src's centre, over Dst's size: the lens rim lies at a radius of
+  // Dst.Width * Amount (callers pass 0.55..1).
+  static void FishEye(TBitmap& Src, TBitmap& Dst, extended Amount);
+  // Angle of (DX, DY) in -pi/2 .. 3pi/2; -pi/2 for (0, 0).
+  static float PolarAngle(float DX, float DY);
+  // Swirl about the centre: one radian more every Amount pixels of radius, plus a quarter turn.
+  // Writes Dst over Src's size (where Dst has those pixels). Amount >= 1.
+  static void Twist(TBitmap& Src, TBitmap& Dst, int Amount);
+  // Turns Src clockwise on screen by Angle degrees about (CX, CY) into Dst (centred when Dst is
+  // larger); Dst pixels whose source position lies outside Src keep their value.
+  static void RotateBilinear(TBitmap& Src, TBitmap& Dst, int CX, int CY, extended Angle);
+
+  // Displacement (fx_displace.cpp): whole pixels or rows move, nothing is blended.
+
+  // Columns pushed down along a sine: Kind 0 normal, 1 extra, 2 with the Inference frequency.
+  // Pictures of at most 3 * Amount rows, and Amount below 1, are left alone.
+  static void Wave(TBitmap& Bmp, int Amount, int Kind, int Inference);
+  // Forward maps of Src's pixels into Dst (first a copy of Src) along periodic row and column
+  // terms; positions left of or above the picture fold back, those beyond it are dropped.
+  // Period 0 leaves the copy.
+  static void WingsDeep(TBitmap& Src, TBitmap& Dst, extended Turbulence, int Period);
+  static void WingsDown(TBitmap& Src, TBitmap& Dst, extended Turbulence, int Period);
+  static void WingsUp(TBitmap& Src, TBitmap& Dst, extended Turbulence, int Period);
+  static void WingsFold(TBitmap& Src, TBitmap& Dst, extended Turbulence, int Period);
+  static void WingsTouche(TBitmap& Src, TBitmap& Dst, extended Turbulence, int Period);
+  static void WingsFlyer(TBitmap& Src, TBitmap& Dst, extended Turbulence, int Period);
+  static void WingsFlipover(TBitmap& Src, TBitmap& Dst, extended Turbulence, int Period);
+  static void WingsWavy(TBitmap& Src, TBitmap& Dst, extended Turbulence, int Period);
+  // Each row of Src stretched into a narrower span of the same row of Dst: Kind 7 horizontal,
+  // 8 top, 9 bottom, 10 diamond, 11 waste, 12 round, 13 double round. Dst outside the spans
+  // keeps its content. A negative Amount acts as its magnitude.
+  static void Squeeze(TBitmap& Src, TBitmap& Dst, int Kind, int Amount);
+  // The left and right halves of each row stretched into spans at the two edges of Dst: Kind 14
+  // round, 15 waste. Amount 0 draws Src unchanged; a negative Amount acts as its magnitude.
+  static void Split(TBitmap& Src, TBitmap& Dst, int Kind, int Amount);
+  // Column x moved down by x mod (b + 1), b = min(Height div 2, Amount).
+  static void RippleTooth(TBitmap& Bmp, int Amount);
+  // Each pixel moved down by a random 0 .. b - 1 (the first of a row not at all); reseeds the
+  // generator from the clock.
+  static void RippleRandom(TBitmap& Bmp, int Amount);
+  // Pixels raised by their brightness: up to Amount rows for white.
+  static void HeightMap(TBitmap& Bmp, int Amount);
+  // Upside down; left-right reversed.
+  static void FlipDown(TBitmap& Bmp);
+  static void FlipRight(TBitmap& Bmp);
+  // The left half reflected onto the right half; the top half onto the bottom half.
+  static void MirrorRight(TBitmap& Bmp);
+  static void MirrorDown(TBitmap& Bmp);
+  // Dst becomes Src turned a quarter clockwise (width and height exchanged).
+  static void TurnRight(TBitmap& Src, TBitmap& Dst);
+
 
   // ---- Generators and textures (fx_generators.cpp) ----
 };

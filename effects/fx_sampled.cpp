@@ -1,0 +1,288 @@
+// Sampled distortions of TzelPaintFX: FishEye, Twist and RotateBilinear compute a source
+// position for every destination pixel and blend the source pixels around it.
+//
+// FishEye and Twist store every named value as a float while each expression is evaluated in
+// long double; the code spells that out with long double operands and float stores.
+// RotateBilinear is defined in long double. Its hot loop works in double and proves per pixel
+// that the long double rule gives the same bytes (the error of every value is bounded, and a
+// pixel whose rounding could go either way within that bound is computed by the plain rule).
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "effects/fx_rows.h"
+#include "effects/zelPaintFX.h"
+
+namespace vorbel {
+
+using fx::Ensure24;
+using fx::IsEmpty;
+
+namespace {
+
+using FX = TzelPaintFX;
+
+// ---- The wrapped bilinear sample of FishEye and Twist ----
+
+// One axis of a sample: the two source indices and their weights.
+struct TAxis {
+  int i0, i1;
+  float w0, w1;
+};
+
+// Trunc, the weights of the two neighbours, and the wrap into 0 .. n - 1 (n >= 1, s finite).
+// For s < 0 the weights follow g = Trunc(s) - s, which puts a whole-number position fully on
+// the next index (column Trunc(s) + 1).
+inline TAxis WrapAxis(float s, int n) {
+  TAxis a;
+  if (std::fabs(s) < 1073741824.0f) {
+    int t = static_cast<int>(s);
+    if (s >= 0) {
+      const float f = s - static_cast<float>(t);
+      a.w0 = 1.0f - f;
+      a.w1 = f;
+    } else {
+      const float g = static_cast<float>(t) - s;
+      a.w0 = g;
+      a.w1 = 1.0f - g;
+    }
+    if (t < 0)
+      t = (n - 1) - ((-t) % n);
+    else if (t > n - 1)
+      t %= n;
+    a.i0 = t;
+  } else {
+    // A float this large is a whole number; its index reduces exactly through fmod.
+    const int m = static_cast<int>(std::fmod(std::fabs(static_cast<double>(s)), static_cast<double>(n)));
+    if (s >= 0) {
+      a.i0 = m;
+      a.w0 = 1.0f;
+      a.w1 = 0.0f;
+    } else {
+      a.i0 = (n - 1) - m;
+      a.w0 = 0.0f;
+      a.w1 = 1.0f;
+    }
+  }
+  a.i1 = a.i0 + 1 == n ? 0 : a.i0 + 1;
+  return a;
+}
+
+// sum := sum + channel * w, evaluated in long double and stored as a float.
+inline float Accumulate(float sum, uint8_t channel, float w) {
+  return static_cast<float>(static_cast<long double>(channel) * w + sum);
+}
+
+// Writes the sample of Src at (sx, sy) to the pixel d. Src is not empty; sx, sy are finite.
+void SampleWrapped(const TBitmap& Src, float sx, float sy, uint8_t* d) {
+  const TAxis ax = WrapAxis(sx, Src.Width()), ay = WrapAxis(sy, Src.Height());
+  const uint8_t* r0 = Src.ScanLine(ay.i0);
+  const uint8_t* r1 = Src.ScanLine(ay.i1);
+  // Column ix with rows iy, iy + 1, then column ix + 1 with rows iy, iy + 1.
+  const uint8_t* p[4] = {r0 + 3 * ax.i0, r1 + 3 * ax.i0, r0 + 3 * ax.i1, r1 + 3 * ax.i1};
+  const float w[4] = {ax.w0 * ay.w0, ax.w0 * ay.w1, ax.w1 * ay.w0, ax.w1 * ay.w1};
+  float sb = 0, sg = 0, sr = 0;
+  for (int k = 0; k < 4; ++k) {
+    sb = Accumulate(sb, p[k][0], w[k]);
+    sg = Accumulate(sg, p[k][1], w[k]);
+    sr = Accumulate(sr, p[k][2], w[k]);
+  }
+  d[0] = FX::ClampByte(static_cast<int>(Round(sb)));
+  d[1] = FX::ClampByte(static_cast<int>(Round(sg)));
+  d[2] = FX::ClampByte(static_cast<int>(Round(sr)));
+}
+
+inline float Radius(float dx, float dy) {
+  return static_cast<float>(std::sqrt(static_cast<long double>(dx) * dx + static_cast<long double>(dy) * dy));
+}
+
+// ---- RotateBilinear ----
+
+struct TRotation {
+  const TBitmap* Src;
+  int SW, SH;
+  double S, C;
+  int64_t CX, CY, OX, OY;
+};
+
+// The rule for one destination pixel in long double; false (d untouched) when the source
+// position lies outside Src.
+bool RotatePixelExact(const TRotation& r, int x, int y, uint8_t* d) {
+  const extended u = 2 * (static_cast<int64_t>(x) - r.CX) + 1;
+  const extended v = 2 * (static_cast<int64_t>(y) - r.CY) + 1;
+  const extended sx = (u * r.C - v * r.S - 1) / 2 + r.CX - r.OX;
+  const extended sy = (u * r.S + v * r.C - 1) / 2 + r.CY - r.OY;
+  // Positions far outside (and NaN from an infinite angle) cannot lie inside.
+  if (!(std::fabs(sx) < 0x1p40L && std::fabs(sy) < 0x1p40L)) return false;
+  const int64_t ix = Round(sx), iy = Round(sy);
+  if (ix < 0 || iy < 0 || ix >= r.SW || iy >= r.SH) return false;
+  const extended fx = sx - ix, fy = sy - iy;
+  const int ix1 = FX::ClampInt(static_cast<int>(ix) + 1, 0, r.SW - 1);
+  const int iy1 = FX::ClampInt(static_cast<int>(iy) + 1, 0, r.SH - 1);
+  const uint8_t* row0 = r.Src->ScanLine(static_cast<int>(iy));
+  const uint8_t* row1 = r.Src->ScanLine(iy1);
+  const uint8_t* p00 = row0 + 3 * ix;
+  const uint8_t* p10 = row0 + 3 * ix1;
+  const uint8_t* p01 = row1 + 3 * ix;
+  const uint8_t* p11 = row1 + 3 * ix1;
+  for (int c = 2; c >= 0; --c) {  // red, green, blue
+    const extended top = fx * (p10[c] - p00[c]) + p00[c];
+    const extended bottom = fx * (p11[c] - p01[c]) + p01[c];
+    d[c] = FX::ClampByte(static_cast<int>(Round(top + fy * (bottom - top))));
+  }
+  return true;
+}
+
+// Round to nearest, ties to even (the SSE conversion under the default rounding mode).
+inline int RoundToInt(double v) { return _mm_cvtsd_si32(_mm_set_sd(v)); }
+
+}  // namespace
+
+void TzelPaintFX::FishEye(TBitmap& Src, TBitmap& Dst, extended Amount) {
+  Ensure24(Src);
+  Ensure24(Dst);
+  if (IsEmpty(Src)) return;
+  const float mx = static_cast<float>(Src.Width() / 2.0L), my = static_cast<float>(Src.Height() / 2.0L);
+  const float f = static_cast<float>(Dst.Width() * Amount);
+  const int w = Dst.Width();
+  for (int y = 0; y < Dst.Height(); ++y) {
+    uint8_t* d = Dst.ScanLine(y);
+    const float dy = static_cast<float>(y - static_cast<long double>(my));
+    for (int x = 0; x < w; ++x, d += 3) {
+      const float dx = static_cast<float>(x - static_cast<long double>(mx));
+      const float r = Radius(dx, dy);
+      float sx = mx, sy = my;
+      // At r = f the lens formula divides by zero; such a pixel takes the centre, like r = 0.
+      if (r != 0 && r != f && f != 0) {
+        const long double lr = r, lf = f;
+        const float rn = static_cast<float>((1 / (1 - lr / lf) - 1) * (lf / 2));
+        const float tx = static_cast<float>(dx * static_cast<long double>(rn) / lr + mx);
+        const float ty = static_cast<float>(dy * static_cast<long double>(rn) / lr + my);
+        if (std::isfinite(tx) && std::isfinite(ty)) {
+          sx = tx;
+          sy = ty;
+        }
+      }
+      SampleWrapped(Src, sx, sy, d);
+    }
+  }
+}
+
+float TzelPaintFX::PolarAngle(float DX, float DY) {
+  if (DX == 0) return DY > 0 ? static_cast<float>(Pi / 2) : static_cast<float>(-Pi / 2);
+  extended a = std::atan(static_cast<long double>(DY) / DX);
+  if (DX < 0) a += Pi;
+  return static_cast<float>(a);
+}
+
+void TzelPaintFX::Twist(TBitmap& Src, TBitmap& Dst, int Amount) {
+  Ensure24(Src);
+  Ensure24(Dst);
+  if (IsEmpty(Src)) return;
+  const int W = Src.Width(), H = Src.Height();
+  const float cx = static_cast<float>((W - 1) / 2.0L), cy = static_cast<float>((H - 1) / 2.0L);
+  constexpr float kQuarter = 1.5707964f;
+  // Only the pixels Dst has are written.
+  const int w = std::min(W, Dst.Width()), h = std::min(H, Dst.Height());
+  for (int y = 0; y < h; ++y) {
+    uint8_t* d = Dst.ScanLine(y);
+    const float dy = static_cast<float>(y - static_cast<long double>(cy));
+    for (int x = 0; x < w; ++x, d += 3) {
+      const float dx = static_cast<float>(x - static_cast<long double>(cx));
+      const float r = Radius(dx, dy);
+      float sx = cx, sy = cy;
+      // Amount 0 would turn by an infinite angle: the position is undefined, the centre is taken.
+      if (r != 0 && Amount != 0) {
+        const float a = static_cast<float>(PolarAngle(dx, dy) - static_cast<long double>(r) / Amount +
+                                           static_cast<long double>(kQuarter));
+        const float tx = static_cast<float>(std::cos(static_cast<long double>(a)) * r + cx);
+        const float ty = static_cast<float>(std::sin(static_cast<long double>(a)) * r + cy);
+        if (std::isfinite(tx) && std::isfinite(ty)) {
+          sx = tx;
+          sy = ty;
+        }
+      }
+      SampleWrapped(Src, sx, sy, d);
+    }
+  }
+}
+
+void TzelPaintFX::RotateBilinear(TBitmap& Src, TBitmap& Dst, int CX, int CY, extended Angle) {
+  Ensure24(Src);
+  Ensure24(Dst);
+  if (IsEmpty(Src) || IsEmpty(Dst)) return;
+  const int SW = Src.Width(), SH = Src.Height(), DW = Dst.Width(), DH = Dst.Height();
+  const extended t = -Angle * Pi / 180;
+  TRotation rot{&Src, SW, SH, static_cast<double>(std::sin(t)), static_cast<double>(std::cos(t)),
+                CX, CY, (DW - SW) / 2, (DH - SH) / 2};
+  const double S = rot.S, C = rot.C;
+
+  // Every double below is within E of its long double counterpart: a handful of operations on
+  // magnitudes up to K, each off by at most K * 2^-53 (the long double ones by K * 2^-64).
+  const auto mag = [](int64_t a, int64_t b) { return static_cast<double>(std::max(std::abs(a), std::abs(b))); };
+  const double umax = mag(2 * (0 - rot.CX) + 1, 2 * (DW - 1 - rot.CX) + 1);
+  const double vmax = mag(2 * (0 - rot.CY) + 1, 2 * (DH - 1 - rot.CY) + 1);
+  const double K = umax + vmax + std::fabs(double(rot.CX)) + std::fabs(double(rot.CY)) +
+                   std::fabs(double(rot.OX)) + std::fabs(double(rot.OY)) + 4;
+  const double E = K * 0x1p-49;
+  // A channel is bilinear in (fx, fy) with slopes of at most 510 each, plus its own rounding.
+  const double Ev = 1024 * E + 0x1p-36;
+  const bool quick = std::isfinite(S) && std::isfinite(C) && E < 1e-6;
+  const double bx = static_cast<double>(rot.CX - rot.OX), by = static_cast<double>(rot.CY - rot.OY);
+  const double u0 = static_cast<double>(2 * (0 - rot.CX) + 1);
+
+  for (int y = 0; y < DH; ++y) {
+    uint8_t* d = Dst.ScanLine(y);
+    if (!quick) {
+      for (int x = 0; x < DW; ++x) RotatePixelExact(rot, x, y, d + 3 * x);
+      continue;
+    }
+    const double v = static_cast<double>(2 * (y - rot.CY) + 1);
+    const double ax = -v * S - 1, ay = v * C - 1;
+    double u = u0;
+    for (int x = 0; x < DW; ++x, d += 3, u += 2) {
+      const double sx = (u * C + ax) * 0.5 + bx, sy = (u * S + ay) * 0.5 + by;
+      if (!(std::fabs(sx) < 0x1p30 && std::fabs(sy) < 0x1p30)) {
+        RotatePixelExact(rot, x, y, d);
+        continue;
+      }
+      const int ix = RoundToInt(sx), iy = RoundToInt(sy);
+      const double fx = sx - ix, fy = sy - iy;
+      if (!(std::fabs(fx) < 0.5 - E && std::fabs(fy) < 0.5 - E)) {
+        RotatePixelExact(rot, x, y, d);
+        continue;
+      }
+      if (static_cast<unsigned>(ix) >= static_cast<unsigned>(SW) ||
+          static_cast<unsigned>(iy) >= static_cast<unsigned>(SH))
+        continue;
+      const int ix1 = ix + 1 < SW ? ix + 1 : SW - 1, iy1 = iy + 1 < SH ? iy + 1 : SH - 1;
+      const uint8_t* row0 = Src.ScanLine(iy);
+      const uint8_t* row1 = Src.ScanLine(iy1);
+      const uint8_t* p00 = row0 + 3 * ix;
+      const uint8_t* p10 = row0 + 3 * ix1;
+      const uint8_t* p01 = row1 + 3 * ix;
+      const uint8_t* p11 = row1 + 3 * ix1;
+      int out[3];
+      bool sure = true;
+      for (int c = 0; c < 3; ++c) {
+        const double top = fx * (p10[c] - p00[c]) + p00[c];
+        const double bottom = fx * (p11[c] - p01[c]) + p01[c];
+        const double val = top + fy * (bottom - top);
+        out[c] = RoundToInt(val);
+        sure &= std::fabs(val - out[c]) < 0.5 - Ev;
+      }
+      if (!sure) {
+        RotatePixelExact(rot, x, y, d);
+        continue;
+      }
+      d[0] = ClampByte(out[0]);
+      d[1] = ClampByte(out[1]);
+      d[2] = ClampByte(out[2]);
+    }
+  }
+}
+
+}  // namespace vorbel

@@ -1,2 +1,0 @@
-print size
-drag 1 2 3

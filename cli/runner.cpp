@@ -231,7 +231,7 @@ TAction ParseOpen(const TArgs& a) {
   std::string path = a.Positional(0, "path");
   return [path](TContext& c) {
     Guarded(c, [&] {
-      if (!OpenPicture(c.art, path, c.fore, c.back)) c.host.ShowMessage(UnsupportedPictureMessage(path));
+      if (!OpenPicture(c.art, path, TOpenColours{c.fore, c.back})) c.host.ShowMessage(UnsupportedPictureMessage(path));
     });
     c.art.NotifyChanges();
   };

@@ -44,6 +44,15 @@ bool THeadlessHost::ClipboardGetBitmap(TBitmap& dest) {
 
 void THeadlessHost::MoveCursorTo(TPoint p) { cursorMoves.push_back(p); }
 
+bool THeadlessHost::ChooseFile(TFileDialog, std::string& path) {
+  if (answers.empty()) return false;
+  std::optional<std::string> a = answers.front();
+  answers.pop_front();
+  if (!a) return false;
+  path = *a;
+  return true;
+}
+
 void THeadlessHost::ShowToolWindow(TToolWindow which) { shownWindows.push_back(which); }
 
 }  // namespace vorbel

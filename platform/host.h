@@ -16,6 +16,9 @@ class TBitmap;
 
 enum class TToolWindow { Effects, Preview, Backgrounds };
 
+// The file dialogs of the program.
+enum class TFileDialog { OpenPicture, SavePicture, SaveJpeg };
+
 class THost {
  public:
   virtual ~THost() = default;
@@ -39,6 +42,8 @@ class THost {
   virtual uint32_t GetTickCount() = 0;
   // Shows one of the surface's tool windows.
   virtual void ShowToolWindow(TToolWindow which) {}
+  // Asks for a file name; false when the user cancels.
+  virtual bool ChooseFile(TFileDialog kind, std::string& path) { return false; }
 };
 
 // The host in use; a THeadlessHost until the program installs its own.
@@ -59,6 +64,8 @@ class THeadlessHost : public THost {
   void MoveCursorTo(TPoint p) override;
   uint32_t GetTickCount() override { return tick; }
   void ShowToolWindow(TToolWindow which) override;
+  // File dialogs take the next scripted answer as the chosen name.
+  bool ChooseFile(TFileDialog kind, std::string& path) override;
 
   // Scripted answers, oldest first; nullopt means Cancel. An empty queue answers Cancel.
   std::deque<std::optional<std::string>> answers;

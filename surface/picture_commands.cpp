@@ -45,18 +45,19 @@ std::string UnsupportedPictureMessage(const std::string& path) {
   return "Vorbel opens and saves only .bmp, .jpg and .jpeg pictures; \"" + path + "\" is none of them.";
 }
 
-bool OpenPicture(TzelDrawImage& art, const std::string& path, TColor foreColor, TColor backColor) {
+bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpenColours> colours) {
   bool supported = PictureKindOf(path) != TPictureKind::Unknown;
   art.SetAutoSize(true);
   // The colours are applied whatever happens to the file.
   struct ApplyColours {
     TzelDrawImage& art;
-    TColor fore, back;
+    std::optional<TOpenColours> colours;
     ~ApplyColours() {
-      art.Canvas().Pen().SetColor(fore);
-      art.Canvas().Brush().SetColor(back);
+      if (!colours) return;
+      art.Canvas().Pen().SetColor(colours->Fore);
+      art.Canvas().Brush().SetColor(colours->Back);
     }
-  } apply{art, foreColor, backColor};
+  } apply{art, colours};
   if (!supported) return false;
   TBitmap loaded;
   LoadPicture(path, loaded);

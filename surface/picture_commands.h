@@ -27,11 +27,17 @@ std::optional<std::string> ResizeCanvas(TzelDrawImage& art, int64_t width, int64
 // The message for a file whose extension is none of .bmp, .jpg, .jpeg.
 std::string UnsupportedPictureMessage(const std::string& path);
 
+// The colour drop-down's fore and back colours, which Open applies to the pen and the brush.
+struct TOpenColours {
+  TColor Fore = clBlack;
+  TColor Back = clWhite;
+};
+
 // Open: loads by extension into a fresh bitmap and assigns it to the picture; throws
 // EVorbelError on a bad file (picture untouched); returns false for an unsupported extension
-// (nothing loaded). Either way the pen and brush then take the fore and back colours, which
-// makes the brush solid.
-bool OpenPicture(TzelDrawImage& art, const std::string& path, TColor foreColor, TColor backColor);
+// (nothing loaded). Either way the pen and brush then take the given colours (which makes the
+// brush solid); without colours they stay as they were.
+bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpenColours> colours);
 
 // Save: by extension, JPEG at ToolbarJpegQuality; false for an unsupported extension. The old
 // file survives a failed write (throws EVorbelError).

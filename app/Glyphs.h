@@ -1,0 +1,11 @@
+// The toolbar's 16 x 16 glyphs, drawn in code.
+#pragma once
+#include <QIcon>
+
+namespace vorbel {
+
+enum class TGlyph { Open, Save, New, Resize, Backgrounds, Effects, Jpeg, Freehand, Line, Rectangle, Ellipse, AirBrush };
+
+QIcon MakeGlyph(TGlyph g);
+
+}  // namespace vorbel

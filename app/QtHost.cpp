@@ -1,0 +1,117 @@
+#include "app/QtHost.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QImage>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <cstring>
+
+#include "platform/bitmap.h"
+#include "platform/picture_io.h"
+
+namespace vorbel {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The preview pane of the picture dialogs: the picture under the cursor, scaled to fit.
+class TPicturePreview : public QLabel {
+ public:
+  TPicturePreview() {
+    setFixedSize(180, 180);
+    setAlignment(Qt::AlignCenter);
+    setFrameShape(QFrame::StyledPanel);
+  }
+  void ShowFile(const QString& file) {
+    setPixmap(QPixmap());
+    setText("");
+    if (file.isEmpty() || PictureKindOf(file.toStdString()) == TPictureKind::Unknown) return;
+    try {
+      TBitmap b;
+      LoadPicture(file.toStdString(), b);
+      b.SetPixelFormat(pf24bit);
+      QImage img(b.ScanLine(0), b.Width(), b.Height(), b.RowStep(), QImage::Format_BGR888);
+      setPixmap(QPixmap::fromImage(img.scaled(size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    } catch (...) {
+      setText("(no preview)");
+    }
+  }
+};
+
+}  // namespace
+
+TQtHost::TQtHost() { clock_.start(); }
+
+void TQtHost::SetWindows(QWidget* mainWindow, QWidget* pictureView) {
+  main_ = mainWindow;
+  view_ = pictureView;
+}
+
+void TQtHost::ShowMessage(const std::string& text) {
+  QMessageBox::information(main_, QApplication::applicationDisplayName(), Q(text));
+}
+
+bool TQtHost::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  bool ok = false;
+  QString answer = QInputDialog::getText(main_, Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
+  if (ok) value = answer.toStdString();
+  return ok;
+}
+
+void TQtHost::ShowError(const std::string& text) {
+  QMessageBox::critical(main_, QApplication::applicationDisplayName(), Q(text));
+}
+
+bool TQtHost::ClipboardHasBitmap() { return QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasImage(); }
+
+bool TQtHost::ClipboardGetBitmap(TBitmap& dest) {
+  QImage img = QApplication::clipboard()->image();
+  if (img.isNull()) return false;
+  img = img.convertToFormat(QImage::Format_BGR888);
+  TBitmap b(img.width(), img.height(), pf24bit);
+  for (int y = 0; y < img.height(); ++y) std::memcpy(b.ScanLine(y), img.constScanLine(y), static_cast<size_t>(img.width()) * 3);
+  dest.Assign(b);
+  return true;
+}
+
+void TQtHost::MoveCursorTo(TPoint p) {
+  if (view_) QCursor::setPos(view_->mapToGlobal(QPoint(p.X, p.Y)));
+}
+
+uint32_t TQtHost::GetTickCount() { return static_cast<uint32_t>(clock_.elapsed()); }
+
+void TQtHost::ShowToolWindow(TToolWindow which) {
+  if (onShowToolWindow) onShowToolWindow(which);
+}
+
+bool TQtHost::ChooseFile(TFileDialog kind, std::string& path) {
+  QFileDialog dlg(main_);
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  if (kind == TFileDialog::SaveJpeg) {
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setNameFilter("JPEG Files (*.jpg *.jpeg)");
+    dlg.setDefaultSuffix("jpg");
+  } else {
+    dlg.setAcceptMode(kind == TFileDialog::SavePicture ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(kind == TFileDialog::SavePicture ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg.setNameFilter("BMP and JPG Images (*.bmp *jpg)");
+    // The preview pane beside the file list.
+    if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
+      auto* preview = new TPicturePreview;
+      grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+      QObject::connect(&dlg, &QFileDialog::currentChanged, preview, [preview](const QString& f) { preview->ShowFile(f); });
+    }
+  }
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  path = dlg.selectedFiles().first().toStdString();
+  return true;
+}
+
+}  // namespace vorbel

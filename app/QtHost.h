@@ -1,0 +1,37 @@
+// The program's host: real message, input, error and file dialogs, the system clipboard, the
+// mouse cursor and a millisecond clock.
+#pragma once
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "platform/host.h"
+
+namespace vorbel {
+
+class TQtHost : public THost {
+ public:
+  TQtHost();
+  // The window dialogs are centred on, and the widget that shows the picture.
+  void SetWindows(QWidget* mainWindow, QWidget* pictureView);
+  // Shows the tool windows, once they exist.
+  std::function<void(TToolWindow)> onShowToolWindow;
+
+  void ShowMessage(const std::string& text) override;
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+  void ShowError(const std::string& text) override;
+  bool ClipboardHasBitmap() override;
+  bool ClipboardGetBitmap(TBitmap& dest) override;
+  void MoveCursorTo(TPoint picturePoint) override;
+  uint32_t GetTickCount() override;
+  void ShowToolWindow(TToolWindow which) override;
+  bool ChooseFile(TFileDialog kind, std::string& path) override;
+
+ private:
+  QPointer<QWidget> main_;
+  QPointer<QWidget> view_;
+  QElapsedTimer clock_;
+};
+
+}  // namespace vorbel

@@ -577,10 +577,8 @@ struct TStep {
   TAction action;
 };
 
-}  // namespace
-
-int RunScript(const std::string& text, const TRunOptions& options, std::ostream& out, std::ostream& err) {
-  // Check everything first: a malformed line stops the script before anything runs.
+// Parses the whole text; nullopt after reporting the first malformed line.
+std::optional<std::vector<TStep>> ParseScript(const std::string& text, std::ostream& err) {
   std::vector<TStep> steps;
   std::istringstream in(text);
   std::string line;
@@ -591,44 +589,70 @@ int RunScript(const std::string& text, const TRunOptions& options, std::ostream&
     auto words = SplitLine(line, problem);
     if (!words) {
       err << "line " << n << ": " << problem << "\n";
-      return ExitMalformed;
+      return std::nullopt;
     }
     if (words->empty()) continue;
     std::string name = (*words)[0].text;
     auto it = (*words)[0].quoted ? Commands().end() : Commands().find(name);
     if (it == Commands().end()) {
       err << "line " << n << ": unknown command " << name << "\n";
-      return ExitMalformed;
+      return std::nullopt;
     }
     try {
       steps.push_back(TStep{n, it->second(TArgs(std::vector<Word>(words->begin() + 1, words->end())))});
     } catch (const ParseError& e) {
       err << "line " << n << ": " << e.what << "\n";
-      return ExitMalformed;
+      return std::nullopt;
     }
   }
+  return steps;
+}
 
-  TScriptHost host(out);
-  THost* previous = &Host();
-  SetHost(&host);
-  struct Restore {
-    THost* h;
-    ~Restore() { SetHost(h); }
-  } restore{previous};
-  SetRandSeed(options.Seed.value_or(DefaultRandSeed));
+}  // namespace
 
-  TzelDrawImage art;
-  TContext ctx{art, host, out, clBlack, clWhite, 0, {}};
-  int rc = ExitOk;
-  for (const TStep& s : steps) {
+struct TScriptSession::TState {
+  TState(TzelDrawImage& art, std::ostream& out) : host(out), ctx{art, host, out, clBlack, clWhite, 0, {}} {}
+  TScriptHost host;
+  TContext ctx;
+  THost* previous = nullptr;
+};
+
+TScriptSession::TScriptSession(TzelDrawImage& art, std::ostream& out)
+    : state_(std::make_unique<TState>(art, out)) {
+  state_->previous = &Host();
+  SetHost(&state_->host);
+}
+
+TScriptSession::~TScriptSession() { SetHost(state_->previous); }
+
+int TScriptSession::Run(const std::string& text, std::ostream& err) {
+  auto steps = ParseScript(text, err);
+  if (!steps) return ExitMalformed;
+  TContext& ctx = state_->ctx;
+  for (const TStep& s : *steps) {
     ctx.line = s.line;
     s.action(ctx);
     if (!ctx.expectFailure.empty()) {
-      out << "expect failed: line " << s.line << ": " << ctx.expectFailure << "\n";
-      rc = ExitExpectFailed;
-      break;
+      ctx.out << "expect failed: line " << s.line << ": " << ctx.expectFailure << "\n";
+      ctx.expectFailure.clear();
+      return ExitExpectFailed;
     }
   }
+  return ExitOk;
+}
+
+int RunScript(const std::string& text, const TRunOptions& options, std::ostream& out, std::ostream& err) {
+  // Check everything first: a malformed line stops the script before anything runs.
+  if (!ParseScript(text, err)) return ExitMalformed;
+  SetRandSeed(options.Seed.value_or(DefaultRandSeed));
+  TzelDrawImage art;
+  int rc;
+  {
+    TScriptSession session(art, out);
+    std::ostringstream none;
+    rc = session.Run(text, none);
+  }
+  if (options.FinalPicture) options.FinalPicture->Assign(art.Picture());
   if (!options.OutPath.empty()) {
     try {
       Save24(art.Picture(), options.OutPath);

@@ -2,14 +2,21 @@
 #pragma once
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
+
+namespace vorbel {
+class TBitmap;
+class TzelDrawImage;
+}
 
 namespace vorbel::script {
 
 struct TRunOptions {
   std::string OutPath;                 // --out: final picture as a 24-bit BMP
   std::optional<uint32_t> Seed;        // --seed
+  TBitmap* FinalPicture = nullptr;     // receives a copy of the final picture (tests, benchmarks)
 };
 
 // Exit codes.
@@ -17,7 +24,23 @@ constexpr int ExitOk = 0;
 constexpr int ExitExpectFailed = 1;
 constexpr int ExitMalformed = 2;
 
-// Runs a whole script; output lines go to `out`, malformed-script reports to `err`. The whole
+// Runs commands on an existing surface through the script's host (installed while the session
+// lives). Used by RunScript, and by benchmarks that prepare a big picture once.
+class TScriptSession {
+ public:
+  TScriptSession(TzelDrawImage& art, std::ostream& out);
+  ~TScriptSession();
+  TScriptSession(const TScriptSession&) = delete;
+  TScriptSession& operator=(const TScriptSession&) = delete;
+  // Checks the whole text, then runs it; returns an exit code.
+  int Run(const std::string& text, std::ostream& err);
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+};
+
+// Runs a whole script on a new surface; output lines go to `out`, malformed-script reports to `err`. The whole
 // script is checked before anything runs, so a malformed line stops it with nothing done.
 int RunScript(const std::string& text, const TRunOptions& options, std::ostream& out, std::ostream& err);
 

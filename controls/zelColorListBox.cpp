@@ -7,6 +7,7 @@
 #include <QToolTip>
 
 #include "controls/offscreen.h"
+#include "platform/errors.h"
 
 namespace vorbel {
 
@@ -63,14 +64,28 @@ TColorStrings::TColorStrings()
       "dimgray=696969", "darkslategray=2F4F4F", "black=000000",
       } {}
 
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
 TColor TColorStrings::EntryToColor(const std::string& entry) {
+  // RRGGBB after the first "=", reordered into the platform value 0x00BBGGRR.
   const size_t eq = entry.find('=');
-  const std::string hex = eq == std::string::npos ? std::string() : entry.substr(eq + 1, 6);
-  if (hex.size() < 6) return StringToColor(entry);  // not "name=RRGGBB": reported as an invalid colour
-  // RRGGBB reordered into the platform value $BBGGRR.
-  std::string bgr(1, '$');
-  bgr.append(hex, 4, 2).append(hex, 2, 2).append(hex, 0, 2);
-  return StringToColor(bgr);
+  int rgb = 0;
+  for (int i = 0; i < 6; ++i) {
+    const size_t at = eq + 1 + i;
+    const int d = eq == std::string::npos || at >= entry.size() ? -1 : HexDigit(entry[at]);
+    if (d < 0) throw EVorbelError("'" + entry + "' is not a valid color entry");
+    rgb = rgb << 4 | d;
+  }
+  return RGB(rgb >> 16, (rgb >> 8) & 255, rgb & 255);
 }
 
 std::string TColorStrings::EntryName(int index) const {

@@ -341,7 +341,11 @@ void TCanvas::ArcFigure(int kind, int x1, int y1, int x2, int y2, int x3, int y3
   } else {
     std::vector<PointD> pts;
     EllipsePoints(pts, cx, cy, a, b, ph3, psweep, 0.1);
-    if (kind == 2) pts.push_back(PointD{cx, cy});
+    // The straight sides run between the same pixels as the outline's, so that no pixel is left
+    // between the outline and the fill.
+    pts.front() = PointD{double(sp.X), double(sp.Y)};
+    pts.back() = PointD{double(ep.X), double(ep.Y)};
+    if (kind == 2) pts.push_back(PointD{double(cp.X), double(cp.Y)});
     FillPolygon(inside, pts, clip);
   }
   PaintFigure(pen, &inside, cov);

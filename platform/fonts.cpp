@@ -49,6 +49,7 @@ constexpr int kDefaultEm = 11;           // a height of 0 means the default char
 constexpr size_t kMaxFaces = 24;         // cached FT_Face objects
 constexpr size_t kMaxResolved = 256;     // cached family look-ups
 constexpr size_t kMaxGlyphInfos = 65536; // cached advances per face
+constexpr size_t kMaxUprightBytes = size_t{8} << 20;  // cached upright glyph bitmaps per face
 constexpr FT_Int32 kLoadFlags = FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO;
 
 // ---- UTF-8 -----------------------------------------------------------------------------------
@@ -162,6 +163,13 @@ struct GlyphInfo {
   int Advance = 0;
 };
 
+// A rendered glyph of upright text, rows top first; (Left, Top) is its top-left pixel relative
+// to the glyph origin on the baseline, y down.
+struct UprightGlyph {
+  int Left = 0, Top = 0, Rows = 0, Cols = 0, Pitch = 0;
+  std::vector<unsigned char> Bits;
+};
+
 struct Face {
   FT_Face Ft = nullptr;
   LineMetrics Line;
@@ -170,6 +178,8 @@ struct Face {
   int StrikeTop = 0, StrikeThick = 1;
   bool Embolden = false, Oblique = false;
   std::unordered_map<uint32_t, GlyphInfo> Glyphs;
+  std::unordered_map<FT_UInt, UprightGlyph> Upright;
+  size_t UprightBytes = 0;
   uint64_t LastUse = 0;
 
   Face() = default;
@@ -253,6 +263,41 @@ bool LoadGlyph(Face& f, FT_UInt index) {
   }
   if (f.Oblique) FT_GlyphSlot_Oblique(slot);
   return true;
+}
+
+// Renders the loaded outline in the slot; false when FreeType cannot.
+bool RenderMono(FT_GlyphSlot slot) {
+  return FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+}
+
+// First row of a FreeType bitmap whatever the sign of its pitch.
+const unsigned char* FirstRow(const FT_Bitmap& bm) {
+  return bm.pitch >= 0 ? bm.buffer : bm.buffer - static_cast<ptrdiff_t>(bm.pitch) * (static_cast<int>(bm.rows) - 1);
+}
+
+// The upright bitmap of a glyph, rendered once per face; nullptr when it cannot be rendered.
+const UprightGlyph* Upright(Face& f, FT_UInt index) {
+  auto it = f.Upright.find(index);
+  if (it != f.Upright.end()) return &it->second;
+  if (!LoadGlyph(f, index) || !RenderMono(f.Ft->glyph)) return nullptr;
+  const FT_GlyphSlot slot = f.Ft->glyph;
+  const FT_Bitmap& bm = slot->bitmap;
+  UprightGlyph g;
+  g.Left = slot->bitmap_left;
+  g.Top = -slot->bitmap_top;
+  g.Rows = static_cast<int>(bm.rows);
+  g.Cols = static_cast<int>(bm.width);
+  g.Pitch = (g.Cols + 7) / 8;
+  g.Bits.resize(static_cast<size_t>(g.Rows) * g.Pitch);
+  const unsigned char* src = FirstRow(bm);
+  for (int r = 0; r < g.Rows; ++r)
+    std::copy_n(src + static_cast<ptrdiff_t>(r) * bm.pitch, g.Pitch, g.Bits.data() + static_cast<size_t>(r) * g.Pitch);
+  if (f.UprightBytes + g.Bits.size() > kMaxUprightBytes) {
+    f.Upright.clear();
+    f.UprightBytes = 0;
+  }
+  f.UprightBytes += g.Bits.size();
+  return &f.Upright.emplace(index, std::move(g)).first->second;
 }
 
 class FontSystem {
@@ -411,36 +456,54 @@ class Painter {
   double ScreenX(double u, double v) const { return x_ + u * rot_.Cos + v * rot_.Sin; }
   double ScreenY(double u, double v) const { return y_ - u * rot_.Sin + v * rot_.Cos; }
 
+  // Screen coordinates pulled into the clip rectangle before they become integers.
+  int ClampX(double v) const { return static_cast<int>(std::clamp<double>(v, clip_.Left, clip_.Right)); }
+  int ClampY(double v) const { return static_cast<int>(std::clamp<double>(v, clip_.Top, clip_.Bottom)); }
+
   // Fills the text-space rectangle [u0, u1) x [v0, v1): the pixels whose centres lie inside.
   void FillBox(double u0, double u1, double v0, double v1, const Ink& ink) {
     if (u1 <= u0 || v1 <= v0) return;
+    if (rot_.Cos == 1 && rot_.Sin == 0) {
+      // Upright: the pixel centres x + 0.5 in [x + u0, x + u1), likewise for the rows.
+      int l = ClampX(std::ceil(x_ + u0 - 0.5));
+      int r = ClampX(std::ceil(x_ + u1 - 0.5));
+      int t = ClampY(std::ceil(y_ + v0 - 0.5));
+      int b = ClampY(std::ceil(y_ + v1 - 0.5));
+      for (int py = t; py < b; ++py) Span(py, l, r, ink);
+      return;
+    }
     double xs[4] = {ScreenX(u0, v0), ScreenX(u1, v0), ScreenX(u0, v1), ScreenX(u1, v1)};
     double ys[4] = {ScreenY(u0, v0), ScreenY(u1, v0), ScreenY(u0, v1), ScreenY(u1, v1)};
     double minX = *std::min_element(xs, xs + 4), maxX = *std::max_element(xs, xs + 4);
     double minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
-    int l = static_cast<int>(std::max<double>(clip_.Left, std::floor(minX)));
-    int r = static_cast<int>(std::min<double>(clip_.Right, std::ceil(maxX)));
-    int t = static_cast<int>(std::max<double>(clip_.Top, std::floor(minY)));
-    int b = static_cast<int>(std::min<double>(clip_.Bottom, std::ceil(maxY)));
+    int l = ClampX(std::floor(minX));
+    int r = ClampX(std::ceil(maxX));
+    int t = ClampY(std::floor(minY));
+    int b = ClampY(std::ceil(maxY));
+    // The box is convex, so the pixels inside it form one run per row.
     for (int py = t; py < b; ++py) {
       double dy = py + 0.5 - y_;
+      int first = 0, last = -1;
+      bool any = false;
       for (int px = l; px < r; ++px) {
         double dx = px + 0.5 - x_;
         double u = dx * rot_.Cos - dy * rot_.Sin;
         double v = dx * rot_.Sin + dy * rot_.Cos;
-        if (u >= u0 && u < u1 && v >= v0 && v < v1) Put(px, py, ink);
+        if (u >= u0 && u < u1 && v >= v0 && v < v1) {
+          if (!any) first = px;
+          any = true;
+          last = px;
+        }
       }
+      if (any) Span(py, first, last + 1, ink);
     }
   }
 
+
   // Copies the set bits of a monochrome bitmap whose top-left pixel lands on (left, top).
-  void Blit(const FT_Bitmap& bm, int left, int top, const Ink& ink) {
-    if (bm.pixel_mode != FT_PIXEL_MODE_MONO || bm.rows == 0 || bm.width == 0) return;
-    const int rows = static_cast<int>(bm.rows), cols = static_cast<int>(bm.width);
+  void Blit(const unsigned char* first, ptrdiff_t pitch, int rows, int cols, int left, int top, const Ink& ink) {
     const int r0 = std::max(0, clip_.Top - top), r1 = std::min(rows, clip_.Bottom - top);
     const int c0 = std::max(0, clip_.Left - left), c1 = std::min(cols, clip_.Right - left);
-    const ptrdiff_t pitch = bm.pitch;
-    const unsigned char* first = pitch >= 0 ? bm.buffer : bm.buffer - pitch * (rows - 1);
     for (int r = r0; r < r1; ++r) {
       const unsigned char* row = first + r * pitch;
       for (int c = c0; c < c1; ++c)
@@ -455,15 +518,29 @@ class Painter {
   void Put(int px, int py, const Ink& ink) {
     uint8_t* p = bmp_.ScanLine(py) + static_cast<size_t>(px) * ink.Size;
     for (int i = 0; i < ink.Written; ++i) p[i] = ink.Bytes[i];
+    Mark(px, py, px + 1);
+  }
+
+  // Pixels l..r-1 of row py, already clipped.
+  void Span(int py, int l, int r, const Ink& ink) {
+    if (r <= l) return;
+    uint8_t* p = bmp_.ScanLine(py) + static_cast<size_t>(l) * ink.Size;
+    for (int px = l; px < r; ++px, p += ink.Size)
+      for (int i = 0; i < ink.Written; ++i) p[i] = ink.Bytes[i];
+    Mark(l, py, r);
+  }
+
+  void Mark(int l, int py, int r) {
     if (changed_.IsEmpty()) {
-      changed_ = TRect{px, py, px + 1, py + 1};
+      changed_ = TRect{l, py, r, py + 1};
     } else {
-      changed_.Left = std::min(changed_.Left, px);
+      changed_.Left = std::min(changed_.Left, l);
       changed_.Top = std::min(changed_.Top, py);
-      changed_.Right = std::max(changed_.Right, px + 1);
+      changed_.Right = std::max(changed_.Right, r);
       changed_.Bottom = std::max(changed_.Bottom, py + 1);
     }
   }
+
 
   TBitmap& bmp_;
   TRect clip_;
@@ -556,17 +633,26 @@ TRect Render(TBitmap& bitmap, const TFont& font, int x, int y, std::string_view 
     double ox = painter.ScreenX(static_cast<double>(p.PenX), line.Ascent);
     double oy = painter.ScreenY(static_cast<double>(p.PenX), line.Ascent);
     if (ox < clip.Left - reach || ox > clip.Right + reach || oy < clip.Top - reach || oy > clip.Bottom + reach) continue;
+    if (!rotated) {
+      // Upright text sits on whole pixels: the cached bitmap serves every time.
+      if (const UprightGlyph* g = Upright(*f, p.Glyph.Index))
+        painter.Blit(g->Bits.data(), g->Pitch, g->Rows, g->Cols, static_cast<int>(ox) + g->Left, static_cast<int>(oy) + g->Top, ink);
+      continue;
+    }
     if (!LoadGlyph(*f, p.Glyph.Index)) continue;
     FT_GlyphSlot slot = f->Ft->glyph;
     // FreeType works with y up: the origin goes to (ox, -oy), split into whole pixels and a
     // fraction that moves the outline before rendering.
     double ix = std::floor(ox), iy = std::floor(-oy);
-    if (rotated) FT_Outline_Transform(&slot->outline, &matrix);
+    FT_Outline_Transform(&slot->outline, &matrix);
     FT_Outline_Translate(&slot->outline, static_cast<FT_Pos>(std::lround((ox - ix) * 64)),
                          static_cast<FT_Pos>(std::lround((-oy - iy) * 64)));
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) continue;
-    painter.Blit(slot->bitmap, static_cast<int>(ix) + slot->bitmap_left, -(static_cast<int>(iy) + slot->bitmap_top), ink);
+    if (!RenderMono(slot)) continue;
+    const FT_Bitmap& bm = slot->bitmap;
+    painter.Blit(FirstRow(bm), bm.pitch, static_cast<int>(bm.rows), static_cast<int>(bm.width),
+                 static_cast<int>(ix) + slot->bitmap_left, -(static_cast<int>(iy) + slot->bitmap_top), ink);
   }
+
 
   const TFontStyles st = font.Style();
   if (st.Underline) painter.FillBox(0, static_cast<double>(width), f->UnderlineTop, f->UnderlineTop + f->UnderlineThick, ink);

@@ -1,20 +1,391 @@
-// Placeholder JPEG class until the libjpeg codec lands.
+// JPEG coding over libjpeg's C interface. libjpeg reports fatal errors through error_exit, which
+// must not return: it jumps back (longjmp) into the one small function that called libjpeg.
+// Those functions hold only plain C data; every C++ object lives in the caller's Job, and
+// the caller turns a failure into an exception after the jump.
 #include "platform/jpeg.h"
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include <jpeglib.h>
 
 #include "platform/bitmap.h"
+#include "platform/colors.h"
 #include "platform/errors.h"
+#include "platform/picture_io.h"
 
 namespace vorbel {
 
-void TJPEGImage::SetCompressionQuality(int q) { quality_ = std::clamp(q, 1, 100); }
-void TJPEGImage::Assign(const TBitmap&) { dirty_ = true; }
-void TJPEGImage::Compress() { throw EJPEGError("JPEG is not available yet"); }
-void TJPEGImage::SaveToFile(const std::string&) { throw EJPEGError("JPEG is not available yet"); }
-void TJPEGImage::SaveToMemory(std::vector<uint8_t>&) { throw EJPEGError("JPEG is not available yet"); }
-void TJPEGImage::LoadFromFile(const std::string&) { throw EJPEGError("JPEG is not available yet"); }
-void TJPEGImage::LoadFromMemory(const uint8_t*, size_t) { throw EJPEGError("JPEG is not available yet"); }
-void TJPEGImage::DecodeTo(TBitmap&) const { throw EJPEGError("JPEG is not available yet"); }
+namespace {
+
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void Fail(j_common_ptr c, const char* message) {
+  auto* e = reinterpret_cast<ErrorManager*>(c->err);
+  std::snprintf(e->message, sizeof e->message, "%s", message);
+  std::longjmp(e->jump, 1);
+}
+
+[[noreturn]] void ErrorExit(j_common_ptr c) {
+  char text[JMSG_LENGTH_MAX];
+  c->err->format_message(c, text);
+  Fail(c, text);
+}
+
+// Warnings (damaged data, a file cut short) are counted and otherwise let through; trace
+// messages are dropped. Nothing is printed.
+void EmitMessage(j_common_ptr c, int level) {
+  if (level < 0) c->err->num_warnings++;
+}
+
+void InitErrors(ErrorManager& e) {
+  jpeg_std_error(&e.pub);
+  e.pub.error_exit = ErrorExit;
+  e.pub.emit_message = EmitMessage;
+  e.message[0] = '\0';
+}
+
+void LimitScans(j_common_ptr c) {
+  if (c->is_decompressor && reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > TJPEGImage::MaxScans)
+    Fail(c, "The JPEG file has too many scans");
+}
+
+// ---- decoding ----
+
+// The C++ side of a decode: size checks, the bitmap and the CMYK row buffer. Each step catches
+// its own exceptions so that none passes through libjpeg; the first one is kept for rethrowing.
+struct DecodeJob {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  bool headerOnly = false;
+  int width = 0, height = 0;
+  TBitmap bitmap;
+  std::vector<uint8_t> cmyk;
+  std::exception_ptr error;
+
+  bool Guard(auto&& step) {
+    try {
+      step();
+      return true;
+    } catch (...) {
+      error = std::current_exception();
+      return false;
+    }
+  }
+  bool CheckSize(int w, int h) {
+    width = w, height = h;
+    return Guard([&] {
+      if (w <= 0 || h <= 0) throw EJPEGError("The JPEG picture is empty");
+      CheckPictureSize(w, h);
+      CheckCompressedSize(w, h, size);
+    });
+  }
+  bool Allocate(bool needCmyk) {
+    return Guard([&] {
+      try {
+        bitmap.SetPixelFormat(pf24bit);
+        bitmap.SetSize(width, height);
+        if (needCmyk) cmyk.resize(static_cast<size_t>(width) * 4);
+      } catch (const std::bad_alloc&) {
+        throw ELimitError("Not enough memory for a picture of " + std::to_string(width) + " x " +
+                          std::to_string(height) + " pixels");
+      }
+    });
+  }
+};
+
+inline uint8_t Mul255(unsigned a, unsigned b) { return static_cast<uint8_t>((a * b + 127) / 255); }
+
+// Adobe applications store CMYK inverted (255 = no ink); other writers store ink amounts.
+void CmykToBgr(const uint8_t* s, uint8_t* d, int width, bool inverted) {
+  for (int x = 0; x < width; ++x, s += 4, d += 3) {
+    unsigned c = s[0], m = s[1], y = s[2], k = s[3];
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    d[0] = Mul255(y, k);
+    d[1] = Mul255(m, k);
+    d[2] = Mul255(c, k);
+  }
+}
+
+// Returns false with the message in err (or the job's exception) when decoding failed.
+bool RunDecode(DecodeJob& job, char (&message)[JMSG_LENGTH_MAX]) {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  jpeg_progress_mgr progress;
+  InitErrors(err);
+  cinfo.err = &err.pub;
+  if (setjmp(err.jump)) {
+    std::memcpy(message, err.message, sizeof message);
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  progress.progress_monitor = LimitScans;
+  cinfo.progress = &progress;
+  jpeg_mem_src(&cinfo, job.data, static_cast<unsigned long>(job.size));
+  jpeg_read_header(&cinfo, TRUE);
+  bool ok = job.CheckSize(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
+  if (!ok || job.headerOnly) {
+    jpeg_destroy_decompress(&cinfo);
+    return ok;
+  }
+
+  bool cmyk = false;
+  switch (cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE: case JCS_RGB: case JCS_YCbCr: cinfo.out_color_space = JCS_EXT_BGR; break;
+    case JCS_CMYK: case JCS_YCCK: cinfo.out_color_space = JCS_CMYK; cmyk = true; break;
+    default: Fail(reinterpret_cast<j_common_ptr>(&cinfo), "The JPEG file uses an unknown colour space");
+  }
+  if (!job.Allocate(cmyk)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_start_decompress(&cinfo);
+  const bool inverted = cinfo.saw_Adobe_marker;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JDIMENSION y = cinfo.output_scanline;
+    if (cmyk) {
+      JSAMPROW row = job.cmyk.data();
+      if (jpeg_read_scanlines(&cinfo, &row, 1) == 1) CmykToBgr(row, job.bitmap.ScanLine(static_cast<int>(y)), job.width, inverted);
+    } else {
+      JSAMPROW rows[16];
+      JDIMENSION n = std::min<JDIMENSION>(16, cinfo.output_height - y);
+      for (JDIMENSION i = 0; i < n; ++i) rows[i] = job.bitmap.ScanLine(static_cast<int>(y + i));
+      jpeg_read_scanlines(&cinfo, rows, n);
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+void Decode(DecodeJob& job) {
+  char message[JMSG_LENGTH_MAX] = "";
+  if (RunDecode(job, message)) return;
+  if (job.error) std::rethrow_exception(job.error);
+  throw EJPEGError(std::string("Cannot read the JPEG picture: ") + message);
+}
+
+// ---- encoding ----
+
+struct EncodeJob {
+  const uint8_t* pixels = nullptr;  // B, G, R rows of width * 3 bytes
+  int width = 0, height = 0;
+  int quality = 90;
+  bool grayscale = false;
+  std::vector<uint8_t> out;
+  bool outOfMemory = false;
+
+  // Grows the output; false when memory ran out.
+  bool Grow() {
+    try {
+      out.resize(out.empty() ? 65536 : out.size() * 2);
+      return true;
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+      return false;
+    }
+  }
+};
+
+struct VectorDestination {
+  jpeg_destination_mgr pub;
+  EncodeJob* job;
+  size_t used;  // bytes of job->out filled before the current buffer
+};
+
+void InitDestination(j_compress_ptr c) {
+  auto* d = reinterpret_cast<VectorDestination*>(c->dest);
+  d->used = 0;
+  if (d->job->out.empty() && !d->job->Grow()) Fail(reinterpret_cast<j_common_ptr>(c), "Out of memory");
+  d->pub.next_output_byte = d->job->out.data();
+  d->pub.free_in_buffer = d->job->out.size();
+}
+
+boolean EmptyDestination(j_compress_ptr c) {
+  auto* d = reinterpret_cast<VectorDestination*>(c->dest);
+  size_t used = d->job->out.size();
+  if (!d->job->Grow()) Fail(reinterpret_cast<j_common_ptr>(c), "Out of memory");
+  d->pub.next_output_byte = d->job->out.data() + used;
+  d->pub.free_in_buffer = d->job->out.size() - used;
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr c) {
+  auto* d = reinterpret_cast<VectorDestination*>(c->dest);
+  d->job->out.resize(d->job->out.size() - d->pub.free_in_buffer);
+}
+
+bool RunEncode(EncodeJob& job, char (&message)[JMSG_LENGTH_MAX]) {
+  jpeg_compress_struct cinfo;
+  ErrorManager err;
+  VectorDestination dest;
+  InitErrors(err);
+  cinfo.err = &err.pub;
+  if (setjmp(err.jump)) {
+    std::memcpy(message, err.message, sizeof message);
+    jpeg_destroy_compress(&cinfo);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  dest.pub.init_destination = InitDestination;
+  dest.pub.empty_output_buffer = EmptyDestination;
+  dest.pub.term_destination = TermDestination;
+  dest.job = &job;
+  cinfo.dest = &dest.pub;
+  cinfo.image_width = static_cast<JDIMENSION>(job.width);
+  cinfo.image_height = static_cast<JDIMENSION>(job.height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&cinfo);
+  if (job.grayscale) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
+  jpeg_set_quality(&cinfo, job.quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  const size_t stride = static_cast<size_t>(job.width) * 3;
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[16];
+    JDIMENSION y = cinfo.next_scanline, n = std::min<JDIMENSION>(16, cinfo.image_height - y);
+    for (JDIMENSION i = 0; i < n; ++i) rows[i] = const_cast<JSAMPROW>(job.pixels + (y + i) * stride);
+    jpeg_write_scanlines(&cinfo, rows, n);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+void TJPEGImage::SetCompressionQuality(int q) {
+  q = std::clamp(q, 1, 100);
+  if (q != quality_ && !pixels_.empty()) dirty_ = true;
+  quality_ = q;
+}
+
+void TJPEGImage::SetGrayscale(bool g) {
+  if (g != grayscale_ && !pixels_.empty()) dirty_ = true;
+  grayscale_ = g;
+}
+
+void TJPEGImage::Assign(const TBitmap& bmp) {
+  const int w = bmp.Width(), h = bmp.Height();
+  std::vector<uint8_t> px;
+  try {
+    px.resize(static_cast<size_t>(w) * 3 * static_cast<size_t>(h));
+  } catch (const std::bad_alloc&) {
+    throw ELimitError("Not enough memory to compress the picture");
+  }
+  const size_t stride = static_cast<size_t>(w) * 3;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = bmp.ScanLine(y);
+    uint8_t* d = px.data() + y * stride;
+    switch (bmp.PixelFormat()) {
+      case pf24bit: std::memcpy(d, s, stride); break;
+      case pf32bit:
+        for (int x = 0; x < w; ++x) d[3 * x] = s[4 * x], d[3 * x + 1] = s[4 * x + 1], d[3 * x + 2] = s[4 * x + 2];
+        break;
+      default:
+        for (int x = 0; x < w; ++x) {
+          TColor c = TBitmap::Palette8()[s[x]];
+          d[3 * x] = static_cast<uint8_t>(GetBValue(c));
+          d[3 * x + 1] = static_cast<uint8_t>(GetGValue(c));
+          d[3 * x + 2] = static_cast<uint8_t>(GetRValue(c));
+        }
+    }
+  }
+  pixels_ = std::move(px);
+  width_ = w;
+  height_ = h;
+  data_.clear();
+  dirty_ = true;
+}
+
+void TJPEGImage::EnsureCompressed() const {
+  if (!dirty_) return;
+  if (width_ <= 0 || height_ <= 0) throw EJPEGError("An empty picture cannot be saved as JPEG");
+  EncodeJob job;
+  job.pixels = pixels_.data();
+  job.width = width_;
+  job.height = height_;
+  job.quality = quality_;
+  job.grayscale = grayscale_;
+  char message[JMSG_LENGTH_MAX] = "";
+  if (!RunEncode(job, message)) {
+    if (job.outOfMemory) throw ELimitError("Not enough memory to compress the picture");
+    throw EJPEGError(std::string("Cannot compress the picture as JPEG: ") + message);
+  }
+  data_ = std::move(job.out);
+  dirty_ = false;
+}
+
+void TJPEGImage::Compress() {
+  if (pixels_.empty()) throw EJPEGError("There is no picture to compress");
+  dirty_ = true;
+  EnsureCompressed();
+}
+
+const std::vector<uint8_t>& TJPEGImage::Data() const {
+  EnsureCompressed();
+  return data_;
+}
+
+void TJPEGImage::SaveToFile(const std::string& path) const {
+  const std::vector<uint8_t>& d = Data();
+  if (d.empty()) throw EJPEGError("There is no JPEG picture to save");
+  WriteFileAtomically(path, d.data(), d.size());
+}
+
+void TJPEGImage::SaveToMemory(std::vector<uint8_t>& out) const {
+  const std::vector<uint8_t>& d = Data();
+  if (d.empty()) throw EJPEGError("There is no JPEG picture to save");
+  out = d;
+}
+
+void TJPEGImage::LoadFromMemory(const uint8_t* data, size_t size) {
+  if (data == nullptr || size == 0) throw EJPEGError("Cannot read the JPEG picture: the data is empty");
+  DecodeJob job;
+  job.data = data;
+  job.size = size;
+  job.headerOnly = true;
+  Decode(job);
+  std::vector<uint8_t> copy(data, data + size);
+  data_ = std::move(copy);
+  pixels_.clear();
+  pixels_.shrink_to_fit();
+  width_ = job.width;
+  height_ = job.height;
+  dirty_ = false;
+}
+
+void TJPEGImage::LoadFromFile(const std::string& path) {
+  std::vector<uint8_t> bytes = ReadFileBytes(path, MaxPictureFileBytes());
+  try {
+    LoadFromMemory(bytes.data(), bytes.size());
+  } catch (const EJPEGError& e) {
+    throw EJPEGError(path + ": " + e.what());
+  }
+}
+
+void TJPEGImage::DecodeTo(TBitmap& dest) const {
+  const std::vector<uint8_t>& d = Data();
+  if (d.empty()) throw EJPEGError("There is no JPEG picture to decode");
+  DecodeJob job;
+  job.data = d.data();
+  job.size = d.size();
+  Decode(job);
+  // The picture's display settings stay the caller's.
+  bool transparent = dest.Transparent();
+  TColor transparentColor = dest.TransparentColor();
+  dest.Assign(job.bitmap);
+  dest.SetTransparent(transparent);
+  dest.SetTransparentColor(transparentColor);
+}
 
 }  // namespace vorbel

@@ -11,35 +11,50 @@ class TBitmap;
 class TJPEGImage {
  public:
   int CompressionQuality() const { return quality_; }
-  // Held inside 1..100.
+  // Held inside 1..100. Changing quality or grey after Assign compresses again when the data
+  // is next needed.
   void SetCompressionQuality(int q);
   bool Grayscale() const { return grayscale_; }
-  void SetGrayscale(bool g) { grayscale_ = g; }
+  void SetGrayscale(bool g);
 
-  // Takes the picture to compress (any pixel format).
+  // Takes a copy of the picture to compress (any pixel format).
   void Assign(const TBitmap& bmp);
-  // Compresses the assigned picture into the held JPEG data.
+  // Compresses the assigned picture into the held JPEG data; throws EJPEGError when there is
+  // no picture.
   void Compress();
-  const std::vector<uint8_t>& Data() const { return data_; }
-  size_t Size() const { return data_.size(); }
+  // The held JPEG data, compressed first when the picture or the settings changed.
+  const std::vector<uint8_t>& Data() const;
+  size_t Size() const { return Data().size(); }
+  // Size of the held picture (assigned or loaded); 0 when empty.
+  int Width() const { return width_; }
+  int Height() const { return height_; }
 
   // Writes the held data (compressing first if needed); atomic for files.
-  void SaveToFile(const std::string& path);
-  void SaveToMemory(std::vector<uint8_t>& out);
-  // Reads JPEG data; throws EJPEGError / EFileError and leaves the held data as it was.
+  void SaveToFile(const std::string& path) const;
+  void SaveToMemory(std::vector<uint8_t>& out) const;
+  // Reads JPEG data after checking its header and size; throws EJPEGError / EFileError /
+  // ELimitError and leaves the held data as it was.
   void LoadFromFile(const std::string& path);
   void LoadFromMemory(const uint8_t* data, size_t size);
-  // Decodes the held data into a 24-bit bitmap; dest is untouched on failure.
+  // Decodes the held data into a 24-bit bitmap; dest is untouched on failure. Grey, RGB,
+  // YCbCr, CMYK and YCCK files decode; damaged data after the header decodes as far as it goes
+  // (libjpeg's warnings do not stop it), a broken header or stream throws EJPEGError.
   void DecodeTo(TBitmap& dest) const;
 
+  // Progressive files with more scans than this are refused: each scan decodes the whole
+  // picture again, so a small file could keep the decoder busy for minutes.
+  static constexpr int MaxScans = 1000;
+
  private:
+  void EnsureCompressed() const;
+
   int quality_ = 90;
   bool grayscale_ = false;
-  std::vector<uint8_t> data_;
-  // Picture waiting for Compress, as 24-bit rows.
+  mutable std::vector<uint8_t> data_;
+  // Picture waiting for Compress, as 24-bit rows of width_ * 3 bytes.
   std::vector<uint8_t> pixels_;
   int width_ = 0, height_ = 0;
-  bool dirty_ = false;
+  mutable bool dirty_ = false;
 };
 
 }  // namespace vorbel

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <new>
 
 #include "platform/bitmap.h"
 #include "platform/errors.h"
@@ -17,6 +17,7 @@
 namespace vorbel {
 
 namespace {
+
 std::string LowerExt(const std::string& path) {
   auto slash = path.find_last_of('/');
   auto dot = path.find_last_of('.');
@@ -25,6 +26,27 @@ std::string LowerExt(const std::string& path) {
   std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return e;
 }
+
+[[noreturn]] void Unsupported(const std::string& path) {
+  std::string ext = LowerExt(path);
+  throw EInvalidGraphic("The picture type " + (ext.empty() ? std::string("(no extension)") : "\"" + ext + "\"") +
+                        " of " + path + " is not supported; use .bmp, .jpg or .jpeg");
+}
+
+std::string DirectoryOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+mode_t NewFileMode() {
+  // The process umask can only be read by setting it; the program does this from one thread.
+  mode_t mask = ::umask(022);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 }  // namespace
 
 TPictureKind PictureKindOf(const std::string& path) {
@@ -43,7 +65,7 @@ void LoadPicture(const std::string& path, TBitmap& dest) {
       jpg.DecodeTo(dest);
       return;
     }
-    default: throw EInvalidGraphic("Unsupported picture type: " + path);
+    default: Unsupported(path);
   }
 }
 
@@ -57,40 +79,108 @@ void SavePicture(const std::string& path, const TBitmap& src, int jpegQuality) {
       jpg.SaveToFile(path);
       return;
     }
-    default: throw EInvalidGraphic("Unsupported picture type: " + path);
+    default: Unsupported(path);
   }
 }
 
 void WriteFileAtomically(const std::string& path, const void* data, size_t size) {
+  struct stat old {};
+  bool exists = ::stat(path.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) throw EFileError("Cannot write " + path + ": it is a folder");
+  mode_t mode = exists ? (old.st_mode & 07777) : NewFileMode();
+
   std::string tmp = path + ".vorbel-tmp-XXXXXX";
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) throw EFileError("Cannot create " + path + ": " + std::strerror(errno));
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) throw EFileError("Cannot write " + path + ": " + std::strerror(errno));
   const char* p = static_cast<const char*>(data);
   size_t left = size;
-  bool ok = true;
   int err = 0;
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ok = false;
       err = errno;
+      break;
+    }
+    if (n == 0) {
+      err = EIO;
       break;
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (ok && ::fsync(fd) != 0) { ok = false; err = errno; }
-  // Files are created 0600 by mkstemp; give them the usual permissions.
-  if (ok) ::fchmod(fd, 0644);
-  if (::close(fd) != 0 && ok) { ok = false; err = errno; }
-  if (ok && std::rename(name.data(), path.c_str()) != 0) { ok = false; err = errno; }
-  if (!ok) {
+  if (!err && ::fchmod(fd, mode) != 0) err = errno;
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && std::rename(name.data(), path.c_str()) != 0) err = errno;
+  if (err) {
     ::unlink(name.data());
     throw EFileError("Cannot write " + path + ": " + std::strerror(err));
   }
+  // Make the rename itself durable; a folder that cannot be synced does not undo the save.
+  int dfd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EFileError("Cannot open " + path + ": " + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw EFileError("Cannot open " + path + ": " + std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) throw EFileError("Cannot open " + path + ": it is a folder");
+  if (!S_ISREG(st.st_mode)) throw EFileError("Cannot open " + path + ": not a regular file");
+  uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (size > maxBytes)
+    throw ELimitError("The file " + path + " is " + std::to_string(size) + " bytes, larger than Vorbel reads");
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    throw ELimitError("Not enough memory to read " + path);
+  }
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EFileError("Cannot read " + path + ": " + std::strerror(errno));
+    }
+    if (n == 0) break;  // the file shrank while being read
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+uint64_t MaxPictureFileBytes() {
+  return static_cast<uint64_t>(std::max<int64_t>(TBitmap::MaxPixels, 0)) * 4 + (uint64_t(64) << 20);
+}
+
+void CheckPictureSize(int64_t width, int64_t height) {
+  // Callers pass sizes below 2^31, so the product cannot overflow.
+  if (width > TBitmap::MaxPixels || height > TBitmap::MaxPixels || width * height > TBitmap::MaxPixels)
+    throw ELimitError("Picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                      " pixels is larger than Vorbel accepts (at most " + std::to_string(TBitmap::MaxPixels) +
+                      " pixels)");
+}
+
+void CheckCompressedSize(int64_t width, int64_t height, size_t dataBytes) {
+  int64_t pixels = width * height;
+  if (pixels <= CompressedFloorPixels) return;
+  uint64_t allowed = static_cast<uint64_t>(dataBytes) * CompressedPixelsPerByte;
+  if (static_cast<uint64_t>(pixels) > allowed)
+    throw ELimitError("Picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                      " pixels cannot come from only " + std::to_string(dataBytes) +
+                      " bytes of compressed data; the file is damaged");
 }
 
 }  // namespace vorbel

@@ -7,7 +7,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 export VORBEL_PHOTO=${VORBEL_PHOTO:-/usr/share/wallpapers/SafeLanding/contents/images/5120x2880.jpg}
 for b in build/release/bench_*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   "$b" --benchmark_counters_tabular=true "$@"
 done

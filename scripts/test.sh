@@ -11,7 +11,7 @@ cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
 # Each benchmark once, briefly: they must keep running, their figures are read by hand.
 for b in build/release/bench_*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue
   "$b" --benchmark_min_time=0.01 --benchmark_filter="${VORBEL_BENCH_SMOKE_FILTER:-.}" >/dev/null \
     || { echo "benchmark failed: $b"; exit 1; }
 done

@@ -6,9 +6,11 @@
 namespace vorbel {
 
 void RegisterBasicTools(TToolRegistry& reg);  // tools_basic.cpp
+void RegisterStrokeTools(TToolRegistry& reg);  // tools_strokes.cpp
 
 void RegisterToolFamilies(TToolRegistry& reg) {
   RegisterBasicTools(reg);
+  RegisterStrokeTools(reg);
 }
 
 }  // namespace vorbel

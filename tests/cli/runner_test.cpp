@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "cli/lexer.h"
@@ -103,4 +104,45 @@ TEST(ScriptRunner, InputBoxesPrintTheirAnswers) {
   Result r = RunText("answer 12\nanswer --cancel\nprint shape\n");
   EXPECT_EQ(r.rc, ExitOk);
   EXPECT_EQ(r.out, "shape line\n");
+}
+
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "surface/zelDrawImage.h"
+
+TEST(ScriptRunner, GesturesGiveTheSamePixelsAsDirectCalls) {
+  vorbel::TBitmap scripted;
+  TRunOptions opts;
+  opts.FinalPicture = &scripted;
+  RunText("picture 80 60\npen color=#00FF00 width=3\nshape freehand\ndrag 5 5 70 50 steps=7 shift\n"
+          "shape ellipse\nbrush color=#FF0000\ndrag 60 5 20 40 steps=3\n", opts);
+
+  using namespace vorbel;
+  TzelDrawImage art;
+  art.Canvas().Brush().SetColor(clWhite);
+  art.Picture().SetSize(80, 60);
+  art.Canvas().Pen().SetColor(clLime);
+  art.Canvas().Pen().SetWidth(3);
+  art.SetShape("freehand");
+  art.MouseDown(mbLeft, ssShift, 5, 5);
+  for (int i = 1; i <= 7; ++i)
+    art.MouseMove(ssShift, i < 7 ? (int)std::nearbyint(5 + 65.0 * i / 7) : 70, i < 7 ? (int)std::nearbyint(5 + 45.0 * i / 7) : 50);
+  art.MouseUp(mbLeft, ssShift, 70, 50);
+  art.SetShape("ellipse");
+  art.Canvas().Brush().SetColor(clRed);
+  art.MouseDown(mbLeft, {}, 60, 5);
+  for (int i = 1; i <= 3; ++i)
+    art.MouseMove({}, i < 3 ? (int)std::nearbyint(60 - 40.0 * i / 3) : 20, i < 3 ? (int)std::nearbyint(5 + 35.0 * i / 3) : 40);
+  art.MouseUp(mbLeft, {}, 20, 40);
+
+  ASSERT_EQ(scripted.Width(), 80);
+  ASSERT_EQ(scripted.Height(), 60);
+  int differing = 0, painted = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 80; ++x) {
+      differing += scripted.Canvas().Pixels(x, y) != art.Canvas().Pixels(x, y);
+      painted += art.Canvas().Pixels(x, y) != clWhite;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(painted, 100);
 }

@@ -6,6 +6,8 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <set>
+
+#include "platform/errors.h"
 #include <vector>
 
 using namespace vorbel;
@@ -49,6 +51,9 @@ TEST(ColorStrings, PaletteEntriesAndColours) {
   EXPECT_EQ(cs.EntryToColor(23), cs.EntryToColor(24));
   EXPECT_EQ(cs.EntryToColor(69), cs.EntryToColor(70));
   EXPECT_EQ(TColorStrings::EntryToColor("x=123456=ABCDEF"), 0x563412);  // the first "=" counts
+  EXPECT_EQ(TColorStrings::EntryToColor("x=abcdef"), 0xEFCDAB);
+  for (const char* bad : {"azure", "azure=F0FF", "azure=F0FFGF", ""})
+    EXPECT_THROW(TColorStrings::EntryToColor(bad), EVorbelError) << bad;
   // Every entry is a name, "=" and six hex digits, names unique.
   std::set<std::string> names;
   for (int i = 0; i < cs.Count(); ++i) {
@@ -238,18 +243,24 @@ TEST(ZelColorDropDown, OpenCloseAndNoReopen) {
   dd->PopupDeactivateAt(QPoint(5, 280));
 }
 
-TEST(ZelColorDropDown, PaintsTheAirBrushBar) {
+// A frame of the fore colour (pen 3 wide on the box (3, 3)-(20, 19)) around a field of the
+// back colour, with a bar of the airbrush colour (6, 9)-(17, 13), on the flat face.
+TEST(ZelColorDropDown, PaintsFrameFieldAndBar) {
   TzelColorDropDown dd;
+  dd.FGrid->MouseUp(Qt::LeftButton, Qt::NoModifier, Mid(4), Mid(2));   // blue 0000FF
+  dd.FGrid->MouseUp(Qt::RightButton, Qt::NoModifier, Mid(4), Mid(4));  // lime 00FF00
   dd.Paint();
   const TCanvas& c = dd.Buffer().Canvas();
   ASSERT_EQ(dd.Buffer().Width(), 23);
-  // The bar (6, 9)-(17, 13) in the airbrush colour, red at first.
-  EXPECT_EQ(c.Pixels(6, 9), clRed);
-  EXPECT_EQ(c.Pixels(16, 12), clRed);
-  EXPECT_NE(c.Pixels(17, 12), clRed);
-  EXPECT_NE(c.Pixels(11, 13), clRed);
-  EXPECT_NE(c.Pixels(5, 11), clRed);
-  EXPECT_EQ(c.Pixels(0, 0), ColorToRGB(clBtnFace));  // flat face, no frame
+  ASSERT_EQ(dd.Buffer().Height(), 22);
+  const TColor face = ColorToRGB(clBtnFace), fore = clBlue, back = clLime, air = clRed;
+  struct Case { int x, y; TColor color; } cases[] = {
+      {0, 0, face},  {1, 10, face},  {21, 10, face}, {10, 20, face}, {22, 21, face},
+      {2, 2, fore},  {4, 10, fore},  {20, 19, fore}, {10, 2, fore},  {10, 19, fore}, {18, 12, fore},
+      {5, 5, back},  {17, 16, back}, {5, 10, back},  {17, 11, back}, {10, 8, back},  {10, 13, back},
+      {6, 9, air},   {16, 12, air},  {11, 10, air}};
+  for (auto k : cases) EXPECT_EQ(c.Pixels(k.x, k.y), k.color) << k.x << "," << k.y;
+
   dd.FGrid->MouseUp(Qt::LeftButton, Qt::ShiftModifier, Mid(0), Mid(0));
   dd.Paint();
   EXPECT_EQ(c.Pixels(11, 11), 0xFFFFF0);

@@ -251,14 +251,47 @@ TEST(ZelTracker, PaintsGrooveAndThumb) {
   EXPECT_EQ(Px(t, 65, 4), 0xFFFFFF);  // the thumb's frame stays, whatever TumbBorder says
 }
 
-TEST(ZelTracker, EmptyBackBitmapCountsAsNone) {
-  TzelTracker plain, empty;
-  TBitmap none(0, 0, pf24bit);
-  empty.SetBackBitmap(none);
-  plain.Paint();
-  empty.Paint();
+TEST(ZelTracker, PlainBackgroundWithAndWithoutBorder) {
+  constexpr TColor kBack = 0x2080E0;
+  const TColor face = ColorToRGB(clBtnFace);
+  TzelTracker t;
+  t.SetBackColor(kBack);
+  t.Paint();
+  // A clear-pen rectangle over the control: its last column and row keep the window's face.
+  struct Case { int x, y; TColor plain, bordered; } cases[] = {
+      {0, 0, kBack, clBlack},    {1, 1, kBack, kBack},      {148, 22, kBack, kBack},
+      {149, 0, face, clBlack},   {0, 23, face, clBlack},    {149, 23, face, clBlack},
+      {148, 0, kBack, clBlack},  {100, 2, kBack, kBack}};
+  for (auto c : cases) EXPECT_EQ(Px(t, c.x, c.y), c.plain) << c.x << "," << c.y;
+  t.SetBackBorder(true);
+  t.Paint();
+  for (auto c : cases) EXPECT_EQ(Px(t, c.x, c.y), c.bordered) << c.x << "," << c.y;
+}
+
+TEST(ZelTracker, BackBitmapTilesTheWholeControl) {
+  TBitmap tile(7, 5, pf24bit);
+  auto pattern = [](int x, int y) { return RGB(30 * x + 1, 40 * y + 2, 99); };
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) tile.Canvas().SetPixels(x, y, pattern(x, y));
+  TzelTracker t;
+  t.SetBackBitmap(tile);
+  tile.Canvas().SetPixels(0, 0, clBlack);  // the control keeps its own copy
+  t.Paint();
+  t.Paint();  // repeated paints do not shift the tiles
+  const TRect groove = t.TrackRect(), thumb = t.TumbRect();
+  auto inside = [](const TRect& r, int x, int y) { return r.Left <= x && x < r.Right && r.Top <= y && y < r.Bottom; };
   for (int y = 0; y < 24; ++y)
-    for (int x = 0; x < 150; ++x) ASSERT_EQ(Px(empty, x, y), Px(plain, x, y)) << x << "," << y;
+    for (int x = 0; x < 150; ++x)
+      if (!inside(groove, x, y) && !inside(thumb, x, y)) {
+        ASSERT_EQ(Px(t, x, y), pattern(x % 7, y % 5)) << x << "," << y;
+      }
+
+  // A bitmap of 0 x 0 pixels counts as none: the plain background shows.
+  TBitmap none(0, 0, pf24bit);
+  t.SetBackBitmap(none);
+  t.Paint();
+  EXPECT_EQ(Px(t, 1, 1), clSilver);
+  EXPECT_EQ(Px(t, 148, 22), clSilver);
 }
 
 // A drag invalidates the slider alone, not its neighbours.
@@ -288,4 +321,72 @@ TEST(ZelTracker, DragRepaintsOnlyTheControl) {
   QApplication::processEvents();
   EXPECT_EQ(t->paints, 1);
   EXPECT_EQ(other->paints, 0);
+}
+
+namespace {
+
+// The box holding every pixel of colour c inside r; empty when there is none.
+TRect Extent(const TzelTracker& t, const TRect& r, TColor c) {
+  TRect box{};
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x)
+      if (Px(t, x, y) == c) box = UnionRect(box, Rect(x, y, x + 1, y + 1));
+  return box;
+}
+
+int Count(const TzelTracker& t, TColor c) {
+  int n = 0;
+  for (int y = 0; y < t.height(); ++y)
+    for (int x = 0; x < t.width(); ++x) n += Px(t, x, y) == c;
+  return n;
+}
+
+}  // namespace
+
+TEST(ZelTracker, CaptionCentredOnTheThumbInsideItsFrame) {
+  constexpr TColor kInk = 0x3366CC;
+  TzelTracker t;
+  t.SetCaptionColor(kInk);
+  t.SetValue(50);
+  t.Paint();
+  const TRect all = Rect(0, 0, 150, 24), inner = Rect(66, 5, 84, 19);
+  const TRect box = Extent(t, all, kInk);
+  ASSERT_FALSE(box.IsEmpty());
+  EXPECT_EQ(IntersectRect(box, inner), box) << "caption leaves the thumb's inside";
+  EXPECT_LE(std::abs((box.Left + box.Right) - (inner.Left + inner.Right)), 2);
+  EXPECT_LE(std::abs((box.Top + box.Bottom) - (inner.Top + inner.Bottom)), 4);
+
+  const int plain = Count(t, kInk);
+  t.SetCaptionBold(true);
+  t.Paint();
+  EXPECT_GT(Count(t, kInk), plain);
+
+  t.SetShowCaption(false);
+  t.Paint();
+  EXPECT_EQ(Count(t, kInk), 0);
+}
+
+TEST(ZelTracker, LongCaptionIsCutToTheThumb) {
+  constexpr TColor kInk = 0x3366CC;
+  TzelTracker narrow, wide;
+  for (TzelTracker* t : {&narrow, &wide}) {
+    t->SetCaptionColor(kInk);
+    t->SetMinimum(-100000);
+    t->SetValue(-99999);
+  }
+  narrow.SetTumbWidth(16);
+  wide.SetTumbWidth(80);
+  narrow.Paint();
+  wide.Paint();
+  const TRect r = narrow.TumbRect();
+  const TRect inner = Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+  const TRect box = Extent(narrow, Rect(0, 0, 150, 24), kInk);
+  ASSERT_FALSE(box.IsEmpty());
+  EXPECT_EQ(IntersectRect(box, inner), box);
+  // No digit fits beside the ellipsis: only the dots remain, low and flat, where the whole
+  // number stands as tall as its digits.
+  const TRect whole = Extent(wide, Rect(0, 0, 150, 24), kInk);
+  EXPECT_LE(box.Height(), 2);
+  EXPECT_GE(whole.Height(), 6);
+  EXPECT_GT(box.Top, whole.Top + 3);
 }

@@ -423,3 +423,40 @@ TEST(CanvasRaster, SpanRasterisersMatchPerPixelReferences) {
     ASSERT_EQ(SpanMask(fill, W, H), PixelMask(fref, W, H)) << "fill " << iter;
   }
 }
+
+// Filling the outside of a figure drawn with pen and brush must leave no white pixel: nothing lies
+// between the outline and the fill. With a clear brush the inside must stay unreached (the outline
+// is closed), and ellipses are symmetric about both axes.
+TEST(CanvasBoxes, OutlinesAreClosedAndFillsReachThem) {
+  std::mt19937 g(99);
+  for (int iter = 0; iter < 1500; ++iter) {
+    int w = 1 + int(g() % 26), h = 1 + int(g() % 26), kind = iter % 3;
+    int x3 = int(g() % (w + 4)), y3 = int(g() % (h + 4)), x4 = int(g() % (w + 4)), y4 = int(g() % (h + 4));
+    int cw = 1 + int(g() % (w + 1)), ch = 1 + int(g() % (h + 1));
+    for (bool brush : {true, false}) {
+      TBitmap b(w + 4, h + 4);
+      TCanvas& c = b.Canvas();
+      c.Brush().SetColor(clRed);
+      if (!brush) c.Brush().SetStyle(bsClear);
+      if (kind == 0) c.Ellipse(2, 2, 2 + w, 2 + h);
+      if (kind == 1) c.RoundRect(2, 2, 2 + w, 2 + h, cw, ch);
+      if (kind == 2) c.Chord(2, 2, 2 + w, 2 + h, x3, y3, x4, y4);
+      if (kind == 0) {
+        for (int y = 0; y < h + 4; ++y)
+          for (int x = 0; x < w + 4; ++x) {
+            ASSERT_EQ(c.Pixels(x, y), c.Pixels(w + 3 - x, y)) << w << "x" << h;
+            ASSERT_EQ(c.Pixels(x, y), c.Pixels(x, h + 3 - y)) << w << "x" << h;
+          }
+      }
+      c.Brush().SetColor(clBlue);
+      c.FloodFill(0, 0, clWhite, fsSurface);
+      int white = 0;
+      for (TColor p : AllPixels(b)) white += p == clWhite;
+      if (brush) {
+        EXPECT_EQ(white, 0) << "kind " << kind << " " << w << "x" << h;
+      } else if (kind == 0 && w >= 3 && h >= 3) {
+        EXPECT_EQ(c.Pixels(2 + w / 2, 2 + h / 2), clWhite) << w << "x" << h;
+      }
+    }
+  }
+}

@@ -229,3 +229,21 @@ TEST(TextOut, SystemColoursResolveAndTheFourthByteStays) {
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 80; ++x) ASSERT_EQ(b.ScanLine(y)[x * 4 + 3], 0xAB) << x << "," << y;
 }
+
+TEST(TextOut, RepeatedTextDrawsTheSameAfterTheCachesTurnOver) {
+  // Many sizes push the first face out of the cache; drawing it again gives the same pixels.
+  auto draw = [](int height, TBitmap& b) {
+    SetUpFont(b.Canvas(), height);
+    b.Canvas().TextOut(1, 1, "Cache 123");
+  };
+  TBitmap first(200, 60);
+  draw(-20, first);
+  for (int h = -60; h <= -5; ++h) {
+    TBitmap other(200, 60);
+    draw(h, other);
+    EXPECT_FALSE(vorbel::testing::InkBounds(other, clWhite).IsEmpty()) << h;
+  }
+  TBitmap again(200, 60);
+  draw(-20, again);
+  EXPECT_TRUE(SamePixels(first, again));
+}

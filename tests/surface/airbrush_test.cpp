@@ -37,6 +37,40 @@ TBitmap& FillWhite(TBitmap& b) {
 
 }  // namespace
 
+TEST_F(AirBrushTest, NewAirBrushHasItsDefaultsAndARoundBlackDab) {
+  host.tick = 1234;
+  TkwAirBrush ab;
+  EXPECT_EQ(ab.Size(), 40);
+  EXPECT_EQ(ab.Color(), clBlack);
+  EXPECT_EQ(ab.Intensity(), 10);
+  EXPECT_EQ(ab.Shape(), absRound);
+  EXPECT_EQ(ab.Interval(), 100);
+  EXPECT_EQ(ab.LastTick(), 1234u);
+
+  const TBitmap& dab = ab.Dab();
+  ASSERT_EQ(dab.Width(), 40);
+  ASSERT_EQ(dab.Height(), 40);
+  EXPECT_TRUE(dab.Transparent());
+  EXPECT_EQ(dab.TransparentColor(), clWhite);
+  int painted = 0, minX = 40, maxX = -1;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      TColor c = dab.Canvas().Pixels(x, y);
+      ASSERT_TRUE(c == clWhite || c == clBlack) << x << "," << y;
+      if (c == clBlack) {
+        ++painted;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+      }
+    }
+  // A disc about 40 pixels across: the corners stay white, the centre is painted.
+  EXPECT_TRUE(Painted(dab, 20, 20));
+  for (auto [x, y] : {std::pair{0, 0}, {39, 0}, {0, 39}, {39, 39}, {4, 4}}) EXPECT_FALSE(Painted(dab, x, y));
+  EXPECT_GE(maxX - minX + 1, 37);
+  EXPECT_GT(painted, 1100);
+  EXPECT_LE(painted, 1257);
+}
+
 // Each painted dab pixel moves 10 % toward black: 255 -> 230 (0.9 * 255 is a tie, to even),
 // then 230 -> 207 for a second dab; unpainted dab pixels leave the canvas alone. The same on
 // the 32-bit picture format and with the dab clipped by the canvas edge.
@@ -64,6 +98,48 @@ TEST_F(AirBrushTest, TenPercentBlackOnWhiteGives230AndRepeatsGeometrically) {
     ab.DrawDab(pic.Canvas(), c.cx, c.cy);
     expectAll(207);
   }
+}
+
+TEST_F(AirBrushTest, SettersKeepTheirRanges) {
+  TkwAirBrush ab;
+  const std::vector<TColor> before = PixelsOf(ab.Dab());
+  for (int refused : {5, 9, 201, -40, 40}) {
+    ab.SetSize(refused);
+    EXPECT_EQ(ab.Size(), 40) << refused;
+    EXPECT_EQ(ab.Dab().Width(), 40) << refused;
+    EXPECT_EQ(PixelsOf(ab.Dab()), before) << refused;
+  }
+  for (int accepted : {10, 200, 57}) {
+    ab.SetSize(accepted);
+    EXPECT_EQ(ab.Size(), accepted);
+    EXPECT_EQ(ab.Dab().Width(), accepted);
+    EXPECT_EQ(ab.Dab().Height(), accepted);
+    EXPECT_TRUE(ab.Dab().Transparent());
+    EXPECT_TRUE(Painted(ab.Dab(), accepted / 2, accepted / 2));
+    EXPECT_FALSE(Painted(ab.Dab(), 0, 0));
+  }
+  for (int refused : {0, 101, -3}) {
+    ab.SetIntensity(refused);
+    EXPECT_EQ(ab.Intensity(), 10) << refused;
+  }
+  ab.SetIntensity(1);
+  EXPECT_EQ(ab.Intensity(), 1);
+  ab.SetInterval(-7);
+  EXPECT_EQ(ab.Interval(), -7);
+}
+
+TEST_F(AirBrushTest, FullIntensityCopiesTheColourExactly) {
+  TkwAirBrush ab;
+  ab.SetIntensity(100);
+  ab.SetColor(RGB(12, 200, 77));
+  ab.SetShape(absSquare);
+  TBitmap pic(60, 60, pf24bit);
+  pic.Canvas().Brush().SetColor(RGB(250, 3, 129));
+  pic.Canvas().FillRect(TRect{0, 0, 60, 60});
+  ab.DrawDab(pic.Canvas(), 30, 30);
+  EXPECT_EQ(pic.Canvas().Pixels(30, 30), RGB(12, 200, 77));
+  EXPECT_EQ(pic.Canvas().Pixels(10, 10), RGB(12, 200, 77));
+  EXPECT_EQ(pic.Canvas().Pixels(9, 9), RGB(250, 3, 129));
 }
 
 TEST_F(AirBrushTest, WhiteColourChangesNothing) {
@@ -95,6 +171,38 @@ TEST_F(AirBrushTest, SprayDabIsAGridOfDotsInsideTheCircle) {
     }
   EXPECT_GT(dots, 100);
   EXPECT_TRUE(dab.Transparent());
+}
+
+// With a clear pen a rectangle's fill stops one pixel short of the box's right and bottom
+// edges, so the dab's painted area is l..r-2 x t..b-2.
+TEST_F(AirBrushTest, ShapesFollowTheirTable) {
+  TkwAirBrush ab;
+  ab.SetSize(40);
+  struct RectCase { TAirBrushShape shape; TRect painted; } rects[] = {
+      {absSquare, {0, 0, 39, 39}},       // Rectangle(0, 0, 40, 40)
+      {absHorizontal, {0, 10, 38, 28}},  // Rectangle(0, 10, 39, 29)
+      {absVertical, {10, 0, 28, 38}},    // Rectangle(10, 0, 29, 39)
+  };
+  for (const RectCase& c : rects) {
+    ab.SetShape(c.shape);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        bool want = x >= c.painted.Left && x < c.painted.Right && y >= c.painted.Top && y < c.painted.Bottom;
+        ASSERT_EQ(Painted(ab.Dab(), x, y), want) << c.shape << " " << x << "," << y;
+      }
+  }
+  // The slashes are bands along one diagonal; the other diagonal's far corners stay white.
+  ab.SetShape(absLeftSlash);
+  for (int y = 2; y < 37; y += 5) EXPECT_TRUE(Painted(ab.Dab(), 5 + 29 * y / 39, y)) << y;
+  EXPECT_FALSE(Painted(ab.Dab(), 37, 1));
+  EXPECT_FALSE(Painted(ab.Dab(), 1, 37));
+  ab.SetShape(absRightSlash);
+  for (int y = 2; y < 37; y += 5) EXPECT_TRUE(Painted(ab.Dab(), 5 + 29 * (39 - y) / 39, y)) << y;
+  EXPECT_FALSE(Painted(ab.Dab(), 1, 1));
+  EXPECT_FALSE(Painted(ab.Dab(), 37, 37));
+  // Colour and shape changes always rebuild, even to the same value.
+  ab.SetColor(clBlue);
+  EXPECT_EQ(ab.Dab().Canvas().Pixels(20, 20), clBlue);
 }
 
 TEST_F(AirBrushTest, TimeToDrawNeedsMoreThanTheIntervalAcrossTheWrap) {

@@ -1,0 +1,2 @@
+print size
+drag 1 2 3

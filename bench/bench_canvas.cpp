@@ -71,6 +71,33 @@ void BM_Draw(benchmark::State& state) {
 }
 BENCHMARK(BM_Draw)->Unit(benchmark::kMillisecond);
 
+// Keyed and stretched copies take the byte-wise path: for reading against the plain Draw.
+void BM_DrawTransparent(benchmark::State& state) {
+  TBitmap src(kW, kH, pf24bit), dst(kW, kH, pf24bit);
+  src.Canvas().Brush().SetColor(clRed);
+  src.Canvas().FillRect(TRect{0, 0, kW, kH / 2});
+  src.SetTransparent(true);
+  src.SetTransparentColor(clWhite);
+  for (auto _ : state) {
+    dst.Canvas().Draw(0, 0, src);
+    benchmark::DoNotOptimize(dst.ScanLine(0));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PictureBytes()));
+}
+BENCHMARK(BM_DrawTransparent)->Unit(benchmark::kMillisecond);
+
+void BM_StretchDrawMirrored(benchmark::State& state) {
+  TBitmap src(kW, kH, pf24bit), dst(kW, kH, pf24bit);
+  for (auto _ : state) {
+    dst.Canvas().StretchDraw(TRect{kW, 0, 0, kH}, src);  // mirrored, same size
+    benchmark::DoNotOptimize(dst.ScanLine(0));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PictureBytes()));
+}
+BENCHMARK(BM_StretchDrawMirrored)->Unit(benchmark::kMillisecond);
+
 // A 100-pixel line costs the same whatever the picture's size.
 void BM_Line100(benchmark::State& state) {
   int w = int(state.range(0)), h = int(state.range(1));

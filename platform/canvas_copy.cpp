@@ -136,6 +136,37 @@ void StretchCopy(TBitmap& dst, const Box& dr, const TBitmap& src, const Box& sr,
     return;
   }
 
+  // Stretched, keyed or replacing copies between two bitmaps of one colour format: bytes only.
+  if (!same && dbpp == sbpp && dbpp != 1 && (o.rop == cmSrcCopy || o.rop == cmSrcInvert)) {
+    auto bytes = [](TColor c) {
+      return std::array<uint8_t, 4>{uint8_t(GetBValue(c)), uint8_t(GetGValue(c)), uint8_t(GetRValue(c)), 0};
+    };
+    std::array<uint8_t, 4> key = bytes(o.key), from = bytes(o.from), to = bytes(o.to);
+    auto is = [](const uint8_t* p, const std::array<uint8_t, 4>& c) { return p[0] == c[0] && p[1] == c[1] && p[2] == c[2]; };
+    bool invert = o.rop == cmSrcInvert;
+    for (int i = 0; i < ny; ++i) {
+      if (rows[i] < 0) continue;
+      const uint8_t* srow = src.ScanLine(rows[i]);
+      uint8_t* d = dst.ScanLine(y0 + i) + size_t(x0) * dbpp;
+      for (int j = 0; j < nx; ++j, d += dbpp) {
+        if (cols[j] < 0) continue;
+        const uint8_t* s = srow + size_t(cols[j]) * sbpp;
+        if (o.keyed && is(s, key)) continue;
+        if (o.replace && is(s, from)) {
+          if (o.dropTo) continue;
+          s = to.data();
+        }
+        if (invert) {
+          for (int c = 0; c < 3; ++c) d[c] ^= s[c];
+        } else {
+          std::memcpy(d, s, 3);
+        }
+      }
+    }
+    dst.MarkChanged(TRect{x0, y0, x0 + nx, y0 + ny});
+    return;
+  }
+
   // General case: each destination pixel's source value, in the destination's representation
   // (palette index or 0x00BBGGRR), or -1 to leave the pixel alone.
   TColor lastRgb = -1;

@@ -244,3 +244,61 @@ TEST(CanvasCopy, MarksOnlyTheClippedDestination) {
   dst.Canvas().StretchDraw(TRect{2, 3, 5, 4}, src);
   EXPECT_EQ(dst.TakeChanged(), (TRect{2, 3, 5, 4}));
 }
+
+// Every copy path (whole rows, byte-wise, colour-converting, same bitmap) against a per-pixel
+// reference of the sampling rule on random rectangles, formats and options.
+TEST(CanvasCopy, CopiesMatchAPerPixelReference) {
+  std::mt19937 g(77);
+  auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+  const TPixelFormat formats[3] = {pf8bit, pf24bit, pf32bit};
+  for (int iter = 0; iter < 600; ++iter) {
+    TPixelFormat df = formats[rnd(0, 2)], sf = formats[rnd(0, 2)];
+    bool same = rnd(0, 4) == 0;
+    if (same) sf = df;
+    TBitmap dst(rnd(1, 12), rnd(1, 10), df), other(rnd(1, 9), rnd(1, 9), sf);
+    for (TBitmap* b : {&dst, &other})
+      for (int y = 0; y < b->Height(); ++y)
+        for (int x = 0; x < b->Width(); ++x) b->Canvas().SetPixels(x, y, rnd(0, 3) == 0 ? clRed : TColor(g() & 0xFFFFFF));
+    TBitmap& src = same ? dst : other;
+    TRect dr{rnd(-4, 14), rnd(-4, 12), rnd(-4, 14), rnd(-4, 12)};
+    TRect sr{rnd(-2, 10), rnd(-2, 10), rnd(-2, 10), rnd(-2, 10)};
+    if (rnd(0, 1)) sr = TRect{sr.Left, sr.Top, sr.Left + (dr.Right - dr.Left), sr.Top + (dr.Bottom - dr.Top)};
+    int op = rnd(0, 2);  // 0 CopyRect, 1 BrushCopy, 2 CopyRect in cmSrcInvert
+    if (df == pf8bit && op == 2) op = 0;
+
+    TBitmap before;
+    before.Assign(dst);
+    TBitmap srcCopy;
+    srcCopy.Assign(src);
+    TBitmap expect;
+    expect.Assign(dst);
+    int64_t dw = int64_t(dr.Right) - dr.Left, dh = int64_t(dr.Bottom) - dr.Top;
+    int64_t sw = int64_t(sr.Right) - sr.Left, sh = int64_t(sr.Bottom) - sr.Top;
+    if (dw && dh && sw && sh) {
+      for (int y = 0; y < dst.Height(); ++y)
+        for (int x = 0; x < dst.Width(); ++x) {
+          auto sample = [](int64_t p, int64_t d0, int64_t dl, int64_t s0, int64_t sl) -> int64_t {
+            bool mirror = (dl < 0) != (sl < 0);
+            int64_t lo = std::min(d0, d0 + dl), n = std::llabs(dl), slo = std::min(s0, s0 + sl), sn = std::llabs(sl);
+            if (p < lo || p >= lo + n) return INT64_MIN;
+            int64_t d = mirror ? n - 1 - (p - lo) : p - lo;
+            return slo + (2 * d + 1) * sn / (2 * n);
+          };
+          int64_t sx = sample(x, dr.Left, dw, sr.Left, sw), sy = sample(y, dr.Top, dh, sr.Top, sh);
+          if (sx < 0 || sy < 0 || sx >= srcCopy.Width() || sy >= srcCopy.Height()) continue;
+          TColor s = srcCopy.Canvas().Pixels(int(sx), int(sy));
+          if (op == 1 && s == clRed) s = clBlue;
+          if (op == 2) s ^= before.Canvas().Pixels(x, y);
+          expect.Canvas().SetPixels(x, y, s);
+        }
+    }
+    dst.Canvas().Brush().SetColor(clBlue);
+    dst.Canvas().SetCopyMode(op == 2 ? cmSrcInvert : cmSrcCopy);
+    if (op == 1) {
+      dst.Canvas().BrushCopy(dr, src, sr, clRed);
+    } else {
+      dst.Canvas().CopyRect(dr, src.Canvas(), sr);
+    }
+    ASSERT_EQ(AllPixels(dst), AllPixels(expect)) << "iteration " << iter << " op " << op << " formats " << df << sf;
+  }
+}

@@ -92,4 +92,25 @@ QIcon MakeGlyph(TGlyph g) {
   return QIcon(pm);
 }
 
+QIcon MakeAppIcon() {
+  QPixmap pm(64, 64);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(QPen(QColor(0x33, 0x33, 0x33), 3));
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(QRectF(4, 8, 56, 48), 6, 6);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0xE9, 0x4B, 0x3C));
+  p.drawEllipse(QPointF(22, 26), 8, 8);
+  p.setBrush(QColor(0x3C, 0x7B, 0xE9));
+  p.drawRect(QRectF(32, 20, 18, 14));
+  QPainterPath path(QPointF(10, 50));
+  path.cubicTo(QPointF(20, 34), QPointF(34, 58), QPointF(54, 40));
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(0x2A, 0x9D, 0x4B), 4, Qt::SolidLine, Qt::RoundCap));
+  p.drawPath(path);
+  return QIcon(pm);
+}
+
 }  // namespace vorbel

@@ -7,6 +7,7 @@
 
 #include "app/AppErrors.h"
 #include "app/DravioU.h"
+#include "app/Glyphs.h"
 #include "app/QtHost.h"
 #include "app/SurfaceView.h"
 
@@ -23,18 +24,30 @@ class TVorbelApplication : public QApplication {
   }
 };
 
-// VORBEL_EXIT_AFTER_FIRST_FRAME=1: quit once the main window has painted (start-up benchmark).
+// VORBEL_EXIT_AFTER_FIRST_FRAME=1 quits once the main window has painted (start-up benchmark);
+// VORBEL_SCREENSHOT=FILE.png saves the window to FILE.png first (scripts/screenshot.sh).
 class TFirstFrameQuit : public QObject {
  public:
+  TFirstFrameQuit(QWidget* window, const char* screenshot) : window_(window), screenshot_(screenshot) {}
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Paint && !done_) {
       done_ = true;
-      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+      if (screenshot_) {
+        // Let the rest of the first frame settle, then grab it.
+        QTimer::singleShot(300, qApp, [this] {
+          window_->grab().save(QString::fromLocal8Bit(screenshot_), "PNG");
+          QCoreApplication::quit();
+        });
+      } else {
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+      }
     }
     return QObject::eventFilter(o, e);
   }
 
  private:
+  QWidget* window_;
+  const char* screenshot_;
   bool done_ = false;
 };
 
@@ -44,15 +57,16 @@ int main(int argc, char** argv) {
   TVorbelApplication app(argc, argv);
   QApplication::setApplicationName("vorbel");
   QApplication::setApplicationDisplayName("Vorbel");
-  QApplication::setWindowIcon(QIcon(":/icons/vorbel.svg"));
+  QApplication::setWindowIcon(vorbel::MakeAppIcon());
   vorbel::TQtHost host;
   vorbel::SetHost(&host);
   int rc;
   {
     vorbel::TDravioF DravioF;
     host.SetWindows(&DravioF, DravioF.ArtView());
-    TFirstFrameQuit firstFrame;
-    if (std::getenv("VORBEL_EXIT_AFTER_FIRST_FRAME")) DravioF.installEventFilter(&firstFrame);
+    TFirstFrameQuit firstFrame(&DravioF, std::getenv("VORBEL_SCREENSHOT"));
+    if (std::getenv("VORBEL_EXIT_AFTER_FIRST_FRAME") || std::getenv("VORBEL_SCREENSHOT"))
+      DravioF.installEventFilter(&firstFrame);
     DravioF.show();
     rc = app.exec();
   }

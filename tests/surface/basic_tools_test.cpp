@@ -277,3 +277,59 @@ TEST(BasicTools, FloodFill) {
 }
 
 }  // namespace
+
+namespace {
+
+// Probe tools whose move is the shared rubber band of one kind and whose release draws nothing.
+template <TBandKind K>
+void BandMove(TzelDrawImage& S, const TToolEvent& E) {
+  S.RubberBand(K, E.X, E.Y);
+}
+
+TEST(BasicTools, RubberBandLeavesOnlyTheLastPreviewOfEachKind) {
+  static const bool registered = [] {
+    ToolRegistry().Register("test.band.line", {.Move = &BandMove<TBandKind::Line>});
+    ToolRegistry().Register("test.band.rect", {.Move = &BandMove<TBandKind::Rectangle>});
+    ToolRegistry().Register("test.band.round", {.Move = &BandMove<TBandKind::RoundRect>});
+    ToolRegistry().Register("test.band.ellipse", {.Move = &BandMove<TBandKind::Ellipse>});
+    ToolRegistry().Register("test.band.dotted", {.Move = &BandMove<TBandKind::DottedRect>});
+    return true;
+  }();
+  (void)registered;
+  struct Case {
+    const char* tool;
+    std::function<void(TCanvas&)> last;  // the preview from (15, 12) to (70, 50)
+  } cases[] = {
+      {"test.band.line", [](TCanvas& k) { k.MoveTo(15, 12); k.LineTo(70, 50); }},
+      {"test.band.rect", [](TCanvas& k) { k.Rectangle(15, 12, 70, 50); }},
+      {"test.band.round", [](TCanvas& k) { k.RoundRect(15, 12, 70, 50, 10, 10); }},
+      {"test.band.ellipse", [](TCanvas& k) { k.Ellipse(15, 12, 70, 50); }},
+      {"test.band.dotted", [](TCanvas& k) { k.Pen().SetStyle(psDot); k.Rectangle(15, 12, 70, 50); }},
+  };
+  for (const Case& c : cases) {
+    TzelDrawImage s;
+    Prepare(s, clGray);
+    s.Canvas().Pen().SetColor(clRed);
+    s.Canvas().Pen().SetWidth(c.tool == std::string("test.band.dotted") ? 1 : 3);
+    s.Canvas().Brush().SetColor(clYellow);  // a solid brush previews filled shapes
+    s.SetShape(c.tool);
+    s.MouseDown(mbLeft, {}, 15, 12);
+    s.MouseMove({}, 100, 90);
+    s.MouseMove({}, 5, 100);
+    s.MouseMove({}, 70, 50);
+    s.MouseUp(mbLeft, {}, 70, 50);
+    auto want = Expected(clGray, [&](TCanvas& k) {
+      k.Pen().SetColor(clRed);
+      k.Pen().SetWidth(s.Canvas().Pen().Width());
+      k.Brush().SetColor(clYellow);
+      k.Pen().SetMode(pmNotXor);
+      c.last(k);
+    });
+    EXPECT_EQ(Diff(s.Picture(), *want), "") << c.tool;
+    EXPECT_EQ(s.Canvas().Pen().Mode(), pmCopy) << c.tool;
+    EXPECT_EQ(s.Canvas().Pen().Style(), psSolid) << c.tool;
+    EXPECT_EQ(s.Stroke.LastPoint, Point(70, 50));
+  }
+}
+
+}  // namespace

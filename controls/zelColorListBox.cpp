@@ -207,6 +207,7 @@ TzelColorDropDown::TzelColorDropDown(QWidget* parent)
       onBackColor(FGrid->onBackColor),
       onAirBrushColor(FGrid->onAirBrushColor) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::NoFocus);  // a toolbar button: clicks leave the keyboard focus where it was
   resize(23, 22);
   FGrid->FDropDown = this;
   FGrid->move(0, 0);

@@ -97,11 +97,21 @@ void TkwAirBrush::DrawDab(TCanvas& canvas, int x, int y) {
 
 // Every channel moves `amount` of the way from back to dab, rounded halves to even, in
 // extended precision (10 % black over white: 0.9 * 255 is exactly 229.5 there, giving 230).
-// A white dab pixel gives white, which the transparent draw then leaves out.
+// A white dab pixel gives white, which the transparent draw then leaves out. The results for
+// one dab channel value are worked out once per call, for all 256 back values, when first met.
 void TkwAirBrush::BlendDab(const TBitmap& back, const TBitmap& dab, extended amount, TBitmap& result) {
   result.SetPixelFormat(pf24bit);
   result.SetSize(back.Width(), back.Height());
   const extended keep = 1 - amount;
+  std::array<std::array<uint8_t, 256>, 256> mix;  // mix[dab][back]
+  std::array<bool, 256> known{};
+  auto mixRow = [&](uint8_t d) -> const uint8_t* {
+    if (!known[d]) {
+      for (int b = 0; b < 256; ++b) mix[d][b] = static_cast<uint8_t>(Round(keep * b + amount * d));
+      known[d] = true;
+    }
+    return mix[d].data();
+  };
   const int w = back.Width();
   for (int y = 0; y < back.Height(); ++y) {
     const uint8_t* b = back.ScanLine(y);
@@ -112,7 +122,7 @@ void TkwAirBrush::BlendDab(const TBitmap& back, const TBitmap& dab, extended amo
         r[0] = r[1] = r[2] = 255;
         continue;
       }
-      for (int k = 0; k < 3; ++k) r[k] = static_cast<uint8_t>(Round(keep * b[k] + amount * d[k]));
+      for (int k = 0; k < 3; ++k) r[k] = mixRow(d[k])[b[k]];
     }
   }
   result.MarkAllChanged();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "controls/kwAirBrush.h"
@@ -227,4 +228,41 @@ TEST_F(AirBrushTest, TimeToDrawNeedsMoreThanTheIntervalAcrossTheWrap) {
   EXPECT_FALSE(ab.TimeToDraw());
   host.tick = 11;
   EXPECT_TRUE(ab.TimeToDraw());
+}
+
+// DrawDab against the blend written out plainly, on random pictures, colours, intensities,
+// shapes and positions (edges included).
+TEST_F(AirBrushTest, DrawDabMatchesThePlainBlend) {
+  SetRandSeed(11);
+  const TAirBrushShape shapes[] = {absRound, absSquare, absLeftSlash, absRightSlash, absHorizontal, absVertical, absSpray};
+  for (int trial = 0; trial < 40; ++trial) {
+    TkwAirBrush ab;
+    ab.SetSize(10 + Random(60));
+    ab.SetShape(shapes[Random(7)]);
+    ab.SetColor(RGB(Random(256), Random(256), Random(256)));
+    ab.SetIntensity(1 + Random(100));
+    TBitmap pic(80, 70, trial % 2 ? pf32bit : pf24bit);
+    for (int y = 0; y < 70; ++y)
+      for (int x = 0; x < 80; ++x)
+        pic.Canvas().SetPixels(x, y, Random(4) ? RGB(Random(256), Random(256), Random(256)) : clWhite);
+    const std::vector<TColor> before = PixelsOf(pic);
+    const int cx = Random(100) - 10, cy = Random(90) - 10;
+    ab.DrawDab(pic.Canvas(), cx, cy);
+
+    const long double a = ab.Intensity() / 100.0L;
+    const int s = ab.Size(), left = cx - s / 2, top = cy - s / 2;
+    for (int y = 0; y < 70; ++y)
+      for (int x = 0; x < 80; ++x) {
+        TColor want = before[y * 80 + x];
+        int dx = x - left, dy = y - top;
+        if (dx >= 0 && dy >= 0 && dx < s && dy < s && Painted(ab.Dab(), dx, dy)) {
+          TColor d = ab.Dab().Canvas().Pixels(dx, dy);
+          auto mix = [&](int b, int dv) { return static_cast<int>(std::nearbyintl((1 - a) * b + a * dv)); };
+          TColor m = RGB(mix(GetRValue(want), GetRValue(d)), mix(GetGValue(want), GetGValue(d)),
+                         mix(GetBValue(want), GetBValue(d)));
+          if (m != clWhite) want = m;
+        }
+        ASSERT_EQ(pic.Canvas().Pixels(x, y), want) << "trial " << trial << " at " << x << "," << y;
+      }
+  }
 }

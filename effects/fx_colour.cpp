@@ -101,20 +101,17 @@ void TzelPaintFX::Contrast(TBitmap& Bmp, int Amount) {
 void TzelPaintFX::Saturation(TBitmap& Bmp, int Amount) {
   Ensure24(Bmp);
   if (IsEmpty(Bmp)) return;
-  // (v - m) * Amount div 255 for v - m in -255..255. Entries beyond +-256 are held there: with
-  // m in 0..255 the clamped result m + entry is the same.
-  int16_t spread[511];
-  for (int d = -255; d <= 255; ++d) {
-    const int64_t s = Div(static_cast<int64_t>(d) * Amount, 255);
-    spread[d + 255] = static_cast<int16_t>(std::clamp<int64_t>(s, -256, 256));
-  }
-  const int16_t* sp = spread + 255;
-  ForEachPixel(Bmp, [sp](uint8_t* p) {
-    const int b = p[0], g = p[1], r = p[2];
-    const int m = (b + g + r) / 3;
-    p[0] = ClampByte(m + sp[b - m]);
-    p[1] = ClampByte(m + sp[g - m]);
-    p[2] = ClampByte(m + sp[r - m]);
+  // The new channel depends on the pixel's mean m and the channel v only: one table of every
+  // (m, v) pair per call.
+  std::unique_ptr<uint8_t[]> table(new uint8_t[256 * 256]);
+  for (int m = 0; m < 256; ++m)
+    for (int v = 0; v < 256; ++v) table[m << 8 | v] = Clamp64(m + Div(static_cast<int64_t>(v - m) * Amount, 255));
+  const uint8_t* t = table.get();
+  ForEachPixel(Bmp, [t](uint8_t* p) {
+    const uint8_t* row = t + ((p[0] + p[1] + p[2]) / 3 << 8);
+    p[0] = row[p[0]];
+    p[1] = row[p[1]];
+    p[2] = row[p[2]];
   });
 }
 

@@ -38,6 +38,18 @@ void Mean4InOrder(uint8_t* d, const uint8_t* u, const uint8_t* l, const int* lef
   }
 }
 
+// One row of a shadow: p takes n + 1 where n's blue is lower. Written as masks, without a
+// branch: a photograph's comparisons are too irregular to predict.
+void ShadowRow(uint8_t* __restrict p, const uint8_t* __restrict n, int count) {
+  for (int x = 0; x < count; ++x, p += 3, n += 3) {
+    const unsigned m = 0u - static_cast<unsigned>(n[0] < p[0]);
+    for (int c = 0; c < 3; ++c) {
+      const unsigned v = p[c];
+      p[c] = static_cast<uint8_t>(v ^ ((v ^ (n[c] + 1u)) & m));
+    }
+  }
+}
+
 // Shadow on a 24-bit bitmap: pixel p takes n + 1 (each channel modulo 256) when n's blue is
 // lower, n being the pixel (dx, dy) away. Rows are visited so that the row holding n is never
 // one already changed, which makes the in-place result equal to comparing on the old picture.
@@ -51,13 +63,7 @@ void Shadow(TBitmap& Bmp, int dx, int dy) {
     const int y = dy > 0 ? k : h - 1 - k;
     uint8_t* p = Bmp.ScanLine(y) + x0 * 3;
     const uint8_t* n = Bmp.ScanLine(y + dy) + (x0 + dx) * 3;
-    for (int x = x0; x <= x1; ++x, p += 3, n += 3) {
-      if (n[0] < p[0]) {
-        p[0] = static_cast<uint8_t>(n[0] + 1);
-        p[1] = static_cast<uint8_t>(n[1] + 1);
-        p[2] = static_cast<uint8_t>(n[2] + 1);
-      }
-    }
+    ShadowRow(p, n, x1 - x0 + 1);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/AppErrors.h"
 #include "app/Glyphs.h"
+#include "app/JpegPreviewU.h"
 #include "app/SurfaceView.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
@@ -109,6 +110,7 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
   row->addWidget(Panel2);
 
   setCentralWidget(central);
+  BuildSidePanel();
   FormCreate();
 }
 
@@ -191,6 +193,11 @@ void TDravioF::btnSaveClick() {
 
 void TDravioF::btnBackgroundClick() { art_->ShowBackgrounds(); }
 void TDravioF::btnFXClick() { art_->ShowEffects(); }
-void TDravioF::btnjpgClick() {}
+void TDravioF::btnjpgClick() {
+  if (!JpegPreviewF) return;
+  JpegPreviewF->show();
+  JpegPreviewF->raise();
+  JpegPreviewF->jpegShowClick();
+}
 
 }  // namespace vorbel

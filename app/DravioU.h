@@ -10,6 +10,9 @@
 
 class QComboBox;
 class QFrame;
+class QGroupBox;
+class QLabel;
+class QObject;
 class QScrollArea;
 class QToolButton;
 
@@ -17,6 +20,9 @@ namespace vorbel {
 
 class TzelDrawImage;
 class TSurfaceView;
+class TzelTracker;
+class TzelColorDropDown;
+class TJpegPreviewF;
 
 class TDravioF : public QMainWindow {
   Q_OBJECT
@@ -45,8 +51,22 @@ class TDravioF : public QMainWindow {
   void btnFXClick();
   void btnjpgClick();
 
-  // The colours Open applies: the colour drop-down's, once it is on the toolbar.
-  virtual std::optional<TOpenColours> DropDownColours() const { return std::nullopt; }
+  // Side panel: each slider hands its value on only when the user moves it.
+  void zelTracker1ChangedValue(QObject* Sender, int NewValue);
+  void zelTracker2ChangedValue(QObject* Sender, int NewValue);
+  void zelTracker3ChangedValue(QObject* Sender, int NewValue);
+  void zelTracker4ChangedValue(QObject* Sender, int NewValue);
+  void zelTracker5ChangedValue(QObject* Sender, int NewValue);
+  void zelTracker6ChangedValue(QObject* Sender, int NewValue);
+  void zelColorDropDown1ForeColor(QObject* Sender, TColor AColor);
+  void zelColorDropDown1BackColor(QObject* Sender, TColor AColor);
+  void zelColorDropDown1AirBrushColor(QObject* Sender, TColor AColor);
+
+  // The colours Open applies: the colour drop-down's.
+  TOpenColours DropDownColours() const;
+
+  // The JPEG window, set by the program entry.
+  TJpegPreviewF* JpegPreviewF = nullptr;
 
   // ---- Components ----
   QFrame* Panel1 = nullptr;
@@ -66,9 +86,26 @@ class TDravioF : public QMainWindow {
   QToolButton* btnairbrush = nullptr;
   QScrollArea* ScrollBox1 = nullptr;
   QFrame* Panel2 = nullptr;
+  TzelColorDropDown* zelColorDropDown1 = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  QLabel* Label5 = nullptr;
+  QLabel* Label6 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label7 = nullptr;
+  QLabel* Label8 = nullptr;
+  QLabel* Label9 = nullptr;
+  TzelTracker* zelTracker1 = nullptr;
+  TzelTracker* zelTracker2 = nullptr;
+  TzelTracker* zelTracker3 = nullptr;
+  TzelTracker* zelTracker4 = nullptr;
+  TzelTracker* zelTracker5 = nullptr;
+  TzelTracker* zelTracker6 = nullptr;
 
  private:
   QToolButton* SpeedButton(int x, const char* hint, int glyph, void (TDravioF::*handler)());
+  void BuildSidePanel();
+  TzelTracker* Slider(QWidget* parent, int x, int y, int w, int h, int min, int max, int value, int tw, int th,
+                      void (TDravioF::*handler)(QObject*, int));
   // Asks for one side of the picture; keeps the size and says why when the answer is impossible.
   void AskSide(const char* prompt, bool height);
 

@@ -533,6 +533,35 @@ TAction ParseClipboard(const TArgs& a) {
   };
 }
 
+TAction ParseJpeg(const TArgs& a) {
+  a.CheckOptions({"quality"});
+  a.CheckFlags(0, {"gray"});
+  // The JPEG window's quality bar starts at 10.
+  int quality = 10;
+  if (auto v = a.Option("quality")) quality = static_cast<int>(ParseInt(*v, 1, 100, "quality"));
+  bool gray = a.Flag("gray");
+  return [quality, gray](TContext& c) {
+    Guarded(c, [&] {
+      TBitmap shown;
+      size_t size = JpegPreview(c.art.Picture(), quality, gray, shown);
+      c.out << "jpegsize " << size << "\n";
+      c.art.ShowPreview(shown);
+    });
+  };
+}
+
+TAction ParseUse(const TArgs& a) {
+  if (!a.Raw().empty()) throw ParseError{"use takes no arguments"};
+  return [](TContext& c) { c.art.UsePreview(); };
+}
+
+TAction ParseSavePreview(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(1, {});
+  std::string path = a.Positional(0, "path");
+  return [path](TContext& c) { Guarded(c, [&] { Save24(c.art.PreviewBitmap(), path); }); };
+}
+
 TAction NotYet(const TArgs&) { throw ParseError{"not available yet"}; }
 
 const std::map<std::string, TParser>& Commands() {
@@ -561,13 +590,13 @@ const std::map<std::string, TParser>& Commands() {
       {"print", ParsePrint},
       {"clipboard", ParseClipboard},
       {"effect", NotYet},
-      {"use", NotYet},
-      {"savepreview", NotYet},
+      {"use", ParseUse},
+      {"savepreview", ParseSavePreview},
       {"edit", NotYet},
       {"background", NotYet},
       {"preset", NotYet},
       {"text", NotYet},
-      {"jpeg", NotYet},
+      {"jpeg", ParseJpeg},
   };
   return table;
 }

@@ -3,6 +3,7 @@
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/errors.h"
+#include "platform/jpeg.h"
 #include "platform/picture_io.h"
 #include "surface/zelDrawImage.h"
 
@@ -70,6 +71,40 @@ bool SavePictureFile(TzelDrawImage& art, const std::string& path) {
   if (PictureKindOf(path) == TPictureKind::Unknown) return false;
   SavePicture(path, art.Picture(), ToolbarJpegQuality);
   return true;
+}
+
+size_t JpegPreview(const TBitmap& picture, int quality, bool grayscale, TBitmap& shown) {
+  TJPEGImage jpg;
+  jpg.SetGrayscale(grayscale);
+  jpg.Assign(picture);
+  jpg.SetCompressionQuality(quality);
+  jpg.Compress();
+  std::vector<uint8_t> stream;
+  jpg.SaveToMemory(stream);
+  TJPEGImage back;
+  back.LoadFromMemory(stream.data(), stream.size());
+  TBitmap decoded;
+  back.DecodeTo(decoded);
+  shown.Assign(decoded);
+  return stream.size();
+}
+
+std::string WithJpgExtension(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  auto dot = path.find_last_of('.');
+  std::string base = (dot == std::string::npos || (slash != std::string::npos && dot < slash)) ? path : path.substr(0, dot);
+  return base + ".jpg";
+}
+
+std::string SaveJpegAs(const TBitmap& picture, const std::string& path, int quality, bool grayscale) {
+  std::string target = WithJpgExtension(path);
+  TJPEGImage jpg;
+  jpg.SetCompressionQuality(quality);
+  jpg.SetGrayscale(grayscale);
+  jpg.Assign(picture);
+  jpg.Compress();
+  jpg.SaveToFile(target);
+  return target;
 }
 
 }  // namespace vorbel

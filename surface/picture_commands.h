@@ -43,4 +43,16 @@ bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpe
 // file survives a failed write (throws EVorbelError).
 bool SavePictureFile(TzelDrawImage& art, const std::string& path);
 
+class TBitmap;
+
+// The JPEG window's preview: compresses the picture in memory at that quality (one grey
+// component when grayscale), decodes what was written into `shown` and returns the byte count.
+size_t JpegPreview(const TBitmap& picture, int quality, bool grayscale, TBitmap& shown);
+
+// The name with its extension replaced by ".jpg" (added when it has none).
+std::string WithJpgExtension(const std::string& path);
+
+// The JPEG window's Save: writes the picture to WithJpgExtension(path); returns that name.
+std::string SaveJpegAs(const TBitmap& picture, const std::string& path, int quality, bool grayscale);
+
 }  // namespace vorbel

@@ -229,6 +229,13 @@ class TzelDrawImage {
   void ShowEffects();
   void ShowBackgrounds();
 
+  // ---- Preview: what an effect or a background made, shown by the preview window ----
+  // Keeps a copy of the bitmap and shows the preview window (through the host).
+  void ShowPreview(const TBitmap& Bitmap);
+  // The preview window's "Use": draws the preview at 0,0 onto the picture (cut at its edges).
+  void UsePreview();
+  const TBitmap& PreviewBitmap() const { return FPreviewBitmap; }
+
   void DoColorPicked(TColor Color);
 
   // ---- Mouse protocol ----
@@ -280,6 +287,7 @@ class TzelDrawImage {
   int FWidth = 0;
   int FHeight = 0;
   TChangeListener FOnChange;
+  TBitmap FPreviewBitmap;
 };
 
 }  // namespace vorbel

@@ -1,0 +1,41 @@
+// TJpegPreviewF: the picture as a JPEG of a chosen quality (optionally grey), with its size in
+// bytes, and a Save that writes it so.
+#pragma once
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QScrollArea;
+class QScrollBar;
+class QToolButton;
+
+namespace vorbel {
+
+class TzelDrawImage;
+
+class TJpegPreviewF : public QWidget {
+ public:
+  // Created hidden; reads the picture of `art` (the main window's surface).
+  TJpegPreviewF(TzelDrawImage& art, QWidget* parent = nullptr);
+  ~TJpegPreviewF() override;
+
+  void jpegShowClick();
+  void qualityChange() { jpegShowClick(); }
+  void jpgGrayClick() { jpegShowClick(); }
+  void jpegSaveClick();
+
+  QWidget* Panel1 = nullptr;
+  QCheckBox* jpgGray = nullptr;
+  QLabel* lblquality = nullptr;
+  QScrollBar* quality = nullptr;
+  QLabel* jpegsize = nullptr;
+  QToolButton* jpegSave = nullptr;
+  QScrollArea* ScrollBox1 = nullptr;
+  // Shows the decoded picture at 1:1, sized to it.
+  QLabel* jpg = nullptr;
+
+ private:
+  TzelDrawImage& art_;
+};
+
+}  // namespace vorbel

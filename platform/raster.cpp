@@ -27,7 +27,12 @@ int ClampInt(double v, int lo, int hi) {
 }  // namespace
 
 void Normalize(Spans& s) {
-  std::sort(s.begin(), s.end(), [](const Span& a, const Span& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+  auto less = [](const Span& a, const Span& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; };
+  // A single line or curve usually comes in order, or in reverse order when it runs upward.
+  if (!std::is_sorted(s.begin(), s.end(), less)) {
+    std::reverse(s.begin(), s.end());
+    if (!std::is_sorted(s.begin(), s.end(), less)) std::sort(s.begin(), s.end(), less);
+  }
   size_t n = 0;
   for (const Span& sp : s) {
     if (sp.x1 <= sp.x0) continue;
@@ -66,18 +71,6 @@ TRect Bounds(const Spans& s) {
     r.Bottom = std::max(r.Bottom, sp.y + 1);
   }
   return r;
-}
-
-void PixelRuns::Add(int x, int y) {
-  if (!out_.empty()) {
-    Span& last = out_.back();
-    if (last.y == y) {
-      if (x == last.x1) { ++last.x1; return; }
-      if (x == last.x0 - 1) { --last.x0; return; }
-      if (x >= last.x0 && x < last.x1) return;
-    }
-  }
-  out_.push_back(Span{y, x, x + 1});
 }
 
 Spans FromPixels(std::vector<TPoint>& px) {
@@ -250,7 +243,7 @@ void Capsule(Spans& out, PointD a, PointD b, double r, const Clip& clip) {
 }  // namespace
 
 void WidePath(Spans& out, std::span<const PointD> pts, bool closed, int width, const Clip& clip) {
-  if (pts.empty()) return;
+  if (pts.empty() || clip.w <= 0 || clip.h <= 0) return;
   double r = width / 2.0;
   double shift = width % 2 == 0 ? 0.5 : 0.0;
   // Segments far outside the bitmap are dropped; the rest are cut down to the bitmap grown by
@@ -417,40 +410,48 @@ void EllipsePoints(std::vector<PointD>& out, double cx, double cy, double a, dou
 
 // ---- writing ----
 
+namespace {
+
+// The pen modes on one run of pixels of BPP bytes; the mode touches the first N bytes.
+template <int BPP, int N>
+void ModeRun(uint8_t* p, int n, const uint8_t* px, TPenMode mode) {
+  if (mode == pmNotXor) {
+    for (int i = 0; i < n; ++i, p += BPP)
+      for (int k = 0; k < N; ++k) p[k] = uint8_t(~(p[k] ^ px[k]));
+  } else {
+    for (int i = 0; i < n; ++i, p += BPP)
+      for (int k = 0; k < N; ++k) p[k] = uint8_t(p[k] & ~px[k]);
+  }
+}
+
+}  // namespace
+
 void WriteSpans(TBitmap& bmp, const Spans& s, TColor rgb, TPenMode mode) {
   if (s.empty()) return;
   int bpp = bmp.BytesPerPixel();
   uint8_t px[4] = {uint8_t(GetBValue(rgb)), uint8_t(GetGValue(rgb)), uint8_t(GetRValue(rgb)), 0};
   if (bpp == 1) px[0] = TBitmap::NearestIndex(rgb);
-  int nb = bpp == 1 ? 1 : 3;  // bytes the mode applies to; the fourth byte is left alone
   for (const Span& sp : s) {
     uint8_t* p = bmp.ScanLine(sp.y) + size_t(sp.x0) * bpp;
     int n = sp.x1 - sp.x0;
-    switch (mode) {
-      case pmCopy:
-        if (bpp == 1) {
-          std::memset(p, px[0], n);
-        } else if (bpp == 3) {
-          // One pixel, then the filled part doubles until the run is complete.
-          std::memcpy(p, px, 3);
-          size_t done = 3, total = size_t(n) * 3;
-          while (done < total) {
-            size_t c = std::min(done, total - done);
-            std::memcpy(p + done, p, c);
-            done += c;
-          }
-        } else {
-          for (int i = 0; i < n; ++i, p += 4) std::memcpy(p, px, 3);
-        }
-        break;
-      case pmNotXor:
-        for (int i = 0; i < n; ++i, p += bpp)
-          for (int k = 0; k < nb; ++k) p[k] = uint8_t(~(p[k] ^ px[k]));
-        break;
-      case pmMaskNotPen:
-        for (int i = 0; i < n; ++i, p += bpp)
-          for (int k = 0; k < nb; ++k) p[k] = uint8_t(p[k] & ~px[k]);
-        break;
+    if (mode != pmCopy) {
+      // The fourth byte of 32-bit pixels is left alone.
+      if (bpp == 1) ModeRun<1, 1>(p, n, px, mode);
+      else if (bpp == 3) ModeRun<3, 3>(p, n, px, mode);
+      else ModeRun<4, 3>(p, n, px, mode);
+    } else if (bpp == 1) {
+      std::memset(p, px[0], n);
+    } else if (bpp == 3) {
+      // One pixel, then the filled part doubles until the run is complete.
+      std::memcpy(p, px, 3);
+      size_t done = 3, total = size_t(n) * 3;
+      while (done < total) {
+        size_t c = std::min(done, total - done);
+        std::memcpy(p + done, p, c);
+        done += c;
+      }
+    } else {
+      for (int i = 0; i < n; ++i, p += 4) std::memcpy(p, px, 3);
     }
   }
   bmp.MarkChanged(Bounds(s));

@@ -47,7 +47,17 @@ TRect Bounds(const Spans& s);
 class PixelRuns {
  public:
   explicit PixelRuns(Spans& out) : out_(out) {}
-  void Add(int x, int y);
+  void Add(int x, int y) {
+    if (!out_.empty()) {
+      Span& last = out_.back();
+      if (last.y == y) {
+        if (x == last.x1) { ++last.x1; return; }
+        if (x == last.x0 - 1) { --last.x0; return; }
+        if (x >= last.x0 && x < last.x1) return;
+      }
+    }
+    out_.push_back(Span{y, x, x + 1});
+  }
 
  private:
   Spans& out_;

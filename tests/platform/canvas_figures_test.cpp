@@ -325,6 +325,17 @@ TEST(CanvasFigures, HugeAndFarCoordinatesAreClippedCheaply) {
   c.CopyRect(TRect{M, 0, -M, 10}, src.Canvas(), TRect{0, 0, 4, 4});
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(secs, 5.0);  // a generous guard against stepping over the unclipped figure
+  // Bitmaps without pixels take every figure without harm.
+  for (TPoint size : {TPoint{0, 0}, TPoint{0, 5}, TPoint{5, 0}}) {
+    TBitmap e(size.X, size.Y);
+    for (const NamedFigure& f : Figures())
+      for (int w : {1, 4}) {
+        e.Canvas().Pen().SetWidth(w);
+        f.draw(e.Canvas());
+      }
+    e.Canvas().FloodFill(0, 0, clBlack, fsBorder);
+    e.Canvas().Draw(0, 0, src);
+  }
   // A line from far away still lights the right pixels inside.
   TBitmap l(10, 10);
   l.Canvas().MoveTo(-1000000, 5);

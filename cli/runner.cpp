@@ -367,41 +367,41 @@ TAction ParseAirbrush(const TArgs& a) {
   };
 }
 
-TAction ParseDown(const TArgs& a) {
-  a.CheckOptions({"button"});
+// "X Y [button=...] [shift] [ctrl] [alt]" of down, move, up and click.
+struct TMouseArgs {
+  int x, y;
+  TMouseButton button;
+  TShiftState shift;
+};
+
+TMouseArgs ParseMouse(const TArgs& a, bool withButton) {
+  if (withButton) a.CheckOptions({"button"});
+  else a.CheckOptions({});
   a.CheckFlags(2, {"shift", "ctrl", "alt"});
   int x = Coord(a, 0, "x"), y = Coord(a, 1, "y");
-  TMouseButton b = ParseButton(a);
-  TShiftState s = ParseMods(a);
-  return [=](TContext& c) { c.art.MouseDown(b, s, x, y); };
+  return TMouseArgs{x, y, ParseButton(a), ParseMods(a)};
+}
+
+TAction ParseDown(const TArgs& a) {
+  TMouseArgs m = ParseMouse(a, true);
+  return [m](TContext& c) { c.art.MouseDown(m.button, m.shift, m.x, m.y); };
 }
 
 TAction ParseMove(const TArgs& a) {
-  a.CheckOptions({});
-  a.CheckFlags(2, {"shift", "ctrl", "alt"});
-  int x = Coord(a, 0, "x"), y = Coord(a, 1, "y");
-  TShiftState s = ParseMods(a);
-  return [=](TContext& c) { c.art.MouseMove(s, x, y); };
+  TMouseArgs m = ParseMouse(a, false);
+  return [m](TContext& c) { c.art.MouseMove(m.shift, m.x, m.y); };
 }
 
 TAction ParseUp(const TArgs& a) {
-  a.CheckOptions({"button"});
-  a.CheckFlags(2, {"shift", "ctrl", "alt"});
-  int x = Coord(a, 0, "x"), y = Coord(a, 1, "y");
-  TMouseButton b = ParseButton(a);
-  TShiftState s = ParseMods(a);
-  return [=](TContext& c) { c.art.MouseUp(b, s, x, y); };
+  TMouseArgs m = ParseMouse(a, true);
+  return [m](TContext& c) { c.art.MouseUp(m.button, m.shift, m.x, m.y); };
 }
 
 TAction ParseClick(const TArgs& a) {
-  a.CheckOptions({"button"});
-  a.CheckFlags(2, {"shift", "ctrl", "alt"});
-  int x = Coord(a, 0, "x"), y = Coord(a, 1, "y");
-  TMouseButton b = ParseButton(a);
-  TShiftState s = ParseMods(a);
-  return [=](TContext& c) {
-    c.art.MouseDown(b, s, x, y);
-    c.art.MouseUp(b, s, x, y);
+  TMouseArgs m = ParseMouse(a, true);
+  return [m](TContext& c) {
+    c.art.MouseDown(m.button, m.shift, m.x, m.y);
+    c.art.MouseUp(m.button, m.shift, m.x, m.y);
   };
 }
 

@@ -111,7 +111,7 @@ void TzelPaintFX::SplitBlur(TBitmap& Bmp, int Amount) {
 }
 
 void TzelPaintFX::GaussianBlur(TBitmap& Bmp, int Amount) {
-  for (int i = 0; i <= Amount; ++i) SplitBlur(Bmp, 3);
+  for (int64_t i = 0; i <= Amount; ++i) SplitBlur(Bmp, 3);
 }
 
 void TzelPaintFX::AntiAlias(TBitmap& Bmp) { AntiAliasRect(Bmp, 0, 0, Bmp.Width(), Bmp.Height()); }

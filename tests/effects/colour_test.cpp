@@ -312,5 +312,38 @@ TEST(ColourOperations, OtherFormatsAreConvertedFirst) {
   EXPECT_EQ(pal.PixelFormat(), pf24bit);
 }
 
+TEST(ColourOperations, EmptyAndTinyBitmaps) {
+  const struct { int w, h; } sizes[] = {{0, 0}, {0, 3}, {3, 0}, {1, 1}, {1, 4}};
+  for (auto s : sizes) {
+    auto bmp = Noise(s.w, s.h, 1);
+    auto other = Noise(s.w, s.h, 2);
+    TBitmap dst(s.w, s.h, pf24bit);
+    FX::Contrast(*bmp, 300);
+    FX::Saturation(*bmp, -300);
+    FX::Lightness(*bmp, 40);
+    FX::GrayScale(*bmp);
+    FX::AddColorNoise(*bmp, 50);
+    FX::AddMonoNoise(*bmp, 50);
+    FX::FilterRed(*bmp, 10, 200);
+    FX::FilterXBlue(*bmp, 10, 200);
+    FX::Solarize(*bmp, dst, 100);
+    FX::Posterize(*bmp, dst, 7);
+    FX::Blend(*bmp, *other, dst, 0.25L);
+    FX::ExtractColor(*bmp, clRed);
+    FX::ExcludeColor(*bmp, clRed);
+    EXPECT_EQ(bmp->Width(), s.w);
+    EXPECT_EQ(bmp->Height(), s.h);
+    EXPECT_EQ(dst.Width(), s.w);
+    EXPECT_EQ(dst.Height(), s.h);
+  }
+  // A destination smaller than the source takes only what it can hold.
+  auto src = Noise(6, 4, 3);
+  TBitmap small(2, 1, pf24bit);
+  FX::Solarize(*src, small, -1);
+  EXPECT_EQ(At(small, 1, 0).b, 255 - At(*src, 1, 0).b);
+  FX::Posterize(*src, small, 1);
+  EXPECT_EQ(At(small, 1, 0), At(*src, 1, 0));
+}
+
 }  // namespace
 }  // namespace vorbel

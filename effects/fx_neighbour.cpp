@@ -42,11 +42,15 @@ void Mean4InOrder(uint8_t* d, const uint8_t* u, const uint8_t* l, const int* lef
 // branch: a photograph's comparisons are too irregular to predict.
 void ShadowRow(uint8_t* __restrict p, const uint8_t* __restrict n, int count) {
   for (int x = 0; x < count; ++x, p += 3, n += 3) {
-    const unsigned m = 0u - static_cast<unsigned>(n[0] < p[0]);
-    for (int c = 0; c < 3; ++c) {
-      const unsigned v = p[c];
-      p[c] = static_cast<uint8_t>(v ^ ((v ^ (n[c] + 1u)) & m));
-    }
+    const uint32_t m = 0u - static_cast<uint32_t>(n[0] < p[0]);
+    const uint32_t nv = n[0] | n[1] << 8 | static_cast<uint32_t>(n[2]) << 16;
+    const uint32_t pv = p[0] | p[1] << 8 | static_cast<uint32_t>(p[2]) << 16;
+    // Each byte of nv plus one, modulo 256, without carries between the bytes.
+    const uint32_t inc = ((nv & 0x7F7F7Fu) + 0x010101u) ^ (nv & 0x808080u);
+    const uint32_t r = pv ^ ((pv ^ inc) & m);
+    p[0] = static_cast<uint8_t>(r);
+    p[1] = static_cast<uint8_t>(r >> 8);
+    p[2] = static_cast<uint8_t>(r >> 16);
   }
 }
 
@@ -136,7 +140,13 @@ void TzelPaintFX::AntiAliasRect(TBitmap& Bmp, int X1, int Y1, int X2, int Y2) {
     const uint8_t* l = Bmp.ScanLine(y + 1) + X1 * 3;
     uint16_t* s = sum.data();
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<uint16_t>(u[i] + l[i] + d[i + 3]);
-    for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>((s[i] + d[i - 3]) >> 2);
+    // The left neighbour's new channels are carried in registers, not read back from the row.
+    unsigned b = d[-3], g = d[-2], r = d[-1];
+    for (size_t i = 0; i < n; i += 3) {
+      d[i] = static_cast<uint8_t>(b = (s[i] + b) >> 2);
+      d[i + 1] = static_cast<uint8_t>(g = (s[i + 1] + g) >> 2);
+      d[i + 2] = static_cast<uint8_t>(r = (s[i + 2] + r) >> 2);
+    }
   }
 }
 

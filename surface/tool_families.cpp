@@ -7,10 +7,12 @@ namespace vorbel {
 
 void RegisterBasicTools(TToolRegistry& reg);  // tools_basic.cpp
 void RegisterStrokeTools(TToolRegistry& reg);  // tools_strokes.cpp
+void RegisterShapeTools(TToolRegistry& reg);  // tools_shapes.cpp
 
 void RegisterToolFamilies(TToolRegistry& reg) {
   RegisterBasicTools(reg);
   RegisterStrokeTools(reg);
+  RegisterShapeTools(reg);
 }
 
 }  // namespace vorbel

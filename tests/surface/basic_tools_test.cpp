@@ -9,8 +9,11 @@
 
 #include "platform/host.h"
 #include "surface/zelDrawImage.h"
+#include "tests/surface/tool_test_support.h"
 
 using namespace vorbel;
+using vorbel::tool_test::CountOf;
+using vorbel::tool_test::Diff;
 
 namespace {
 
@@ -32,24 +35,6 @@ std::unique_ptr<TBitmap> Expected(TColor bg, const std::function<void(TCanvas&)>
   b->Canvas().FillRect(Rect(0, 0, W, H));
   draw(b->Canvas());
   return b;
-}
-
-// Empty when equal, else the first differing pixel.
-std::string Diff(const TBitmap& got, const TBitmap& want) {
-  if (got.Width() != want.Width() || got.Height() != want.Height()) return "size differs";
-  for (int y = 0; y < got.Height(); ++y)
-    for (int x = 0; x < got.Width(); ++x)
-      if (got.GetPixel(x, y) != want.GetPixel(x, y))
-        return "(" + std::to_string(x) + "," + std::to_string(y) + ") is " + ColorToString(got.GetPixel(x, y)) +
-               ", want " + ColorToString(want.GetPixel(x, y));
-  return "";
-}
-
-int CountOf(const TBitmap& b, TColor c) {
-  int n = 0;
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) n += b.GetPixel(x, y) == c;
-  return n;
 }
 
 TEST(BasicTools, LineStrokeLeavesOneLineOrTheLastPreview) {

@@ -262,12 +262,13 @@ TEST_F(Shapes, StarsWithMorePointsThanTheVertexStoreDrawWhole) {
   auto want = Expected(120, 120, [&](TCanvas& k) { k.Polygon(v); });
   EXPECT_EQ(Diff(s.Picture(), *want), "");
   for (int k = 0; k < 13; ++k) EXPECT_EQ(s.Stroke.StarVertices[k], v[k]);
-  // No points, or a negative count, draw nothing.
-  for (int n : {0, -3}) {
+  // No points, or a negative count, draw nothing; one or two points draw a dot or a line.
+  for (int n : {0, -3, 1, 2}) {
     Prepare(s, 120, 120);
     s.SetStarPoints(n);
     Drag(s, 60, 60, 60, 10);
-    EXPECT_EQ(CountOf(s.Picture(), clWhite), 120 * 120) << n;
+    if (n <= 0) EXPECT_EQ(CountOf(s.Picture(), clWhite), 120 * 120) << n;
+    else EXPECT_LT(CountOf(s.Picture(), clBlack), 120) << n;
   }
 }
 

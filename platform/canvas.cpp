@@ -280,21 +280,38 @@ void TCanvas::ArcFigure(int kind, int x1, int y1, int x2, int y2, int x3, int y3
     return TPoint{int(std::clamp(std::floor(p.x + 0.5), double(INT32_MIN), double(INT32_MAX))),
                   int(std::clamp(std::floor(p.y + 0.5), double(INT32_MIN), double(INT32_MAX)))};
   };
-  TPoint sp = pixel(s), ep = pixel(en), cp = pixel(PointD{cx, cy});
+  auto angleOf = [&](TPoint p) {
+    return Wrap(std::atan2(-double(2 * int64_t(p.Y) - cy2), double(2 * int64_t(p.X) - cx2)) - th3);
+  };
+  // The straight sides end on the arc's own end pixels so that the outline stays closed: the
+  // outline pixel near the crossing point that lies first (or last) in the sweep.
+  auto endPixel = [&](PointD p, bool first) {
+    TPoint r = pixel(p);
+    if (full) return r;
+    auto lim = [](int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    std::vector<TPoint> near;
+    EllipseOutlinePixels(near, e, TRect{lim(int64_t(r.X) - 2), lim(int64_t(r.Y) - 2), lim(int64_t(r.X) + 3), lim(int64_t(r.Y) + 3)});
+    bool found = false;
+    double best = 0;
+    for (TPoint q : near) {
+      double an = angleOf(q);
+      if (an > sweep) continue;
+      if (!found || (first ? an < best : an > best)) {
+        best = an;
+        r = q;
+        found = true;
+      }
+    }
+    return r;
+  };
+  TPoint sp = endPixel(s, true), ep = endPixel(en, false), cp = pixel(PointD{cx, cy});
   Clip clip = ClipOf(bitmap_);
   Spans pen, cover;
   bool dotted = pen_.Style() == psDot;
   if (pen_.Style() != psClear && ThinPen()) {
     std::vector<TPoint> px;
     EllipseOutlinePixels(px, e, TRect{0, 0, clip.w, clip.h});
-    if (!full) {
-      px.erase(std::remove_if(px.begin(), px.end(),
-                              [&](TPoint p) {
-                                double th = std::atan2(-double(2 * int64_t(p.Y) - cy2), double(2 * int64_t(p.X) - cx2));
-                                return Wrap(th - th3) > sweep;
-                              }),
-               px.end());
-    }
+    if (!full) px.erase(std::remove_if(px.begin(), px.end(), [&](TPoint p) { return angleOf(p) > sweep; }), px.end());
     // The secant or the radii, both ends included; drawn solid for the brush's cover as well.
     auto lines = [&](std::vector<TPoint>& out, int64_t* dot) {
       Spans ls;
@@ -341,7 +358,7 @@ void TCanvas::ArcFigure(int kind, int x1, int y1, int x2, int y2, int x3, int y3
   } else {
     std::vector<PointD> pts;
     EllipsePoints(pts, cx, cy, a, b, ph3, psweep, 0.1);
-    // The straight sides run between the same pixels as the outline's, so that no pixel is left
+    // The straight sides run between the outline's own end pixels, so that no pixel is left
     // between the outline and the fill.
     pts.front() = PointD{double(sp.X), double(sp.Y)};
     pts.back() = PointD{double(ep.X), double(ep.Y)};

@@ -436,12 +436,14 @@ TEST(CanvasRaster, SpanRasterisersMatchPerPixelReferences) {
 }
 
 // Filling the outside of a figure drawn with pen and brush must leave no white pixel: nothing lies
-// between the outline and the fill. With a clear brush the inside must stay unreached (the outline
-// is closed), and ellipses are symmetric about both axes.
+// between the outline and the fill; and no brush pixel may touch the outside. With a clear brush
+// the inside must stay unreached (the outline is closed), and ellipses are symmetric about both
+// axes. (Pies can enclose white pixels of a narrow missing wedge, and very flat arcs can let a
+// brush pixel touch the outside at a tip, so those are left out of the respective checks.)
 TEST(CanvasBoxes, OutlinesAreClosedAndFillsReachThem) {
   std::mt19937 g(99);
-  for (int iter = 0; iter < 1500; ++iter) {
-    int w = 1 + int(g() % 26), h = 1 + int(g() % 26), kind = iter % 3;
+  for (int iter = 0; iter < 2000; ++iter) {
+    int w = 1 + int(g() % 40), h = 1 + int(g() % 40), kind = iter % 4;
     int x3 = int(g() % (w + 4)), y3 = int(g() % (h + 4)), x4 = int(g() % (w + 4)), y4 = int(g() % (h + 4));
     int cw = 1 + int(g() % (w + 1)), ch = 1 + int(g() % (h + 1));
     for (bool brush : {true, false}) {
@@ -452,6 +454,7 @@ TEST(CanvasBoxes, OutlinesAreClosedAndFillsReachThem) {
       if (kind == 0) c.Ellipse(2, 2, 2 + w, 2 + h);
       if (kind == 1) c.RoundRect(2, 2, 2 + w, 2 + h, cw, ch);
       if (kind == 2) c.Chord(2, 2, 2 + w, 2 + h, x3, y3, x4, y4);
+      if (kind == 3) c.Pie(2, 2, 2 + w, 2 + h, x3, y3, x4, y4);
       if (kind == 0) {
         for (int y = 0; y < h + 4; ++y)
           for (int x = 0; x < w + 4; ++x) {
@@ -461,9 +464,17 @@ TEST(CanvasBoxes, OutlinesAreClosedAndFillsReachThem) {
       }
       c.Brush().SetColor(clBlue);
       c.FloodFill(0, 0, clWhite, fsSurface);
-      int white = 0;
+      int white = 0, touching = 0;
       for (TColor p : AllPixels(b)) white += p == clWhite;
-      if (brush) {
+      for (int y = 0; y < h + 4; ++y)
+        for (int x = 0; x < w + 4; ++x)
+          if (c.Pixels(x, y) == clRed)
+            for (TPoint d : {TPoint{1, 0}, TPoint{-1, 0}, TPoint{0, 1}, TPoint{0, -1}})
+              touching += c.Pixels(x + d.X, y + d.Y) == clBlue;
+      if (kind < 2 || std::min(w, h) >= 13) {
+        EXPECT_EQ(touching, 0) << "kind " << kind << " " << w << "x" << h;
+      }
+      if (brush && kind < 3) {
         EXPECT_EQ(white, 0) << "kind " << kind << " " << w << "x" << h;
       } else if (kind == 0 && w >= 3 && h >= 3) {
         EXPECT_EQ(c.Pixels(2 + w / 2, 2 + h / 2), clWhite) << w << "x" << h;

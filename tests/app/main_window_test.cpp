@@ -165,4 +165,12 @@ TEST_F(MainWindow, NewPaintingClearsToWhiteWithAClearBrush) {
   EXPECT_EQ(c.Brush().Style(), bsClear);
   EXPECT_EQ(c.Brush().Color(), clWhite);
   EXPECT_EQ(c.Pen().Style(), psSolid);
+
+  // The rectangle tool then draws an outline only.
+  win->btnRectangle->click();
+  win->Art().MouseDown(mbLeft, {}, 20, 20);
+  win->Art().MouseMove({}, 60, 50);
+  win->Art().MouseUp(mbLeft, {}, 60, 50);
+  EXPECT_EQ(c.Pixels(20, 20), clBlack);
+  EXPECT_EQ(c.Pixels(40, 35), clWhite);
 }

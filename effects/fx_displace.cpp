@@ -23,16 +23,42 @@ using fx::RowBytes;
 
 namespace {
 
+// All three bytes are read before any is written: source and target may share a bitmap, and
+// byte-wise copies would make every load wait for the store before it.
 inline void CopyPixel(uint8_t* d, const uint8_t* s) {
-  d[0] = s[0];
-  d[1] = s[1];
-  d[2] = s[2];
+  uint16_t lo;
+  std::memcpy(&lo, s, 2);
+  const uint8_t hi = s[2];
+  std::memcpy(d, &lo, 2);
+  d[2] = hi;
 }
 
-// Moves every pixel x of a row to its own address plus to[x] (a whole number of rows down,
-// or 0). The targets lie in this row only at the pixel itself, so the row is read unchanged.
-inline void ScatterRow(uint8_t* row, int w, const ptrdiff_t* to) {
-  for (int x = 0; x < w; ++x) CopyPixel(row + 3 * x + to[x], row + 3 * x);
+// Copies a pixel with one 4-byte move; the byte after it is overwritten with the byte after the
+// source pixel. Loops use it where that byte is written again afterwards.
+inline void CopyPixelWide(uint8_t* d, const uint8_t* s) {
+  uint32_t v;
+  std::memcpy(&v, s, 4);
+  std::memcpy(d, &v, 4);
+}
+
+// Moves pixels x0 .. x1 - 1 of a row to their own address plus to[x] (a whole number of rows
+// down, or 0). The targets lie in this row only at the pixel itself, so the row is read
+// unchanged.
+inline void ScatterSpan(uint8_t* row, int x0, int x1, const ptrdiff_t* to) {
+  for (int x = x0; x < x1; ++x) CopyPixel(row + 3 * x + to[x], row + 3 * x);
+}
+
+// Pixels that move within their own column can be moved band by band: a band a few hundred
+// pixels wide keeps the rows it reads and writes in the cache.
+constexpr int kBand = 1024;
+
+// For the source rows from `first` down to `last`, pixel x moves down by to[x] bytes.
+void ScatterRowsDown(TBitmap& Bmp, int64_t first, int64_t last, const ptrdiff_t* to) {
+  const int W = Bmp.Width();
+  for (int x0 = 0; x0 < W; x0 += kBand) {
+    const int x1 = std::min(W, x0 + kBand);
+    for (int64_t y = first; y >= last; --y) ScatterSpan(Bmp.ScanLine(static_cast<int>(y)), x0, x1, to);
+  }
 }
 
 // Byte offsets of shifts down by shift[x] rows.
@@ -193,8 +219,7 @@ void TzelPaintFX::Wave(TBitmap& Bmp, int Amount, int Kind, int Inference) {
   }
   // Source rows bottom-up: each target lies at or below its source row, and every row is read
   // before anything lands in it, so working in place reads what a copy would hold.
-  const std::vector<ptrdiff_t> to = RowsDown(Bmp, shift);
-  for (int64_t y = first; y >= a; --y) ScatterRow(Bmp.ScanLine(static_cast<int>(y)), W, to.data());
+  ScatterRowsDown(Bmp, first, a, RowsDown(Bmp, shift).data());
 }
 
 void TzelPaintFX::WingsDeep(TBitmap& Src, TBitmap& Dst, extended Turbulence, int Period) {
@@ -286,8 +311,7 @@ void TzelPaintFX::RippleTooth(TBitmap& Bmp, int Amount) {
   const int b = std::max(0, std::min(H / 2, Amount));
   std::vector<int> shift(W);
   for (int x = 0; x < W; ++x) shift[x] = x % (b + 1);
-  const std::vector<ptrdiff_t> to = RowsDown(Bmp, shift);
-  for (int y = H - 1 - b; y >= 0; --y) ScatterRow(Bmp.ScanLine(y), W, to.data());
+  ScatterRowsDown(Bmp, H - 1 - b, 0, RowsDown(Bmp, shift).data());
 }
 
 void TzelPaintFX::RippleRandom(TBitmap& Bmp, int Amount) {
@@ -298,15 +322,23 @@ void TzelPaintFX::RippleRandom(TBitmap& Bmp, int Amount) {
   // A negative Amount moves nothing, like 0 (the draws still happen).
   const int b = std::max(0, std::min(H / 2, Amount));
   const ptrdiff_t step = Bmp.RowStep();
-  std::vector<ptrdiff_t> to(W);
-  for (int y = H - 1 - b; y >= 0; --y) {
-    // Pixel 0 stays in place; after each pixel the next one's offset is drawn.
-    ptrdiff_t off = 0;
-    for (int x = 0; x < W; ++x) {
-      to[x] = off;
-      off = Random(b) * step;
+  // The draws of a few rows at a time (row by row, pixel by pixel: pixel 0 stays in place,
+  // after each pixel the next one's offset is drawn), then those rows band by band.
+  constexpr int kRows = 8;
+  std::vector<int> draws(static_cast<size_t>(W));
+  std::vector<ptrdiff_t> to(static_cast<size_t>(W) * kRows);
+  for (int top = H - 1 - b; top >= 0; top -= kRows) {
+    const int rows = std::min(kRows, top + 1);
+    for (int r = 0; r < rows; ++r) {
+      RandomFill(b, draws.data(), draws.size());
+      ptrdiff_t* t = to.data() + static_cast<size_t>(r) * W;
+      t[0] = 0;
+      for (int x = 1; x < W; ++x) t[x] = draws[x - 1] * step;
     }
-    ScatterRow(Bmp.ScanLine(y), W, to.data());
+    for (int x0 = 0; x0 < W; x0 += kBand) {
+      const int x1 = std::min(W, x0 + kBand);
+      for (int r = 0; r < rows; ++r) ScatterSpan(Bmp.ScanLine(top - r), x0, x1, to.data() + static_cast<size_t>(r) * W);
+    }
   }
 }
 
@@ -325,12 +357,15 @@ void TzelPaintFX::HeightMap(TBitmap& Bmp, int Amount) {
     copy.Assign(Bmp);
     from = &copy;
   }
-  for (int y = 0; y < H; ++y) {
-    const uint8_t* s = from->ScanLine(y);
-    for (int x = 0; x < W; ++x, s += 3) {
-      const int64_t ny = y - rise[s[0] + s[1] + s[2]];
-      // Rows below the picture (a negative Amount) are dropped like those above it.
-      if (ny >= 0 && ny < H) CopyPixel(Bmp.ScanLine(static_cast<int>(ny)) + 3 * x, s);
+  for (int x0 = 0; x0 < W; x0 += kBand) {
+    const int x1 = std::min(W, x0 + kBand);
+    for (int y = 0; y < H; ++y) {
+      const uint8_t* s = from->ScanLine(y) + 3 * x0;
+      for (int x = x0; x < x1; ++x, s += 3) {
+        const int64_t ny = y - rise[s[0] + s[1] + s[2]];
+        // Rows below the picture (a negative Amount) are dropped like those above it.
+        if (ny >= 0 && ny < H) CopyPixel(Bmp.ScanLine(static_cast<int>(ny)) + 3 * x, s);
+      }
     }
   }
 }
@@ -354,15 +389,15 @@ void TzelPaintFX::FlipRight(TBitmap& Bmp) {
   Ensure24(Bmp);
   if (IsEmpty(Bmp)) return;
   const int W = Bmp.Width();
+  const size_t n = RowBytes(Bmp);
+  // The reversed row is built in a buffer, left to right, each wide copy's extra byte
+  // overwritten by the next; the last pixel of the row is read with a plain copy.
+  std::vector<uint8_t> tmp(n + 1);
   for (int y = 0; y < Bmp.Height(); ++y) {
-    uint8_t* a = Bmp.ScanLine(y);
-    uint8_t* b = a + 3 * (W - 1);
-    for (; a < b; a += 3, b -= 3) {
-      uint8_t t[3];
-      CopyPixel(t, a);
-      CopyPixel(a, b);
-      CopyPixel(b, t);
-    }
+    uint8_t* row = Bmp.ScanLine(y);
+    CopyPixel(tmp.data(), row + 3 * (W - 1));
+    for (int k = 1; k < W; ++k) CopyPixelWide(tmp.data() + 3 * k, row + 3 * (W - 1 - k));
+    std::memcpy(row, tmp.data(), n);
   }
 }
 
@@ -370,9 +405,15 @@ void TzelPaintFX::MirrorRight(TBitmap& Bmp) {
   Ensure24(Bmp);
   if (IsEmpty(Bmp)) return;
   const int W = Bmp.Width();
+  // For x from 0 to W div 2 pixel W - 1 - x takes pixel x; only the pairs with x < W - 1 - x
+  // change anything, and their sources and targets are apart, so they may run from the middle
+  // outward: each wide copy's extra byte lands on the next target, and the outermost one (the
+  // row's last pixel) is a plain copy.
+  const int pairs = W / 2;  // the x with x < W - 1 - x
   for (int y = 0; y < Bmp.Height(); ++y) {
     uint8_t* row = Bmp.ScanLine(y);
-    for (int x = 0; x <= W / 2; ++x) CopyPixel(row + 3 * (W - 1 - x), row + 3 * x);
+    for (int x = pairs - 1; x >= 1; --x) CopyPixelWide(row + 3 * (W - 1 - x), row + 3 * x);
+    if (pairs > 0) CopyPixel(row + 3 * (W - 1), row);
   }
 }
 
@@ -397,16 +438,17 @@ void TzelPaintFX::TurnRight(TBitmap& Src, TBitmap& Dst) {
   Ensure24(Dst);
   const int W = Src.Width(), H = Src.Height();
   Dst.SetSize(H, W);
-  // Source (x, y) goes to Dst (H - 1 - y, x), in tiles that stay in the cache.
-  constexpr int kTile = 64;
-  for (int y0 = 0; y0 < H; y0 += kTile) {
-    const int y1 = std::min(H, y0 + kTile);
-    for (int x0 = 0; x0 < W; x0 += kTile) {
-      const int x1 = std::min(W, x0 + kTile);
-      for (int x = x0; x < x1; ++x) {
-        uint8_t* d = Dst.ScanLine(x) + 3 * (H - 1 - y0);
-        for (int y = y0; y < y1; ++y, d -= 3) CopyPixel(d, Src.ScanLine(y) + 3 * x);
-      }
+  // Source (x, y) goes to Dst (H - 1 - y, x). A strip of source columns walked down its rows
+  // reads each source row once and fills its Dst rows from the right, one stream per column.
+  constexpr int kStrip = 512;
+  uint8_t* rows[kStrip];
+  for (int x0 = 0; x0 < W; x0 += kStrip) {
+    const int n = std::min(W - x0, kStrip);
+    for (int i = 0; i < n; ++i) rows[i] = Dst.ScanLine(x0 + i);
+    for (int y = 0; y < H; ++y) {
+      const uint8_t* s = Src.ScanLine(y) + 3 * x0;
+      const size_t col = static_cast<size_t>(H - 1 - y) * 3;
+      for (int i = 0; i < n; ++i) CopyPixel(rows[i] + col, s + 3 * i);
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "effects/fx_rows.h"
 #include "effects/zelPaintFX.h"
@@ -136,8 +137,100 @@ bool RotatePixelExact(const TRotation& r, int x, int y, uint8_t* d) {
   return true;
 }
 
-// Round to nearest, ties to even (the SSE conversion under the default rounding mode).
-inline int RoundToInt(double v) { return _mm_cvtsd_si32(_mm_set_sd(v)); }
+// A pixel's blue, green and red bytes (and the byte after them, which is never used) as four
+// float lanes. The caller makes sure four bytes can be read.
+inline __m128 LoadPixel4(const uint8_t* p) {
+  int v;
+  std::memcpy(&v, p, 4);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i b = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero), zero);
+  return _mm_cvtepi32_ps(b);
+}
+
+// Constants of the quick rotation path. It computes the source position in double and the
+// blend in float, and takes a pixel's bytes only where both provably round as the long double
+// rule does:
+// - the position is within E of the rule's: a handful of operations on magnitudes up to K,
+//   each off by at most K * 2^-53 (the long double ones by K * 2^-64);
+// - each channel is bilinear in (fx, fy) with slopes of at most 510, so the position moves it
+//   by at most 1020 E; the float blend adds less than 2^-13 (fx and fy rounded to float, five
+//   operations on values below 512), allowed for four times over.
+// Any other pixel is computed by the rule itself.
+struct TQuickRotation {
+  bool usable;
+  double E;
+  float Ev;
+  bool padded;  // four bytes can be read at every pixel (rows longer than their pixels)
+};
+
+TQuickRotation QuickRotation(const TRotation& r, int DW, int DH) {
+  const auto mag = [](int64_t a, int64_t b) { return static_cast<double>(std::max(std::abs(a), std::abs(b))); };
+  const double umax = mag(2 * (0 - r.CX) + 1, 2 * (DW - 1 - r.CX) + 1);
+  const double vmax = mag(2 * (0 - r.CY) + 1, 2 * (DH - 1 - r.CY) + 1);
+  const double K = umax + vmax + std::fabs(double(r.CX)) + std::fabs(double(r.CY)) + std::fabs(double(r.OX)) +
+                   std::fabs(double(r.OY)) + 4;
+  TQuickRotation q;
+  q.E = K * 0x1p-49;
+  q.Ev = static_cast<float>(1024 * q.E + 0x1p-11);
+  q.usable = std::isfinite(r.S) && std::isfinite(r.C) && q.E < 1e-6;
+  q.padded = r.Src->RowStep() > 3 * r.SW;
+  return q;
+}
+
+// Destination pixels x0 .. x1 - 1 of row y.
+void RotateSpan(const TRotation& r, const TQuickRotation& q, TBitmap& Dst, int y, int x0, int x1) {
+  const uint8_t* const src = r.Src->ScanLine(0);
+  const ptrdiff_t step = r.Src->RowStep();
+  const int SW = r.SW, SH = r.SH;
+  const __m128d half = _mm_set1_pd(0.5 - q.E);
+  const __m128d signBit = _mm_set1_pd(-0.0);
+  const __m128 limit = _mm_set1_ps(0.5f - q.Ev);
+  const __m128 signBitF = _mm_set1_ps(-0.0f);
+  // sx = u C / 2 + ((-v S - 1) / 2 + CX - OX), sy = u S / 2 + ((v C - 1) / 2 + CY - OY).
+  const __m128d slope = _mm_set_pd(r.S / 2, r.C / 2);
+  const double v = static_cast<double>(2 * (y - r.CY) + 1);
+  const __m128d base = _mm_set_pd((v * r.C - 1) / 2 + static_cast<double>(r.CY - r.OY),
+                                  (-v * r.S - 1) / 2 + static_cast<double>(r.CX - r.OX));
+  double u = static_cast<double>(2 * (x0 - r.CX) + 1);
+  uint8_t* d = Dst.ScanLine(y) + 3 * x0;
+  for (int x = x0; x < x1; ++x, d += 3, u += 2) {
+    const __m128d pos = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(u), slope), base);
+    // Far or undefined positions convert to INT_MIN and fail the fraction test.
+    const __m128i ixy = _mm_cvtpd_epi32(pos);
+    const __m128d frac = _mm_sub_pd(pos, _mm_cvtepi32_pd(ixy));
+    if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(signBit, frac), half)) != 3) {
+      RotatePixelExact(r, x, y, d);
+      continue;
+    }
+    const int ix = _mm_cvtsi128_si32(ixy), iy = _mm_cvtsi128_si32(_mm_shuffle_epi32(ixy, 1));
+    if (static_cast<unsigned>(ix) >= static_cast<unsigned>(SW) || static_cast<unsigned>(iy) >= static_cast<unsigned>(SH))
+      continue;
+    const int ix1 = ix + 1 < SW ? ix + 1 : SW - 1, iy1 = iy + 1 < SH ? iy + 1 : SH - 1;
+    if (!q.padded && ix1 == SW - 1 && iy1 == SH - 1) {
+      RotatePixelExact(r, x, y, d);
+      continue;
+    }
+    const uint8_t* row0 = src + iy * step;
+    const uint8_t* row1 = src + iy1 * step;
+    const __m128 c00 = LoadPixel4(row0 + 3 * ix), c10 = LoadPixel4(row0 + 3 * ix1);
+    const __m128 c01 = LoadPixel4(row1 + 3 * ix), c11 = LoadPixel4(row1 + 3 * ix1);
+    const __m128 f = _mm_cvtpd_ps(frac);
+    const __m128 fx = _mm_shuffle_ps(f, f, 0x00), fy = _mm_shuffle_ps(f, f, 0x55);
+    const __m128 top = _mm_add_ps(_mm_mul_ps(fx, _mm_sub_ps(c10, c00)), c00);
+    const __m128 bottom = _mm_add_ps(_mm_mul_ps(fx, _mm_sub_ps(c11, c01)), c01);
+    const __m128 val = _mm_add_ps(top, _mm_mul_ps(fy, _mm_sub_ps(bottom, top)));
+    const __m128i n = _mm_cvtps_epi32(val);
+    const __m128 off = _mm_andnot_ps(signBitF, _mm_sub_ps(val, _mm_cvtepi32_ps(n)));
+    if ((_mm_movemask_ps(_mm_cmplt_ps(off, limit)) & 7) != 7) {
+      RotatePixelExact(r, x, y, d);
+      continue;
+    }
+    // Saturating packs hold the channels in 0..255, as ClampByte does.
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(n, n), _mm_setzero_si128());
+    const int bytes = _mm_cvtsi128_si32(packed);
+    std::memcpy(d, &bytes, 3);
+  }
+}
 
 }  // namespace
 
@@ -216,73 +309,19 @@ void TzelPaintFX::RotateBilinear(TBitmap& Src, TBitmap& Dst, int CX, int CY, ext
   if (IsEmpty(Src) || IsEmpty(Dst)) return;
   const int SW = Src.Width(), SH = Src.Height(), DW = Dst.Width(), DH = Dst.Height();
   const extended t = -Angle * Pi / 180;
-  TRotation rot{&Src, SW, SH, static_cast<double>(std::sin(t)), static_cast<double>(std::cos(t)),
-                CX, CY, (DW - SW) / 2, (DH - SH) / 2};
-  const double S = rot.S, C = rot.C;
-
-  // Every double below is within E of its long double counterpart: a handful of operations on
-  // magnitudes up to K, each off by at most K * 2^-53 (the long double ones by K * 2^-64).
-  const auto mag = [](int64_t a, int64_t b) { return static_cast<double>(std::max(std::abs(a), std::abs(b))); };
-  const double umax = mag(2 * (0 - rot.CX) + 1, 2 * (DW - 1 - rot.CX) + 1);
-  const double vmax = mag(2 * (0 - rot.CY) + 1, 2 * (DH - 1 - rot.CY) + 1);
-  const double K = umax + vmax + std::fabs(double(rot.CX)) + std::fabs(double(rot.CY)) +
-                   std::fabs(double(rot.OX)) + std::fabs(double(rot.OY)) + 4;
-  const double E = K * 0x1p-49;
-  // A channel is bilinear in (fx, fy) with slopes of at most 510 each, plus its own rounding.
-  const double Ev = 1024 * E + 0x1p-36;
-  const bool quick = std::isfinite(S) && std::isfinite(C) && E < 1e-6;
-  const double bx = static_cast<double>(rot.CX - rot.OX), by = static_cast<double>(rot.CY - rot.OY);
-  const double u0 = static_cast<double>(2 * (0 - rot.CX) + 1);
-
-  for (int y = 0; y < DH; ++y) {
-    uint8_t* d = Dst.ScanLine(y);
-    if (!quick) {
-      for (int x = 0; x < DW; ++x) RotatePixelExact(rot, x, y, d + 3 * x);
-      continue;
-    }
-    const double v = static_cast<double>(2 * (y - rot.CY) + 1);
-    const double ax = -v * S - 1, ay = v * C - 1;
-    double u = u0;
-    for (int x = 0; x < DW; ++x, d += 3, u += 2) {
-      const double sx = (u * C + ax) * 0.5 + bx, sy = (u * S + ay) * 0.5 + by;
-      if (!(std::fabs(sx) < 0x1p30 && std::fabs(sy) < 0x1p30)) {
-        RotatePixelExact(rot, x, y, d);
-        continue;
-      }
-      const int ix = RoundToInt(sx), iy = RoundToInt(sy);
-      const double fx = sx - ix, fy = sy - iy;
-      if (!(std::fabs(fx) < 0.5 - E && std::fabs(fy) < 0.5 - E)) {
-        RotatePixelExact(rot, x, y, d);
-        continue;
-      }
-      if (static_cast<unsigned>(ix) >= static_cast<unsigned>(SW) ||
-          static_cast<unsigned>(iy) >= static_cast<unsigned>(SH))
-        continue;
-      const int ix1 = ix + 1 < SW ? ix + 1 : SW - 1, iy1 = iy + 1 < SH ? iy + 1 : SH - 1;
-      const uint8_t* row0 = Src.ScanLine(iy);
-      const uint8_t* row1 = Src.ScanLine(iy1);
-      const uint8_t* p00 = row0 + 3 * ix;
-      const uint8_t* p10 = row0 + 3 * ix1;
-      const uint8_t* p01 = row1 + 3 * ix;
-      const uint8_t* p11 = row1 + 3 * ix1;
-      int out[3];
-      bool sure = true;
-      for (int c = 0; c < 3; ++c) {
-        const double top = fx * (p10[c] - p00[c]) + p00[c];
-        const double bottom = fx * (p11[c] - p01[c]) + p01[c];
-        const double val = top + fy * (bottom - top);
-        out[c] = RoundToInt(val);
-        sure &= std::fabs(val - out[c]) < 0.5 - Ev;
-      }
-      if (!sure) {
-        RotatePixelExact(rot, x, y, d);
-        continue;
-      }
-      d[0] = ClampByte(out[0]);
-      d[1] = ClampByte(out[1]);
-      d[2] = ClampByte(out[2]);
-    }
+  const TRotation rot{&Src, SW, SH, static_cast<double>(std::sin(t)), static_cast<double>(std::cos(t)),
+                      CX, CY, (DW - SW) / 2, (DH - SH) / 2};
+  const TQuickRotation q = QuickRotation(rot, DW, DH);
+  if (!q.usable) {
+    for (int y = 0; y < DH; ++y)
+      for (int x = 0; x < DW; ++x) RotatePixelExact(rot, x, y, Dst.ScanLine(y) + 3 * x);
+    return;
   }
+  // Destination tiles, so that the source pixels one tile reads stay in the cache.
+  constexpr int kTileW = 256, kTileH = 8;
+  for (int ty = 0; ty < DH; ty += kTileH)
+    for (int tx = 0; tx < DW; tx += kTileW)
+      for (int y = ty; y < std::min(DH, ty + kTileH); ++y) RotateSpan(rot, q, Dst, y, tx, std::min(DW, tx + kTileW));
 }
 
 }  // namespace vorbel

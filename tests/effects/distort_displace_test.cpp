@@ -442,6 +442,22 @@ TEST(Mirror, DownReflectsTheTopHalf) {
   EXPECT_EQ(Bytes(*odd), Bytes(*FromPixels(2, 3, {Grey(1), Grey(5), Grey(2), Grey(6), Grey(1), Grey(5)})));
 }
 
+TEST(Flip, RowOperationsMatchThePlainRuleForEveryWidth) {
+  for (int w = 1; w <= 21; ++w) {
+    auto src = Noise(w, 2, w);
+    auto flipped = Noise(w, 2, w);
+    auto mirrored = Noise(w, 2, w);
+    FX::FlipRight(*flipped);
+    FX::MirrorRight(*mirrored);
+    auto plainMirror = Noise(w, 2, w);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x <= w / 2; ++x) Put(*plainMirror, w - 1 - x, y, At(*plainMirror, x, y));
+      for (int x = 0; x < w; ++x) ASSERT_EQ(At(*flipped, x, y), At(*src, w - 1 - x, y)) << w;
+    }
+    ASSERT_EQ(Bytes(*mirrored), Bytes(*plainMirror)) << w;
+  }
+}
+
 TEST(TurnRight, QuarterTurnClockwiseAndSizesDst) {
   // a b c / d e f turns into d a / e b / f c.
   auto src = Coded(3, 2);
@@ -454,7 +470,7 @@ TEST(TurnRight, QuarterTurnClockwiseAndSizesDst) {
     EXPECT_EQ(At(dst, 1, x), (Px{x, 0, 7}));
   }
   // Four turns give the picture back, across tile borders too.
-  auto big = Noise(130, 70, 5);
+  auto big = Noise(1100, 7, 5);
   TBitmap a, b;
   FX::TurnRight(*big, a);
   FX::TurnRight(a, b);

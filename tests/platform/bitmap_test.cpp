@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/colors.h"
@@ -75,6 +77,20 @@ TEST(Bitmap, RefusesPicturesAboveTheLimit) {
   EXPECT_THROW(b.SetSize(1 << 16, 1 << 16), ELimitError);
   EXPECT_EQ(b.Width(), 4);
   EXPECT_EQ(b.Height(), 4);
+}
+
+TEST(Random, FillDrawsTheSameSequenceAsSingleDraws) {
+  for (int n : {0, 1, 7, 1000, -3}) {
+    SetRandSeed(99);
+    std::vector<int> single(50);
+    for (int& v : single) v = Random(n);
+    const uint32_t after = RandSeed();
+    SetRandSeed(99);
+    std::vector<int> filled(50);
+    RandomFill(n, filled.data(), filled.size());
+    EXPECT_EQ(filled, single) << n;
+    EXPECT_EQ(RandSeed(), after) << n;
+  }
 }
 
 TEST(Random, ZeroRangeAndFixedStart) {

@@ -169,7 +169,7 @@ void DrawStar(TzelDrawImage& S, TPoint tip) {
   const int n = S.starpoints();
   if (n <= 0) return;
   TStrokeState& st = S.Stroke;
-  constexpr int kKept = static_cast<int>(std::size(TStrokeState{}.StarVertices));
+  constexpr int kKept = static_cast<int>(sizeof(TStrokeState::StarVertices) / sizeof(TPoint));
   std::vector<TPoint> more;
   TPoint* v = st.StarVertices;
   if (n > kKept) {

@@ -60,15 +60,33 @@ bool AxisMap(int64_t d0, int64_t dLen, int64_t s0, int64_t sLen, int dstSize, in
   if (lo >= hi) return false;
   first = int(lo);
   map.resize(size_t(hi - lo));
+  // A mirrored copy is the reflection of the unmirrored one: d runs down from the far end.
+  // The quotient and remainder of (2d + 1) * sLen / (2 * dLen) are stepped, not divided anew.
+  int64_t d = mirror ? dLen - 1 - (lo - d0) : lo - d0;
+  const int64_t den = 2 * dLen, stepQ = (2 * sLen) / den, stepR = (2 * sLen) % den;
+  __int128 num = static_cast<__int128>(2 * d + 1) * sLen;
+  int64_t q = static_cast<int64_t>(num / den), r = static_cast<int64_t>(num % den);
   bool any = false;
   for (int64_t x = lo; x < hi; ++x) {
-    // A mirrored copy is the reflection of the unmirrored one.
-    int64_t d = mirror ? dLen - 1 - (x - d0) : x - d0;
-    int64_t s = static_cast<int64_t>((static_cast<__int128>(2 * d + 1) * sLen) / (2 * static_cast<__int128>(dLen)));
-    int64_t sx = s0 + s;
+    int64_t sx = s0 + q;
     bool in = sx >= 0 && sx < srcSize;
     map[size_t(x - lo)] = in ? int(sx) : -1;
     any |= in;
+    if (mirror) {
+      q -= stepQ;
+      r -= stepR;
+      if (r < 0) {
+        r += den;
+        --q;
+      }
+    } else {
+      q += stepQ;
+      r += stepR;
+      if (r >= den) {
+        r -= den;
+        ++q;
+      }
+    }
   }
   return any;
 }
@@ -144,10 +162,23 @@ void StretchCopy(TBitmap& dst, const Box& dr, const TBitmap& src, const Box& sr,
     std::array<uint8_t, 4> key = bytes(o.key), from = bytes(o.from), to = bytes(o.to);
     auto is = [](const uint8_t* p, const std::array<uint8_t, 4>& c) { return p[0] == c[0] && p[1] == c[1] && p[2] == c[2]; };
     bool invert = o.rop == cmSrcInvert;
+    // Columns whose source lies inside: a run [ja, jb) (the map is monotonic).
+    int ja = 0, jb = nx;
+    while (ja < jb && cols[ja] < 0) ++ja;
+    while (jb > ja && cols[jb - 1] < 0) --jb;
     for (int i = 0; i < ny; ++i) {
       if (rows[i] < 0) continue;
       const uint8_t* srow = src.ScanLine(rows[i]);
       uint8_t* d = dst.ScanLine(y0 + i) + size_t(x0) * dbpp;
+      if (!invert && !o.keyed && !o.replace) {
+        // Plain stretch: three bytes a pixel from the column map.
+        if (dbpp == 3) {
+          for (int j = ja; j < jb; ++j) std::memcpy(d + size_t(j) * 3, srow + size_t(cols[j]) * 3, 3);
+        } else {
+          for (int j = ja; j < jb; ++j) std::memcpy(d + size_t(j) * 4, srow + size_t(cols[j]) * 4, 3);
+        }
+        continue;
+      }
       for (int j = 0; j < nx; ++j, d += dbpp) {
         if (cols[j] < 0) continue;
         const uint8_t* s = srow + size_t(cols[j]) * sbpp;

@@ -111,6 +111,7 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
 
   setCentralWidget(central);
   BuildSidePanel();
+  BuildMenu();
   FormCreate();
 }
 

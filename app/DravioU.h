@@ -12,6 +12,7 @@ class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QObject;
 class QScrollArea;
 class QToolButton;
@@ -62,6 +63,20 @@ class TDravioF : public QMainWindow {
   void zelColorDropDown1BackColor(QObject* Sender, TColor AColor);
   void zelColorDropDown1AirBrushColor(QObject* Sender, TColor AColor);
 
+  // Edit menu: one-shot commands on the whole picture.
+  void AntiAlias1Click();
+  void Grayscale1Click();
+  void FlipRightClick();
+  void FlipDownClick();
+  void MirrorRightClick();
+  void MirrorDownClick();
+  void Downleft1Click();
+  void Downright1Click();
+  void UpLeft1Click();
+  void UpRight1Click();
+  void Trace1Click();
+  void TurnRightClick();
+
   // The colours Open applies: the colour drop-down's.
   TOpenColours DropDownColours() const;
 
@@ -100,10 +115,12 @@ class TDravioF : public QMainWindow {
   TzelTracker* zelTracker4 = nullptr;
   TzelTracker* zelTracker5 = nullptr;
   TzelTracker* zelTracker6 = nullptr;
+  QMenu* Edit1 = nullptr;
 
  private:
   QToolButton* SpeedButton(int x, const char* hint, int glyph, void (TDravioF::*handler)());
   void BuildSidePanel();
+  void BuildMenu();
   TzelTracker* Slider(QWidget* parent, int x, int y, int w, int h, int min, int max, int value, int tw, int th,
                       void (TDravioF::*handler)(QObject*, int));
   // Asks for one side of the picture; keeps the size and says why when the answer is impossible.

@@ -17,6 +17,7 @@
 #include "platform/errors.h"
 #include "platform/host.h"
 #include "platform/random.h"
+#include "surface/edit_commands.h"
 #include "surface/picture_commands.h"
 #include "surface/zelDrawImage.h"
 
@@ -562,6 +563,16 @@ TAction ParseSavePreview(const TArgs& a) {
   return [path](TContext& c) { Guarded(c, [&] { Save24(c.art.PreviewBitmap(), path); }); };
 }
 
+TAction ParseEdit(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(1, {});
+  const std::string& name = a.Positional(0, "edit command");
+  auto command = EditCommandByName(name);
+  if (!command) throw ParseError{"unknown edit command " + name};
+  TEditCommand cmd = *command;
+  return [cmd](TContext& c) { RunEditCommand(c.art, cmd); };
+}
+
 TAction NotYet(const TArgs&) { throw ParseError{"not available yet"}; }
 
 const std::map<std::string, TParser>& Commands() {
@@ -592,7 +603,7 @@ const std::map<std::string, TParser>& Commands() {
       {"effect", NotYet},
       {"use", ParseUse},
       {"savepreview", ParseSavePreview},
-      {"edit", NotYet},
+      {"edit", ParseEdit},
       {"background", NotYet},
       {"preset", NotYet},
       {"text", NotYet},

@@ -236,6 +236,9 @@ class TzelDrawImage {
   void UsePreview();
   const TBitmap& PreviewBitmap() const { return FPreviewBitmap; }
 
+  // Edit > Trace: the picture replaced by its traced contours (through a temporary bitmap).
+  void TraceContour();
+
   void DoColorPicked(TColor Color);
 
   // ---- Mouse protocol ----

@@ -174,3 +174,18 @@ TEST_F(MainWindow, NewPaintingClearsToWhiteWithAClearBrush) {
   EXPECT_EQ(c.Pixels(20, 20), clBlack);
   EXPECT_EQ(c.Pixels(40, 35), clWhite);
 }
+
+#include <QAction>
+#include <QMenu>
+
+TEST_F(MainWindow, EditMenuRunsItsCommandsOnThePicture) {
+  QStringList captions;
+  for (QAction* a : win->Edit1->actions()) captions << a->text();
+  EXPECT_EQ(captions, (QStringList{"Anti Alias", "Flip", "Grayscale", "Mirror", "Shadow", "Trace", "TurnRight"}));
+  TCanvas& c = win->Art().Canvas();
+  c.SetPixels(0, 0, clRed);
+  for (QAction* a : win->Edit1->actions())
+    if (a->text() == "Flip") a->menu()->actions().at(0)->trigger();  // Flip > Right
+  EXPECT_EQ(c.Pixels(255, 0), clRed);
+  EXPECT_EQ(c.Pixels(0, 0), clWhite);
+}

@@ -55,7 +55,8 @@ TEST(ScriptRunner, MalformedLinesStopBeforeAnythingRuns) {
       {"set polygonchecked yes\n", "line 1: polygonchecked takes true or false\n"},
       {"click 1 2 hyper\n", "line 1: unexpected word hyper\n"},
       {"down 99999999999 0\n", "line 1: x out of range: 99999999999\n"},
-      {"edit grayscale\n", "line 1: not available yet\n"},
+      {"edit sharpen\n", "line 1: unknown edit command sharpen\n"},
+      {"text hello x=1 y=1 w=5 h=5\n", "line 1: not available yet\n"},
       {"jpeg quality=101\n", "line 1: quality out of range: 101\n"},
   };
   for (const Case& c : cases) {

@@ -151,11 +151,15 @@ inline __m128 LoadPixel4(const uint8_t* p) {
 // blend in float, and takes a pixel's bytes only where both provably round as the long double
 // rule does:
 // - the position is within E of the rule's: a handful of operations on magnitudes up to K,
-//   each off by at most K * 2^-53 (the long double ones by K * 2^-64);
+//   each off by at most K * 2^-53 (the long double ones by K * 2^-64), and one addition per
+//   pixel of a span;
 // - each channel is bilinear in (fx, fy) with slopes of at most 510, so the position moves it
 //   by at most 1020 E; the float blend adds less than 2^-13 (fx and fy rounded to float, five
 //   operations on values below 512), allowed for four times over.
 // Any other pixel is computed by the rule itself.
+// Longest span of a row the quick path computes in one go.
+constexpr int kSpan = 256;
+
 struct TQuickRotation {
   bool usable;
   double E;
@@ -170,14 +174,14 @@ TQuickRotation QuickRotation(const TRotation& r, int DW, int DH) {
   const double K = umax + vmax + std::fabs(double(r.CX)) + std::fabs(double(r.CY)) + std::fabs(double(r.OX)) +
                    std::fabs(double(r.OY)) + 4;
   TQuickRotation q;
-  q.E = K * 0x1p-49;
+  q.E = K * 0x1p-49 + kSpan * K * 0x1p-52;
   q.Ev = static_cast<float>(1024 * q.E + 0x1p-11);
   q.usable = std::isfinite(r.S) && std::isfinite(r.C) && q.E < 1e-6;
   q.padded = r.Src->RowStep() > 3 * r.SW;
   return q;
 }
 
-// Destination pixels x0 .. x1 - 1 of row y.
+// Destination pixels x0 .. x1 - 1 of row y (at most kSpan of them).
 void RotateSpan(const TRotation& r, const TQuickRotation& q, TBitmap& Dst, int y, int x0, int x1) {
   const uint8_t* const src = r.Src->ScanLine(0);
   const ptrdiff_t step = r.Src->RowStep();
@@ -191,10 +195,12 @@ void RotateSpan(const TRotation& r, const TQuickRotation& q, TBitmap& Dst, int y
   const double v = static_cast<double>(2 * (y - r.CY) + 1);
   const __m128d base = _mm_set_pd((v * r.C - 1) / 2 + static_cast<double>(r.CY - r.OY),
                                   (-v * r.S - 1) / 2 + static_cast<double>(r.CX - r.OX));
-  double u = static_cast<double>(2 * (x0 - r.CX) + 1);
+  // The position advances by (C, S) per pixel; the sums drift from the products by at most one
+  // rounding of a value below K per pixel of the span, which QuickRotation allows for.
+  const __m128d advance = _mm_set_pd(r.S, r.C);
+  __m128d pos = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(static_cast<double>(2 * (x0 - r.CX) + 1)), slope), base);
   uint8_t* d = Dst.ScanLine(y) + 3 * x0;
-  for (int x = x0; x < x1; ++x, d += 3, u += 2) {
-    const __m128d pos = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(u), slope), base);
+  for (int x = x0; x < x1; ++x, d += 3, pos = _mm_add_pd(pos, advance)) {
     // Far or undefined positions convert to INT_MIN and fail the fraction test.
     const __m128i ixy = _mm_cvtpd_epi32(pos);
     const __m128d frac = _mm_sub_pd(pos, _mm_cvtepi32_pd(ixy));
@@ -318,7 +324,7 @@ void TzelPaintFX::RotateBilinear(TBitmap& Src, TBitmap& Dst, int CX, int CY, ext
     return;
   }
   // Destination tiles, so that the source pixels one tile reads stay in the cache.
-  constexpr int kTileW = 256, kTileH = 8;
+  constexpr int kTileW = kSpan, kTileH = 8;
   for (int ty = 0; ty < DH; ty += kTileH)
     for (int tx = 0; tx < DW; tx += kTileW)
       for (int y = ty; y < std::min(DH, ty + kTileH); ++y) RotateSpan(rot, q, Dst, y, tx, std::min(DW, tx + kTileW));

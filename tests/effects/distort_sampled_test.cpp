@@ -102,6 +102,18 @@ TEST(RotateBilinear, MatchesThePlainRuleOnRandomInput) {
   }
 }
 
+TEST(RotateBilinear, MatchesThePlainRuleAcrossLongRows) {
+  // Rows longer than the span the fast path computes in one go.
+  auto src = Noise(700, 9, 17);
+  for (long double angle : {0.0L, 0.3L, 30.0L, 90.0L, 179.9L}) {
+    auto fast = Filled(700, 9, Grey(3));
+    auto plain = Filled(700, 9, Grey(3));
+    FX::RotateBilinear(*src, *fast, 350, 4, angle);
+    RotateReference(*src, *plain, 350, 4, angle);
+    ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << static_cast<double>(angle);
+  }
+}
+
 TEST(RotateBilinear, FarCentresAndNonFiniteAnglesLeaveDst) {
   auto src = Noise(6, 6, 3);
   auto dst = Filled(6, 6, Grey(7));

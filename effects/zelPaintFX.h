@@ -154,6 +154,24 @@ class TzelPaintFX {
 
 
   // ---- Generators and textures (fx_generators.cpp) ----
+
+  // Fills Bmp (set to 24-bit) with the Mandelbrot set (c the pixel, z from 0) or the Julia set
+  // of c = i (z the pixel) over X1..X2 x Y1..Y2, in double precision. Count (raised to 16) bounds
+  // the iterations; points that never escape are black, the others take palette colour
+  // Round((k - 1) / (Count / 16)) after k steps (white beyond the palette).
+  static void Fractal(TBitmap& Bmp, int Count, extended X1, extended Y1, extended X2, extended Y2, bool Mandelbrot);
+  // The 16 colours of Fractal: black, navy, green, aqua, red, purple, maroon, silver, grey,
+  // blue, lime, olive, fuchsia, teal, yellow; white for every other index.
+  static TColor PaletteColor(int Index);
+  // Dst pixel (x, y) becomes Src1's pixel moved by (Round(-Scale sin(b / T)), Round(Scale cos(b / T)))
+  // with b the blue byte of Src2 at (x, y); positions outside Src1 keep Dst's pixel. Scale is
+  // raised to 5 and Turbulence T to 10. Works over Src1's size, where all three have pixels.
+  static void Plasma(TBitmap& Src1, TBitmap& Src2, TBitmap& Dst, extended Scale, extended Turbulence);
+  // The picture stretched into a c x c tile (c = min(Amount, W div 2, H div 2)) and drawn at
+  // every multiple of c; Overlap steps by Round(2c / 3) so tiles overlap. c below 1 (pictures
+  // under 2 pixels, Amount below 1) leaves the picture unchanged.
+  static void TexturizeTile(TBitmap& Bmp, int Amount);
+  static void TexturizeOverlap(TBitmap& Bmp, int Amount);
 };
 
 }  // namespace vorbel

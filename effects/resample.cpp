@@ -1,0 +1,286 @@
+// The filtered resampler. Contributor lists are built once per destination column and row;
+// the horizontal pass writes a work bitmap of the destination's width and the source's
+// height, the vertical pass reads it into Dst.
+//
+// Every channel sum starts at 0 and adds channel x weight in list order, each product and
+// each sum rounded to float. The fast loops keep exactly that order: the horizontal pass runs
+// the three channels of a pixel in the lanes of one SSE register (four source rows at a time,
+// which share one list), the vertical pass runs sixteen channel values of a destination row
+// side by side. Lanes never mix, so each value sees the operations of the plain loop.
+#include "effects/resample.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/errors.h"
+
+namespace vorbel {
+
+// ---- Filters (single precision) ----
+
+float BoxFilter(float x) { return x > -0.5f && x <= 0.5f ? 1.0f : 0.0f; }
+
+float TriangleFilter(float x) {
+  const float a = std::fabs(x);
+  return a < 1.0f ? 1.0f - a : 0.0f;
+}
+
+float HermiteFilter(float x) {
+  const float a = std::fabs(x);
+  if (a >= 1.0f) return 0.0f;
+  const float sq = a * a;
+  return (2.0f * a - 3.0f) * sq + 1.0f;
+}
+
+float BellFilter(float x) {
+  const float a = std::fabs(x);
+  if (a < 0.5f) return 0.75f - x * x;
+  if (a < 1.5f) {
+    const float t = a - 1.5f;
+    return 0.5f * (t * t);
+  }
+  return 0.0f;
+}
+
+float SplineFilter(float x) {
+  const float a = std::fabs(x);
+  if (a < 1.0f) {
+    const float sq = x * x;
+    return 0.5f * (sq * a) - sq + 2.0f / 3.0f;
+  }
+  if (a < 2.0f) {
+    const float t = 2.0f - a;
+    return t * t * t / 6.0f;
+  }
+  return 0.0f;
+}
+
+float Sinc(float x) {
+  if (x == 0.0f) return 1.0f;
+  const float t = static_cast<float>(3.14159265358979323846 * static_cast<double>(x));
+  return static_cast<float>(std::sin(static_cast<double>(t)) / static_cast<double>(t));
+}
+
+float Lanczos3Filter(float x) {
+  if (std::fabs(x) >= 3.0f) return 0.0f;
+  return Sinc(x) * Sinc(x / 3.0f);
+}
+
+float MitchellFilter(float x) {
+  const float a = std::fabs(x);
+  const float sq = a * a;
+  if (a < 1.0f) return (7.0f * (sq * a) - 12.0f * sq + 16.0f / 3.0f) / 6.0f;
+  if (a < 2.0f) return (-7.0f / 3.0f * (sq * a) + 12.0f * sq - 20.0f * a + 32.0f / 3.0f) / 6.0f;
+  return 0.0f;
+}
+
+const std::array<TFilterEntry, 7> FilterTable = {{
+    {"Box", BoxFilter, 0.5f},
+    {"Triangle", TriangleFilter, 1.0f},
+    {"Hermite", HermiteFilter, 1.0f},
+    {"Bell", BellFilter, 1.5f},
+    {"B-Spline", SplineFilter, 2.0f},
+    {"Lanczos3", Lanczos3Filter, 3.0f},
+    {"Mitchell", MitchellFilter, 2.0f},
+}};
+
+const TFilterEntry* FindFilter(const char* Name) {
+  for (const TFilterEntry& e : FilterTable)
+    if (std::strcmp(e.Name, Name) == 0) return &e;
+  return nullptr;
+}
+
+namespace {
+
+struct TContributor {
+  int k;     // source index
+  float w;   // weight
+};
+
+// The lists of one pass: list i is items[start[i] .. start[i + 1]).
+struct TContributorLists {
+  std::vector<size_t> start;
+  std::vector<TContributor> items;
+  size_t Count(size_t i) const { return start[i + 1] - start[i]; }
+  const TContributor* List(size_t i) const { return items.data() + start[i]; }
+};
+
+// j reflected into 0 .. n - 1: -j left of the picture, 2n - 1 - j right of it, repeated until
+// it lies inside (far-reaching filters on tiny pictures need more than one reflection). The
+// two reflections compose to a shift by 2n - 1.
+inline int Reflect(int64_t j, int n) {
+  if (j >= 0 && j < n) return static_cast<int>(j);
+  const int64_t p = 2 * static_cast<int64_t>(n) - 1;
+  int64_t m = j % p;
+  if (m < 0) m += p;
+  return static_cast<int>(m < n ? m : p - m);
+}
+
+TContributorLists BuildLists(int dstLen, int srcLen, TFilterProc Filter, float Support) {
+  TContributorLists L;
+  L.start.reserve(static_cast<size_t>(dstLen) + 1);
+  L.start.push_back(0);
+  // The scale maps the first and last pixel centres onto each other.
+  const float scale = srcLen == 1 ? static_cast<float>(dstLen)
+                                  : static_cast<float>(static_cast<double>(dstLen - 1) / (srcLen - 1));
+  if (scale == 0.0f) {
+    // One destination pixel from a longer source: it takes the first source pixel.
+    for (int i = 0; i < dstLen; ++i) {
+      L.items.push_back(TContributor{0, 1.0f});
+      L.start.push_back(L.items.size());
+    }
+    return L;
+  }
+  const bool shrinking = scale < 1.0f;
+  const float width = shrinking ? Support / scale : Support;
+  const float fscale = shrinking ? 1.0f / scale : 1.0f;
+  // Room for Trunc(2 width + 1) entries a list, within reason; the vectors grow as needed.
+  const double per = std::min(std::max(1.0, std::trunc(2.0 * width + 1.0)), 4096.0);
+  L.items.reserve(static_cast<size_t>(dstLen) * static_cast<size_t>(per));
+  for (int i = 0; i < dstLen; ++i) {
+    const float center = static_cast<float>(i) / scale;
+    const int64_t left = static_cast<int64_t>(std::floor(center - width));
+    const int64_t right = static_cast<int64_t>(std::ceil(center + width));
+    for (int64_t j = left; j <= right; ++j) {
+      // center - j is exact in double; the quotient rounds once to float.
+      const double d = static_cast<double>(center) - static_cast<double>(j);
+      float weight;
+      if (shrinking)
+        weight = Filter(static_cast<float>(d / fscale)) / fscale;
+      else
+        weight = Filter(static_cast<float>(d));
+      if (weight == 0.0f) continue;
+      L.items.push_back(TContributor{Reflect(j, srcLen), weight});
+    }
+    L.start.push_back(L.items.size());
+  }
+  return L;
+}
+
+inline uint8_t ClampRound(float sum) {
+  if (sum > 255.0f) return 255;
+  if (sum < 0.0f) return 0;
+  return static_cast<uint8_t>(std::nearbyint(sum));
+}
+
+// Clamped and rounded (ties to even, the default rounding mode) channel values of four lanes.
+inline __m128i ClampRound4(__m128 v) {
+  return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f)));
+}
+
+// Source row y as four floats per pixel (blue, green, red, 0).
+void RowToFloats(const TBitmap& Src, int y, float* out) {
+  const uint8_t* s = Src.ScanLine(y);
+  for (int x = 0; x < Src.Width(); ++x, s += 3, out += 4) {
+    out[0] = s[0];
+    out[1] = s[1];
+    out[2] = s[2];
+    out[3] = 0.0f;
+  }
+}
+
+inline void Store3(uint8_t* d, __m128i v) {
+  d[0] = static_cast<uint8_t>(_mm_cvtsi128_si32(v));
+  d[1] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 4)));
+  d[2] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+}
+
+void HorizontalPass(const TBitmap& Src, TBitmap& Work, const TContributorLists& L) {
+  const int sw = Src.Width(), sh = Src.Height(), dw = Work.Width();
+  constexpr int R = 4;  // source rows per round; they share every list
+  std::vector<float> rows(static_cast<size_t>(sw) * R * 4);
+  float* base = rows.data();
+  for (int y0 = 0; y0 < sh; y0 += R) {
+    const int n = std::min(R, sh - y0);
+    for (int r = 0; r < n; ++r) RowToFloats(Src, y0 + r, base + static_cast<size_t>(r) * sw * 4);
+    const float* px[R];
+    uint8_t* out[R];
+    for (int r = 0; r < R; ++r) {
+      px[r] = base + static_cast<size_t>(r < n ? r : 0) * sw * 4;
+      out[r] = Work.ScanLine(y0 + (r < n ? r : 0));
+    }
+    for (int i = 0; i < dw; ++i) {
+      const TContributor* c = L.List(static_cast<size_t>(i));
+      const size_t cnt = L.Count(static_cast<size_t>(i));
+      __m128 s0 = _mm_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
+      for (size_t t = 0; t < cnt; ++t) {
+        const __m128 w = _mm_set1_ps(c[t].w);
+        const size_t k = static_cast<size_t>(c[t].k) * 4;
+        s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_loadu_ps(px[0] + k), w));
+        s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_loadu_ps(px[1] + k), w));
+        s2 = _mm_add_ps(s2, _mm_mul_ps(_mm_loadu_ps(px[2] + k), w));
+        s3 = _mm_add_ps(s3, _mm_mul_ps(_mm_loadu_ps(px[3] + k), w));
+      }
+      const __m128 sums[R] = {s0, s1, s2, s3};
+      for (int r = 0; r < n; ++r) Store3(out[r] + static_cast<size_t>(i) * 3, ClampRound4(sums[r]));
+    }
+  }
+}
+
+// Eight bytes widened to two vectors of four floats.
+inline void Widen8(const uint8_t* p, __m128& lo, __m128& hi) {
+  __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  v = _mm_unpacklo_epi8(v, _mm_setzero_si128());
+  lo = _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, _mm_setzero_si128()));
+  hi = _mm_cvtepi32_ps(_mm_unpackhi_epi16(v, _mm_setzero_si128()));
+}
+
+void VerticalPass(const TBitmap& Work, TBitmap& Dst, const TContributorLists& L) {
+  const size_t n = static_cast<size_t>(Dst.Width()) * 3;
+  const int dh = Dst.Height();
+  std::vector<const uint8_t*> rows;
+  for (int i = 0; i < dh; ++i) {
+    const TContributor* c = L.List(static_cast<size_t>(i));
+    const size_t cnt = L.Count(static_cast<size_t>(i));
+    rows.resize(cnt);
+    for (size_t t = 0; t < cnt; ++t) rows[t] = Work.ScanLine(c[t].k);
+    uint8_t* d = Dst.ScanLine(i);
+    size_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+      __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+      for (size_t t = 0; t < cnt; ++t) {
+        const __m128 w = _mm_set1_ps(c[t].w);
+        __m128 v0, v1, v2, v3;
+        Widen8(rows[t] + x, v0, v1);
+        Widen8(rows[t] + x + 8, v2, v3);
+        a0 = _mm_add_ps(a0, _mm_mul_ps(v0, w));
+        a1 = _mm_add_ps(a1, _mm_mul_ps(v1, w));
+        a2 = _mm_add_ps(a2, _mm_mul_ps(v2, w));
+        a3 = _mm_add_ps(a3, _mm_mul_ps(v3, w));
+      }
+      const __m128i lo = _mm_packs_epi32(ClampRound4(a0), ClampRound4(a1));
+      const __m128i hi = _mm_packs_epi32(ClampRound4(a2), ClampRound4(a3));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
+    }
+    for (; x < n; ++x) {
+      float sum = 0.0f;
+      for (size_t t = 0; t < cnt; ++t) sum = sum + static_cast<float>(rows[t][x]) * c[t].w;
+      d[x] = ClampRound(sum);
+    }
+  }
+}
+
+}  // namespace
+
+void StretchFiltered(TBitmap& Src, TBitmap& Dst, TFilterProc Filter, float Support) {
+  if (Src.Width() < 1 || Src.Height() < 1) throw EVorbelError("Source bitmap too small");
+  if (Src.PixelFormat() != pf24bit) Src.SetPixelFormat(pf24bit);
+  if (Dst.PixelFormat() != pf24bit) Dst.SetPixelFormat(pf24bit);
+  const int sw = Src.Width(), sh = Src.Height(), dw = Dst.Width(), dh = Dst.Height();
+  if (dw < 1 || dh < 1) return;
+  TBitmap work(dw, sh, pf24bit);
+  {
+    const TContributorLists cols = BuildLists(dw, sw, Filter, Support);
+    HorizontalPass(Src, work, cols);
+  }
+  const TContributorLists rows = BuildLists(dh, sh, Filter, Support);
+  VerticalPass(work, Dst, rows);
+  Dst.MarkAllChanged();
+}
+
+}  // namespace vorbel

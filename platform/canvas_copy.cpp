@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -267,51 +268,13 @@ void StretchCopy(TBitmap& dst, const Box& dr, const TBitmap& src, const Box& sr,
   dst.MarkChanged(TRect{x0, y0, x0 + nx, y0 + ny});
 }
 
-}  // namespace
-
-void TCanvas::FillRect(const TRect& r) {
-  if (brush_.Style() == bsClear) return;
-  TRect c = IntersectRect(Normalized(r), TRect{0, 0, bitmap_.Width(), bitmap_.Height()});
-  if (c.IsEmpty()) return;
-  // The first row is written span-wise, the others copied from it.
-  Spans first{Span{c.Top, c.Left, c.Right}};
-  WriteSpans(bitmap_, first, ColorToRGB(brush_.Color()), pmCopy);
-  size_t bytes = size_t(c.Width()) * bitmap_.BytesPerPixel(), off = size_t(c.Left) * bitmap_.BytesPerPixel();
-  const uint8_t* src = bitmap_.ScanLine(c.Top) + off;
-  for (int y = c.Top + 1; y < c.Bottom; ++y) std::memcpy(bitmap_.ScanLine(y) + off, src, bytes);
-  bitmap_.MarkChanged(c);
-}
-
-void TCanvas::FrameRect(const TRect& r) {
-  if (brush_.Style() == bsClear) return;
-  TRect n = Normalized(r);
-  if (n.IsEmpty()) return;
-  TPoint path[4] = {{n.Left, n.Top}, {n.Right - 1, n.Top}, {n.Right - 1, n.Bottom - 1}, {n.Left, n.Bottom - 1}};
-  Spans s;
-  ThinPath(s, path, true, Clip{bitmap_.Width(), bitmap_.Height()}, false);
-  WriteSpans(bitmap_, s, ColorToRGB(brush_.Color()), pmCopy);
-}
-
-void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
-  int W = bitmap_.Width(), H = bitmap_.Height();
-  if (x < 0 || y < 0 || x >= W || y >= H) return;
-  TColor key = ColorToRGB(color);
-  int bpp = bitmap_.BytesPerPixel();
-  bool surface = style == fsSurface;
-  // Membership: equal to the key for fsSurface, different from it for fsBorder.
-  std::array<bool, 256> member8{};
-  if (bpp == 1)
-    for (int i = 0; i < 256; ++i) member8[i] = (TBitmap::Palette8()[i] == key) == surface;
-  uint8_t kb = uint8_t(GetBValue(key)), kg = uint8_t(GetGValue(key)), kr = uint8_t(GetRValue(key));
-  auto member = [&](const uint8_t* row, int px) {
-    if (bpp == 1) return member8[row[px]];
-    const uint8_t* p = row + size_t(px) * bpp;
-    return (p[0] == kb && p[1] == kg && p[2] == kr) == surface;
-  };
-  if (!member(bitmap_.ScanLine(y), x)) return;
-
-  // The region is found as maximal runs of member pixels before anything is painted, so the
-  // membership comes from the pixels as they were. Runs already found are kept per row.
+// The 4-connected region of member pixels around (x, y), as spans. It is found as maximal runs
+// of member pixels before anything is painted, so the membership comes from the pixels as they
+// were. Runs already found are kept per row.
+template <class Member>
+Spans FloodRegion(const TBitmap& bitmap, int x, int y, Member member) {
+  int W = bitmap.Width(), H = bitmap.Height();
+  if (!member(bitmap.ScanLine(y), x)) return {};
   struct Run {
     int x0, x1;
   };
@@ -345,7 +308,7 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
     TPoint s = stack.back();
     stack.pop_back();
     if (knownEnd(s.Y, s.X) >= 0) continue;
-    const uint8_t* row = bitmap_.ScanLine(s.Y);
+    const uint8_t* row = bitmap.ScanLine(s.Y);
     int l = s.X, r = s.X + 1;
     while (l > 0 && member(row, l - 1)) --l;
     while (r < W && member(row, r)) ++r;
@@ -354,7 +317,7 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
     spans.push_back(Span{s.Y, l, r});
     for (int ny : {s.Y - 1, s.Y + 1}) {
       if (ny < 0 || ny >= H) continue;
-      const uint8_t* nrow = bitmap_.ScanLine(ny);
+      const uint8_t* nrow = bitmap.ScanLine(ny);
       for (int px = l; px < r;) {
         if (!member(nrow, px)) {
           ++px;
@@ -370,8 +333,57 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
       }
     }
   }
-  if (brush_.Style() == bsClear) return;
   Normalize(spans);
+  return spans;
+}
+
+}  // namespace
+
+void TCanvas::FillRect(const TRect& r) {
+  if (brush_.Style() == bsClear) return;
+  TRect c = IntersectRect(Normalized(r), TRect{0, 0, bitmap_.Width(), bitmap_.Height()});
+  if (c.IsEmpty()) return;
+  // The first row is written span-wise, the others copied from it.
+  Spans first{Span{c.Top, c.Left, c.Right}};
+  WriteSpans(bitmap_, first, ColorToRGB(brush_.Color()), pmCopy);
+  size_t bytes = size_t(c.Width()) * bitmap_.BytesPerPixel(), off = size_t(c.Left) * bitmap_.BytesPerPixel();
+  const uint8_t* src = bitmap_.ScanLine(c.Top) + off;
+  for (int y = c.Top + 1; y < c.Bottom; ++y) std::memcpy(bitmap_.ScanLine(y) + off, src, bytes);
+  bitmap_.MarkChanged(c);
+}
+
+void TCanvas::FrameRect(const TRect& r) {
+  if (brush_.Style() == bsClear) return;
+  TRect n = Normalized(r);
+  if (n.IsEmpty()) return;
+  TPoint path[4] = {{n.Left, n.Top}, {n.Right - 1, n.Top}, {n.Right - 1, n.Bottom - 1}, {n.Left, n.Bottom - 1}};
+  Spans s;
+  ThinPath(s, path, true, Clip{bitmap_.Width(), bitmap_.Height()}, false);
+  WriteSpans(bitmap_, s, ColorToRGB(brush_.Color()), pmCopy);
+}
+
+void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
+  int W = bitmap_.Width(), H = bitmap_.Height();
+  if (x < 0 || y < 0 || x >= W || y >= H) return;
+  TColor key = ColorToRGB(color);
+  bool surface = style == fsSurface;
+  // Membership: equal to the key for fsSurface, different from it for fsBorder.
+  uint8_t kb = uint8_t(GetBValue(key)), kg = uint8_t(GetGValue(key)), kr = uint8_t(GetRValue(key));
+  auto rgbMember = [=](auto bpp) {
+    return [=](const uint8_t* row, int px) {
+      const uint8_t* p = row + size_t(px) * decltype(bpp)::value;
+      return (p[0] == kb && p[1] == kg && p[2] == kr) == surface;
+    };
+  };
+  std::array<bool, 256> member8{};
+  for (int i = 0; i < 256; ++i) member8[i] = (TBitmap::Palette8()[i] == key) == surface;
+  Spans spans;
+  switch (bitmap_.BytesPerPixel()) {
+    case 1: spans = FloodRegion(bitmap_, x, y, [&](const uint8_t* row, int px) { return member8[row[px]]; }); break;
+    case 3: spans = FloodRegion(bitmap_, x, y, rgbMember(std::integral_constant<int, 3>{})); break;
+    default: spans = FloodRegion(bitmap_, x, y, rgbMember(std::integral_constant<int, 4>{})); break;
+  }
+  if (brush_.Style() == bsClear) return;
   WriteSpans(bitmap_, spans, ColorToRGB(brush_.Color()), pmCopy);
 }
 

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVector>
+#include <cstring>
 
 #include "app/AppErrors.h"
 #include "platform/bitmap.h"
@@ -14,12 +15,23 @@ namespace vorbel {
 
 namespace {
 
-// A QImage over the bitmap's own rows: no copy, so a paint costs only the area it draws.
-QImage WrapBitmap(const TBitmap& b) {
-  if (b.Width() == 0 || b.Height() == 0) return QImage();
+// What paints the area r of the bitmap: a QImage over the bitmap's own rows (24 and 8 bits, no
+// copy), or for 32 bits a copy of r alone, because the fourth byte of those rows is padding (zero)
+// that Qt's RGB32 would read as alpha. `from` is where r starts in the returned image.
+QImage ImageOf(const TBitmap& b, const QRect& r, QPoint& from) {
+  from = r.topLeft();
   switch (b.PixelFormat()) {
-    case pf32bit:
-      return QImage(b.ScanLine(0), b.Width(), b.Height(), b.RowStep(), QImage::Format_RGB32);
+    case pf32bit: {
+      QImage part(r.size(), QImage::Format_RGB32);
+      const size_t bytes = static_cast<size_t>(r.width()) * 4;
+      for (int y = 0; y < r.height(); ++y) {
+        std::memcpy(part.scanLine(y), b.ScanLine(r.top() + y) + static_cast<size_t>(r.left()) * 4, bytes);
+        QRgb* q = reinterpret_cast<QRgb*>(part.scanLine(y));
+        for (int x = 0; x < r.width(); ++x) q[x] |= 0xFF000000u;
+      }
+      from = QPoint(0, 0);
+      return part;
+    }
     case pf24bit:
       return QImage(b.ScanLine(0), b.Width(), b.Height(), b.RowStep(), QImage::Format_BGR888);
     case pf8bit: {
@@ -86,10 +98,13 @@ void TSurfaceView::PictureChanged(const TPictureChange& change) {
 void TSurfaceView::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   const TBitmap& pic = art_.Picture();
-  QImage img = WrapBitmap(pic);
   QRect want = e->rect();
   QRect inside = want.intersected(QRect(0, 0, pic.Width(), pic.Height()));
-  if (!inside.isEmpty()) p.drawImage(inside.topLeft(), img, inside);
+  if (!inside.isEmpty()) {
+    QPoint from;
+    QImage img = ImageOf(pic, inside, from);
+    p.drawImage(inside.topLeft(), img, QRect(from, inside.size()));
+  }
   // Beyond the picture (AutoSize off): the window colour.
   QRegion rest = QRegion(want).subtracted(QRegion(inside));
   for (const QRect& r : rest) p.fillRect(r, palette().window());

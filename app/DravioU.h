@@ -12,6 +12,7 @@ class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QAction;
 class QMenu;
 class QObject;
 class QScrollArea;
@@ -24,6 +25,7 @@ class TSurfaceView;
 class TzelTracker;
 class TzelColorDropDown;
 class TJpegPreviewF;
+class TzelDrawText;
 
 class TDravioF : public QMainWindow {
   Q_OBJECT
@@ -77,6 +79,10 @@ class TDravioF : public QMainWindow {
   void Trace1Click();
   void TurnRightClick();
 
+  // Tools > Text shows or hides the text overlay; its "Paint" stamps it into the picture.
+  void TextClick();
+  void zelDrawText1PaintReQuest(TzelDrawText& Sender);
+
   // The colours Open applies: the colour drop-down's.
   TOpenColours DropDownColours() const;
 
@@ -116,6 +122,9 @@ class TDravioF : public QMainWindow {
   TzelTracker* zelTracker5 = nullptr;
   TzelTracker* zelTracker6 = nullptr;
   QMenu* Edit1 = nullptr;
+  QMenu* Gadgets1 = nullptr;
+  QAction* Text = nullptr;
+  TzelDrawText* zelDrawText1 = nullptr;
 
  private:
   QToolButton* SpeedButton(int x, const char* hint, int glyph, void (TDravioF::*handler)());

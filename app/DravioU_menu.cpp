@@ -4,6 +4,11 @@
 
 #include "app/AppErrors.h"
 #include "app/DravioU.h"
+
+#include <QScrollArea>
+
+#include "controls/zelDrawText.h"
+#include "surface/zelDrawImage.h"
 #include "surface/edit_commands.h"
 
 namespace vorbel {
@@ -29,6 +34,38 @@ void TDravioF::BuildMenu() {
   item(shadow, "UpRight", &TDravioF::UpRight1Click);
   item(Edit1, "Trace", &TDravioF::Trace1Click);
   item(Edit1, "TurnRight", &TDravioF::TurnRightClick);
+
+  Gadgets1 = menuBar()->addMenu("&Tools");
+  Text = Gadgets1->addAction("&Text");
+  Text->setCheckable(true);
+  connect(Text, &QAction::triggered, this, [this] { Guarded([&] { TextClick(); }); });
+
+  // The overlay lies in the scroll box above the picture: its place there is where "Paint"
+  // stamps it.
+  zelDrawText1 = new TzelDrawText(ScrollBox1->viewport());
+  zelDrawText1->setGeometry(144, 288, 113, 89);
+  zelDrawText1->SetCaption("zelDrawText1");
+  TFont f;
+  f.SetName("Marguerita LET");
+  f.SetHeight(-27);
+  f.SetStyle(TFontStyles{true, false, false, false});
+  zelDrawText1->SetFont(f);
+  zelDrawText1->SetCaptionAngle(30);
+  zelDrawText1->SetOutlined(false);
+  zelDrawText1->setToolTip("Drag to move\nDrag lower-right to size\nCtrl+drag to rotate text\nRight-click menu");
+  zelDrawText1->onPaintReQuest = [this](TzelDrawText& s) { Guarded([&] { zelDrawText1PaintReQuest(s); }); };
+  zelDrawText1->hide();
+}
+
+void TDravioF::TextClick() {
+  zelDrawText1->setHidden(!zelDrawText1->isHidden());
+  if (!zelDrawText1->isHidden()) zelDrawText1->raise();
+  Text->setChecked(!zelDrawText1->isHidden());
+}
+
+void TDravioF::zelDrawText1PaintReQuest(TzelDrawText& Sender) {
+  Sender.DrawTo(Art().Canvas(), Sender.x(), Sender.y(), false);
+  Art().NotifyChanges();
 }
 
 void TDravioF::AntiAlias1Click() { RunEditCommand(Art(), TEditCommand::AntiAlias); }

@@ -19,6 +19,7 @@
 #include "platform/random.h"
 #include "surface/edit_commands.h"
 #include "surface/picture_commands.h"
+#include "surface/text_stamp.h"
 #include "surface/zelDrawImage.h"
 
 namespace vorbel::script {
@@ -573,6 +574,33 @@ TAction ParseEdit(const TArgs& a) {
   return [cmd](TContext& c) { RunEditCommand(c.art, cmd); };
 }
 
+TAction ParseText(const TArgs& a) {
+  a.CheckOptions({"x", "y", "w", "h", "angle", "font", "height", "color"});
+  a.CheckFlags(1, {"bold", "italic", "outlined"});
+  TTextLook look;
+  look.Caption = a.Positional(0, "caption");
+  auto need = [&](const char* name, int64_t lo, int64_t hi) {
+    auto v = a.Option(name);
+    if (!v) throw ParseError{std::string("missing ") + name + "="};
+    return static_cast<int>(ParseInt(*v, lo, hi, name));
+  };
+  int x = need("x", -MaxCoordinate, MaxCoordinate), y = need("y", -MaxCoordinate, MaxCoordinate);
+  // The box is a bitmap of its own: keep it to a sane size.
+  int w = need("w", 1, 8192), h = need("h", 1, 8192);
+  if (auto v = a.Option("angle")) look.CaptionAngle = static_cast<int>(ParseInt(*v, -100000, 100000, "angle"));
+  if (auto v = a.Option("font")) look.Font.SetName(*v);
+  look.Font.SetHeight(-27);
+  if (auto v = a.Option("height")) look.Font.SetHeight(static_cast<int>(ParseInt(*v, -2000, 2000, "height")));
+  look.Font.SetColor(clBlack);
+  if (auto v = a.Option("color")) look.Font.SetColor(ParseColor(*v));
+  look.Font.SetStyle(TFontStyles{a.Flag("bold"), a.Flag("italic"), false, false});
+  look.Outlined = a.Flag("outlined");
+  return [=](TContext& c) {
+    DrawTextTo(c.art.Canvas(), x, y, w, h, look, false);
+    c.art.NotifyChanges();
+  };
+}
+
 TAction NotYet(const TArgs&) { throw ParseError{"not available yet"}; }
 
 const std::map<std::string, TParser>& Commands() {
@@ -606,7 +634,7 @@ const std::map<std::string, TParser>& Commands() {
       {"edit", ParseEdit},
       {"background", NotYet},
       {"preset", NotYet},
-      {"text", NotYet},
+      {"text", ParseText},
       {"jpeg", ParseJpeg},
   };
   return table;

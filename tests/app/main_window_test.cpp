@@ -189,3 +189,29 @@ TEST_F(MainWindow, EditMenuRunsItsCommandsOnThePicture) {
   EXPECT_EQ(c.Pixels(255, 0), clRed);
   EXPECT_EQ(c.Pixels(0, 0), clWhite);
 }
+
+#include "controls/zelDrawText.h"
+
+TEST_F(MainWindow, ToolsTextTogglesTheOverlayAndPaintStampsIt) {
+  EXPECT_TRUE(win->zelDrawText1->isHidden());
+  EXPECT_EQ(win->zelDrawText1->CaptionAngle(), 30);
+  win->Text->trigger();
+  EXPECT_FALSE(win->zelDrawText1->isHidden());
+  EXPECT_TRUE(win->Text->isChecked());
+  win->Text->trigger();
+  EXPECT_TRUE(win->zelDrawText1->isHidden());
+  EXPECT_FALSE(win->Text->isChecked());
+
+  win->zelDrawText1->move(10, 10);
+  win->zelDrawText1->PaintClick();
+  int painted = 0;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      TColor c = win->Art().Canvas().Pixels(x, y);
+      if (c != clWhite) {
+        ++painted;
+        EXPECT_TRUE(x >= 10 && x < 123 && y >= 10 && y < 99) << x << "," << y;
+      }
+    }
+  EXPECT_GT(painted, 50);
+}

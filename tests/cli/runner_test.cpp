@@ -56,7 +56,8 @@ TEST(ScriptRunner, MalformedLinesStopBeforeAnythingRuns) {
       {"click 1 2 hyper\n", "line 1: unexpected word hyper\n"},
       {"down 99999999999 0\n", "line 1: x out of range: 99999999999\n"},
       {"edit sharpen\n", "line 1: unknown edit command sharpen\n"},
-      {"text hello x=1 y=1 w=5 h=5\n", "line 1: not available yet\n"},
+      {"text hello x=1 y=1 w=0 h=5\n", "line 1: w out of range: 0\n"},
+      {"background red=1\n", "line 1: not available yet\n"},
       {"jpeg quality=101\n", "line 1: quality out of range: 101\n"},
   };
   for (const Case& c : cases) {

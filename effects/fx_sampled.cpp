@@ -96,6 +96,17 @@ void SampleWrapped(const TBitmap& Src, float sx, float sy, uint8_t* d) {
   d[2] = FX::ClampByte(static_cast<int>(Round(sr)));
 }
 
+// f(x, y) for every pixel of a w x h region, tile by tile: neighbouring destination pixels read
+// neighbouring source pixels, and a tile's sources stay in the cache (and its pages in the TLB).
+template <class F>
+void ForEachTiled(int w, int h, F f) {
+  constexpr int kTileW = 64, kTileH = 32;
+  for (int ty = 0; ty < h; ty += kTileH)
+    for (int tx = 0; tx < w; tx += kTileW)
+      for (int y = ty; y < std::min(h, ty + kTileH); ++y)
+        for (int x = tx; x < std::min(w, tx + kTileW); ++x) f(x, y);
+}
+
 inline float Radius(float dx, float dy) {
   return static_cast<float>(std::sqrt(static_cast<long double>(dx) * dx + static_cast<long double>(dy) * dy));
 }
@@ -246,28 +257,24 @@ void TzelPaintFX::FishEye(TBitmap& Src, TBitmap& Dst, extended Amount) {
   if (IsEmpty(Src)) return;
   const float mx = static_cast<float>(Src.Width() / 2.0L), my = static_cast<float>(Src.Height() / 2.0L);
   const float f = static_cast<float>(Dst.Width() * Amount);
-  const int w = Dst.Width();
-  for (int y = 0; y < Dst.Height(); ++y) {
-    uint8_t* d = Dst.ScanLine(y);
+  ForEachTiled(Dst.Width(), Dst.Height(), [&](int x, int y) {
+    const float dx = static_cast<float>(x - static_cast<long double>(mx));
     const float dy = static_cast<float>(y - static_cast<long double>(my));
-    for (int x = 0; x < w; ++x, d += 3) {
-      const float dx = static_cast<float>(x - static_cast<long double>(mx));
-      const float r = Radius(dx, dy);
-      float sx = mx, sy = my;
-      // At r = f the lens formula divides by zero; such a pixel takes the centre, like r = 0.
-      if (r != 0 && r != f && f != 0) {
-        const long double lr = r, lf = f;
-        const float rn = static_cast<float>((1 / (1 - lr / lf) - 1) * (lf / 2));
-        const float tx = static_cast<float>(dx * static_cast<long double>(rn) / lr + mx);
-        const float ty = static_cast<float>(dy * static_cast<long double>(rn) / lr + my);
-        if (std::isfinite(tx) && std::isfinite(ty)) {
-          sx = tx;
-          sy = ty;
-        }
+    const float r = Radius(dx, dy);
+    float sx = mx, sy = my;
+    // At r = f the lens formula divides by zero; such a pixel takes the centre, like r = 0.
+    if (r != 0 && r != f && f != 0) {
+      const long double lr = r, lf = f;
+      const float rn = static_cast<float>((1 / (1 - lr / lf) - 1) * (lf / 2));
+      const float tx = static_cast<float>(dx * static_cast<long double>(rn) / lr + mx);
+      const float ty = static_cast<float>(dy * static_cast<long double>(rn) / lr + my);
+      if (std::isfinite(tx) && std::isfinite(ty)) {
+        sx = tx;
+        sy = ty;
       }
-      SampleWrapped(Src, sx, sy, d);
     }
-  }
+    SampleWrapped(Src, sx, sy, Dst.ScanLine(y) + 3 * x);
+  });
 }
 
 float TzelPaintFX::PolarAngle(float DX, float DY) {
@@ -285,28 +292,24 @@ void TzelPaintFX::Twist(TBitmap& Src, TBitmap& Dst, int Amount) {
   const float cx = static_cast<float>((W - 1) / 2.0L), cy = static_cast<float>((H - 1) / 2.0L);
   constexpr float kQuarter = 1.5707964f;
   // Only the pixels Dst has are written.
-  const int w = std::min(W, Dst.Width()), h = std::min(H, Dst.Height());
-  for (int y = 0; y < h; ++y) {
-    uint8_t* d = Dst.ScanLine(y);
+  ForEachTiled(std::min(W, Dst.Width()), std::min(H, Dst.Height()), [&](int x, int y) {
+    const float dx = static_cast<float>(x - static_cast<long double>(cx));
     const float dy = static_cast<float>(y - static_cast<long double>(cy));
-    for (int x = 0; x < w; ++x, d += 3) {
-      const float dx = static_cast<float>(x - static_cast<long double>(cx));
-      const float r = Radius(dx, dy);
-      float sx = cx, sy = cy;
-      // Amount 0 would turn by an infinite angle: the position is undefined, the centre is taken.
-      if (r != 0 && Amount != 0) {
-        const float a = static_cast<float>(PolarAngle(dx, dy) - static_cast<long double>(r) / Amount +
-                                           static_cast<long double>(kQuarter));
-        const float tx = static_cast<float>(std::cos(static_cast<long double>(a)) * r + cx);
-        const float ty = static_cast<float>(std::sin(static_cast<long double>(a)) * r + cy);
-        if (std::isfinite(tx) && std::isfinite(ty)) {
-          sx = tx;
-          sy = ty;
-        }
+    const float r = Radius(dx, dy);
+    float sx = cx, sy = cy;
+    // Amount 0 would turn by an infinite angle: the position is undefined, the centre is taken.
+    if (r != 0 && Amount != 0) {
+      const float a = static_cast<float>(PolarAngle(dx, dy) - static_cast<long double>(r) / Amount +
+                                         static_cast<long double>(kQuarter));
+      const float tx = static_cast<float>(std::cos(static_cast<long double>(a)) * r + cx);
+      const float ty = static_cast<float>(std::sin(static_cast<long double>(a)) * r + cy);
+      if (std::isfinite(tx) && std::isfinite(ty)) {
+        sx = tx;
+        sy = ty;
       }
-      SampleWrapped(Src, sx, sy, d);
     }
-  }
+    SampleWrapped(Src, sx, sy, Dst.ScanLine(y) + 3 * x);
+  });
 }
 
 void TzelPaintFX::RotateBilinear(TBitmap& Src, TBitmap& Dst, int CX, int CY, extended Angle) {

@@ -111,6 +111,9 @@ void TBitmap::Reallocate(int w, int h, TPixelFormat pf, bool keep) {
     px[1] = static_cast<uint8_t>(GetGValue(fill));
     px[2] = static_cast<uint8_t>(GetRValue(fill));
   }
+  // One row of fill colour, copied into every row's new part.
+  std::vector<uint8_t> fillRow(static_cast<size_t>(w) * bpp);
+  for (int x = 0; x < w; ++x) std::memcpy(fillRow.data() + static_cast<size_t>(x) * bpp, px, bpp);
   for (int y = 0; y < h; ++y) {
     int from = 0;
     uint8_t* row = ScanLine(y);
@@ -118,7 +121,8 @@ void TBitmap::Reallocate(int w, int h, TPixelFormat pf, bool keep) {
       std::memcpy(row, old.data() + static_cast<size_t>(y) * oldStride, static_cast<size_t>(keepW) * bpp);
       from = keepW;
     }
-    for (int x = from; x < w; ++x) std::memcpy(row + static_cast<size_t>(x) * bpp, px, bpp);
+    if (from < w)
+      std::memcpy(row + static_cast<size_t>(from) * bpp, fillRow.data(), static_cast<size_t>(w - from) * bpp);
   }
   MarkAllChanged();
 }
@@ -167,8 +171,20 @@ void TBitmap::SetPixelFormat(TPixelFormat pf) {
 
 void TBitmap::Assign(const TBitmap& src) {
   if (&src == this) return;
-  if (src.width_ != width_ || src.height_ != height_) sizeChanged_ = true;
   data_ = src.data_;
+  TakeShape(src);
+}
+
+void TBitmap::Assign(TBitmap&& src) {
+  if (&src == this) return;
+  data_ = std::move(src.data_);
+  TakeShape(src);
+  src.data_.clear();
+  src.width_ = src.height_ = src.stride_ = 0;
+}
+
+void TBitmap::TakeShape(const TBitmap& src) {
+  if (src.width_ != width_ || src.height_ != height_) sizeChanged_ = true;
   width_ = src.width_;
   height_ = src.height_;
   stride_ = src.stride_;

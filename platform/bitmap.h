@@ -45,6 +45,8 @@ class TBitmap {
 
   // Copies size, format, pixels and transparency.
   void Assign(const TBitmap& src);
+  // The same, taking src's pixels without a copy; src is left empty (0 x 0).
+  void Assign(TBitmap&& src);
 
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool t) { transparent_ = t; }
@@ -85,6 +87,8 @@ class TBitmap {
 
  private:
   void Reallocate(int w, int h, TPixelFormat pf, bool keep);
+  // Size, format and transparency of src, for Assign.
+  void TakeShape(const TBitmap& src);
   static int StrideFor(int w, TPixelFormat pf);
 
   int width_ = 0;

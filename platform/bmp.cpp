@@ -62,10 +62,13 @@ struct Channel {
     c.max = bits;
     return c;
   }
-  uint8_t Get(uint32_t px) const {
-    if (max == 0) return 0;
-    uint64_t v = (px & mask) >> shift;
-    return static_cast<uint8_t>((v * 255 + max / 2) / max);
+  static uint8_t Scale(uint64_t v, uint64_t max) { return static_cast<uint8_t>((v * 255 + max / 2) / max); }
+  uint8_t Get(uint32_t px) const { return max == 0 ? 0 : Scale((px & mask) >> shift, max); }
+  // The scaled value of every channel value 0..max (at most 65536 entries for 16-bit pixels).
+  std::vector<uint8_t> Table() const {
+    std::vector<uint8_t> t(max + 1, 0);
+    for (uint64_t v = 0; max != 0 && v <= max; ++v) t[v] = Scale(v, max);
+    return t;
   }
 };
 
@@ -225,11 +228,10 @@ void DecodePlain(const Header& h, const uint8_t* data, size_t size, TBitmap& out
     if ((h.redMask & h.greenMask) || (h.redMask & h.blueMask) || (h.greenMask & h.blueMask))
       Bad("bit field masks overlap");
   }
-  // 16-bit pixels go through a table of all 65536 values.
-  std::vector<std::array<uint8_t, 3>> table16;
+  // 16-bit channels go through a table per channel.
+  std::vector<uint8_t> lutR, lutG, lutB;
   if (h.bitCount == 16) {
-    table16.resize(65536);
-    for (uint32_t v = 0; v < 65536; ++v) table16[v] = {b.Get(v), g.Get(v), r.Get(v)};
+    lutR = r.Table(), lutG = g.Table(), lutB = b.Table();
   }
   const bool plain32 = h.bitCount == 32 && h.redMask == 0xFF0000 && h.greenMask == 0xFF00 && h.blueMask == 0xFF;
 
@@ -248,7 +250,12 @@ void DecodePlain(const Header& h, const uint8_t* data, size_t size, TBitmap& out
         break;
       }
       case 16:
-        for (int x = 0; x < w; ++x) std::memcpy(d + 3 * x, table16[U16(s + 2 * x)].data(), 3);
+        for (int x = 0; x < w; ++x) {
+          uint32_t v = U16(s + 2 * x);
+          d[3 * x] = lutB[(v & b.mask) >> b.shift];
+          d[3 * x + 1] = lutG[(v & g.mask) >> g.shift];
+          d[3 * x + 2] = lutR[(v & r.mask) >> r.shift];
+        }
         break;
       case 24: std::memcpy(d, s, static_cast<size_t>(w) * 3); break;
       default:
@@ -359,13 +366,9 @@ void TBitmap::LoadFromMemory(const uint8_t* data, size_t size) {
   }
 
   // Take the decoded pixels; display settings (transparency, canvas) stay the caller's.
-  if (tmp.width_ != width_ || tmp.height_ != height_) sizeChanged_ = true;
-  data_ = std::move(tmp.data_);
-  width_ = tmp.width_;
-  height_ = tmp.height_;
-  stride_ = tmp.stride_;
-  format_ = tmp.format_;
-  MarkAllChanged();
+  tmp.transparent_ = transparent_;
+  tmp.transparentColor_ = transparentColor_;
+  Assign(std::move(tmp));
 }
 
 void TBitmap::LoadFromFile(const std::string& path) {

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
 
 #include <jpeglib.h>
+#include <sys/mman.h>
 
 #include "platform/bitmap.h"
 #include "platform/colors.h"
@@ -177,7 +179,9 @@ void Decode(DecodeJob& job) {
 // ---- encoding ----
 
 struct EncodeJob {
-  const uint8_t* pixels = nullptr;  // B, G, R rows of width * 3 bytes
+  const uint8_t* pixels = nullptr;  // rows of B, G, R (and X when components is 4)
+  size_t stride = 0;
+  int components = 3;
   int width = 0, height = 0;
   int quality = 90;
   bool grayscale = false;
@@ -243,17 +247,16 @@ bool RunEncode(EncodeJob& job, char (&message)[JMSG_LENGTH_MAX]) {
   cinfo.dest = &dest.pub;
   cinfo.image_width = static_cast<JDIMENSION>(job.width);
   cinfo.image_height = static_cast<JDIMENSION>(job.height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_EXT_BGR;
+  cinfo.input_components = job.components;
+  cinfo.in_color_space = job.components == 4 ? JCS_EXT_BGRX : JCS_EXT_BGR;
   jpeg_set_defaults(&cinfo);
   if (job.grayscale) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
   jpeg_set_quality(&cinfo, job.quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
-  const size_t stride = static_cast<size_t>(job.width) * 3;
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW rows[16];
     JDIMENSION y = cinfo.next_scanline, n = std::min<JDIMENSION>(16, cinfo.image_height - y);
-    for (JDIMENSION i = 0; i < n; ++i) rows[i] = const_cast<JSAMPROW>(job.pixels + (y + i) * stride);
+    for (JDIMENSION i = 0; i < n; ++i) rows[i] = const_cast<JSAMPROW>(job.pixels + (y + i) * job.stride);
     jpeg_write_scanlines(&cinfo, rows, n);
   }
   jpeg_finish_compress(&cinfo);
@@ -261,31 +264,45 @@ bool RunEncode(EncodeJob& job, char (&message)[JMSG_LENGTH_MAX]) {
   return true;
 }
 
+// Room for a copy of a picture, left uninitialised (every byte is written at once). Large
+// copies ask for huge pages: a fresh 44 MB buffer otherwise costs some ten thousand page faults,
+// as much time as a quarter of the compression itself.
+uint8_t* AllocateCopyBuffer(size_t bytes) {
+  constexpr size_t kHuge = size_t(2) << 20;
+  void* p = nullptr;
+  if (bytes >= 2 * kHuge) {
+    size_t rounded = (bytes + kHuge - 1) & ~(kHuge - 1);
+    p = std::aligned_alloc(kHuge, rounded);
+    if (p) ::madvise(p, rounded, MADV_HUGEPAGE);
+  } else {
+    p = std::malloc(bytes ? bytes : 1);
+  }
+  if (!p) throw ELimitError("Not enough memory to compress the picture");
+  return static_cast<uint8_t*>(p);
+}
+
 }  // namespace
+
+void TJPEGImage::FreeBuffer::operator()(uint8_t* p) const { std::free(p); }
 
 void TJPEGImage::SetCompressionQuality(int q) {
   q = std::clamp(q, 1, 100);
-  if (q != quality_ && !pixels_.empty()) dirty_ = true;
+  if (q != quality_ && pixels_) dirty_ = true;
   quality_ = q;
 }
 
 void TJPEGImage::SetGrayscale(bool g) {
-  if (g != grayscale_ && !pixels_.empty()) dirty_ = true;
+  if (g != grayscale_ && pixels_) dirty_ = true;
   grayscale_ = g;
 }
 
 void TJPEGImage::Assign(const TBitmap& bmp) {
   const int w = bmp.Width(), h = bmp.Height();
-  std::vector<uint8_t> px;
-  try {
-    px.resize(static_cast<size_t>(w) * 3 * static_cast<size_t>(h));
-  } catch (const std::bad_alloc&) {
-    throw ELimitError("Not enough memory to compress the picture");
-  }
+  std::unique_ptr<uint8_t[], FreeBuffer> px(AllocateCopyBuffer(static_cast<size_t>(w) * 3 * static_cast<size_t>(h)));
   const size_t stride = static_cast<size_t>(w) * 3;
   for (int y = 0; y < h; ++y) {
     const uint8_t* s = bmp.ScanLine(y);
-    uint8_t* d = px.data() + y * stride;
+    uint8_t* d = px.get() + y * stride;
     switch (bmp.PixelFormat()) {
       case pf24bit: std::memcpy(d, s, stride); break;
       case pf32bit:
@@ -307,13 +324,14 @@ void TJPEGImage::Assign(const TBitmap& bmp) {
   dirty_ = true;
 }
 
-void TJPEGImage::EnsureCompressed() const {
-  if (!dirty_) return;
-  if (width_ <= 0 || height_ <= 0) throw EJPEGError("An empty picture cannot be saved as JPEG");
+std::vector<uint8_t> TJPEGImage::Encode(const uint8_t* pixels, size_t stride, int components, int w, int h) const {
+  if (w <= 0 || h <= 0) throw EJPEGError("An empty picture cannot be saved as JPEG");
   EncodeJob job;
-  job.pixels = pixels_.data();
-  job.width = width_;
-  job.height = height_;
+  job.pixels = pixels;
+  job.stride = stride;
+  job.components = components;
+  job.width = w;
+  job.height = h;
   job.quality = quality_;
   job.grayscale = grayscale_;
   char message[JMSG_LENGTH_MAX] = "";
@@ -321,14 +339,33 @@ void TJPEGImage::EnsureCompressed() const {
     if (job.outOfMemory) throw ELimitError("Not enough memory to compress the picture");
     throw EJPEGError(std::string("Cannot compress the picture as JPEG: ") + message);
   }
-  data_ = std::move(job.out);
+  return std::move(job.out);
+}
+
+void TJPEGImage::EnsureCompressed() const {
+  if (!dirty_) return;
+  data_ = Encode(pixels_.get(), static_cast<size_t>(width_) * 3, 3, width_, height_);
   dirty_ = false;
 }
 
 void TJPEGImage::Compress() {
-  if (pixels_.empty()) throw EJPEGError("There is no picture to compress");
+  if (!pixels_) throw EJPEGError("There is no picture to compress");
   dirty_ = true;
   EnsureCompressed();
+}
+
+void TJPEGImage::Compress(const TBitmap& bmp) {
+  if (bmp.PixelFormat() == pf8bit) {
+    Assign(bmp);
+    Compress();
+    return;
+  }
+  if (bmp.Width() <= 0 || bmp.Height() <= 0) throw EJPEGError("An empty picture cannot be saved as JPEG");
+  data_ = Encode(bmp.ScanLine(0), static_cast<size_t>(bmp.RowStep()), bmp.BytesPerPixel(), bmp.Width(), bmp.Height());
+  pixels_.reset();
+  width_ = bmp.Width();
+  height_ = bmp.Height();
+  dirty_ = false;
 }
 
 const std::vector<uint8_t>& TJPEGImage::Data() const {
@@ -357,8 +394,7 @@ void TJPEGImage::LoadFromMemory(const uint8_t* data, size_t size) {
   Decode(job);
   std::vector<uint8_t> copy(data, data + size);
   data_ = std::move(copy);
-  pixels_.clear();
-  pixels_.shrink_to_fit();
+  pixels_.reset();
   width_ = job.width;
   height_ = job.height;
   dirty_ = false;
@@ -383,7 +419,7 @@ void TJPEGImage::DecodeTo(TBitmap& dest) const {
   // The picture's display settings stay the caller's.
   bool transparent = dest.Transparent();
   TColor transparentColor = dest.TransparentColor();
-  dest.Assign(job.bitmap);
+  dest.Assign(std::move(job.bitmap));
   dest.SetTransparent(transparent);
   dest.SetTransparentColor(transparentColor);
 }

@@ -1,6 +1,7 @@
 // JPEG pictures through libjpeg: quality 1..100, optional single grey component.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ class TJPEGImage {
   // Compresses the assigned picture into the held JPEG data; throws EJPEGError when there is
   // no picture.
   void Compress();
+  // Compresses bmp straight from its rows with the current settings, without keeping a copy:
+  // settings changed afterwards apply only after another Assign or Compress.
+  void Compress(const TBitmap& bmp);
   // The held JPEG data, compressed first when the picture or the settings changed.
   const std::vector<uint8_t>& Data() const;
   size_t Size() const { return Data().size(); }
@@ -47,12 +51,16 @@ class TJPEGImage {
 
  private:
   void EnsureCompressed() const;
+  std::vector<uint8_t> Encode(const uint8_t* pixels, size_t stride, int components, int w, int h) const;
 
   int quality_ = 90;
   bool grayscale_ = false;
   mutable std::vector<uint8_t> data_;
-  // Picture waiting for Compress, as 24-bit rows of width_ * 3 bytes.
-  std::vector<uint8_t> pixels_;
+  struct FreeBuffer {
+    void operator()(uint8_t* p) const;
+  };
+  // Picture waiting for Compress, as 24-bit rows of width_ * 3 bytes; null after loading.
+  std::unique_ptr<uint8_t[], FreeBuffer> pixels_;
   int width_ = 0, height_ = 0;
   mutable bool dirty_ = false;
 };

@@ -75,7 +75,7 @@ void SavePicture(const std::string& path, const TBitmap& src, int jpegQuality) {
     case TPictureKind::Jpeg: {
       TJPEGImage jpg;
       jpg.SetCompressionQuality(jpegQuality);
-      jpg.Assign(src);
+      jpg.Compress(src);
       jpg.SaveToFile(path);
       return;
     }

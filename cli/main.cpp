@@ -1,8 +1,6 @@
 // vorbel-script [--out PICTURE.bmp] [--seed N] SCRIPT|-
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "cli/runner.h"
@@ -33,16 +31,7 @@ int main(int argc, char** argv) {
     }
   }
   if (scriptPath.empty()) return Usage();
-  std::stringstream text;
-  if (scriptPath == "-") {
-    text << std::cin.rdbuf();
-  } else {
-    std::ifstream f(scriptPath, std::ios::binary);
-    if (!f) {
-      std::cerr << "cannot read " << scriptPath << "\n";
-      return vorbel::script::ExitMalformed;
-    }
-    text << f.rdbuf();
-  }
-  return vorbel::script::RunScript(text.str(), options, std::cout, std::cerr);
+  std::string text;
+  if (!vorbel::script::ReadScriptText(scriptPath, text, std::cerr)) return vorbel::script::ExitMalformed;
+  return vorbel::script::RunScript(text, options, std::cout, std::cerr);
 }

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <map>
 #include <ostream>
@@ -707,6 +710,28 @@ int TScriptSession::Run(const std::string& text, std::ostream& err) {
     }
   }
   return ExitOk;
+}
+
+bool ReadScriptText(const std::string& path, std::string& text, std::ostream& err) {
+  std::ostringstream all;
+  if (path == "-") {
+    all << std::cin.rdbuf();
+  } else {
+    std::error_code ec;
+    // A directory opens as a stream that reads nothing: it would run as an empty script.
+    std::ifstream f(path, std::ios::binary);
+    if (!f || std::filesystem::is_directory(path, ec)) {
+      err << "cannot read " << path << "\n";
+      return false;
+    }
+    all << f.rdbuf();
+    if (f.bad()) {
+      err << "cannot read " << path << "\n";
+      return false;
+    }
+  }
+  text = all.str();
+  return true;
 }
 
 int RunScript(const std::string& text, const TRunOptions& options, std::ostream& out, std::ostream& err) {

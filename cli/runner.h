@@ -40,6 +40,10 @@ class TScriptSession {
   std::unique_ptr<TState> state_;
 };
 
+// Reads a script file ("-" is standard input) into `text`; false, with the reason on `err`, when
+// it cannot be read (missing, unreadable, a directory).
+bool ReadScriptText(const std::string& path, std::string& text, std::ostream& err);
+
 // Runs a whole script on a new surface; output lines go to `out`, malformed-script reports to `err`. The whole
 // script is checked before anything runs, so a malformed line stops it with nothing done.
 int RunScript(const std::string& text, const TRunOptions& options, std::ostream& out, std::ostream& err);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "cli/lexer.h"
@@ -148,4 +152,29 @@ TEST(ScriptRunner, GesturesGiveTheSamePixelsAsDirectCalls) {
     }
   EXPECT_EQ(differing, 0);
   EXPECT_GT(painted, 100);
+}
+
+TEST(ScriptRunner, ScriptFilesThatCannotBeReadAreRefused) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("vorbel_cli_read_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string file = (dir / "ok.vs").string();
+  std::ofstream(file) << "print size\n";
+  struct Case {
+    std::string path;
+    bool readable;
+  } cases[] = {{dir.string(), false}, {(dir / "missing.vs").string(), false}, {file, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string text = "unchanged";
+    std::ostringstream err;
+    EXPECT_EQ(ReadScriptText(c.path, text, err), c.readable);
+    if (c.readable) {
+      EXPECT_EQ(text, "print size\n");
+      EXPECT_EQ(err.str(), "");
+    } else {
+      EXPECT_EQ(err.str(), "cannot read " + c.path + "\n");
+    }
+  }
+  fs::remove_all(dir);
 }

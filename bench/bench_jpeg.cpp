@@ -20,6 +20,7 @@
 #include "platform/bitmap.h"
 #include "platform/jpeg.h"
 #include "platform/picture_io.h"
+#include "surface/picture_commands.h"
 
 using namespace vorbel;
 
@@ -103,7 +104,7 @@ size_t BareDecode(const std::vector<uint8_t>& data) {
 }
 
 // Bare libjpeg: encode the bitmap's rows straight from memory.
-size_t BareEncode(const TBitmap& b, int quality) {
+size_t BareEncode(const TBitmap& b, int quality, std::vector<uint8_t>* out = nullptr) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -126,6 +127,7 @@ size_t BareEncode(const TBitmap& b, int quality) {
   }
   jpeg_finish_compress(&c);
   jpeg_destroy_compress(&c);
+  if (out) out->assign(mem, mem + size);
   std::free(mem);
   return size;
 }
@@ -191,6 +193,29 @@ BENCHMARK(BM_JpegEncode)->Arg(25)->Arg(90)->Unit(benchmark::kMillisecond)->UseMa
 void CompressDirect(TJPEGImage& j, const TBitmap& b) { j.Compress(b); }
 void BM_JpegEncodeDirect(benchmark::State& state) { EncodeAgainstBare<CompressDirect>(state); }
 BENCHMARK(BM_JpegEncodeDirect)->Arg(25)->Arg(90)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// One step of the JPEG window's quality bar: encode the picture in memory and decode what was
+// written, against the bare encode + decode of the same picture at the same quality.
+void BM_JpegWindowStep(benchmark::State& state) {
+  Fixture& f = Data();
+  const int quality = static_cast<int>(state.range(0));
+  double bare = 0, ours = 0;
+  std::vector<uint8_t> written;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    BareEncode(f.picture, quality, &written);
+    BareDecode(written);
+    auto t1 = Clock::now();
+    TBitmap shown;
+    benchmark::DoNotOptimize(JpegPreview(f.picture, quality, false, shown));
+    auto t2 = Clock::now();
+    bare += Seconds(t0, t1);
+    ours += Seconds(t1, t2);
+    state.SetIterationTime(Seconds(t1, t2));
+  }
+  Report(state, bare, ours);
+}
+BENCHMARK(BM_JpegWindowStep)->Arg(10)->Arg(90)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -76,16 +76,14 @@ bool SavePictureFile(TzelDrawImage& art, const std::string& path) {
 size_t JpegPreview(const TBitmap& picture, int quality, bool grayscale, TBitmap& shown) {
   TJPEGImage jpg;
   jpg.SetGrayscale(grayscale);
-  jpg.Assign(picture);
   jpg.SetCompressionQuality(quality);
-  jpg.Compress();
+  // Straight from the picture's rows: a bar step costs one encode and one decode.
+  jpg.Compress(picture);
   std::vector<uint8_t> stream;
   jpg.SaveToMemory(stream);
   TJPEGImage back;
   back.LoadFromMemory(stream.data(), stream.size());
-  TBitmap decoded;
-  back.DecodeTo(decoded);
-  shown.Assign(decoded);
+  back.DecodeTo(shown);
   return stream.size();
 }
 
@@ -101,8 +99,7 @@ std::string SaveJpegAs(const TBitmap& picture, const std::string& path, int qual
   TJPEGImage jpg;
   jpg.SetCompressionQuality(quality);
   jpg.SetGrayscale(grayscale);
-  jpg.Assign(picture);
-  jpg.Compress();
+  jpg.Compress(picture);
   jpg.SaveToFile(target);
   return target;
 }

@@ -8,11 +8,13 @@ namespace vorbel {
 void RegisterBasicTools(TToolRegistry& reg);  // tools_basic.cpp
 void RegisterStrokeTools(TToolRegistry& reg);  // tools_strokes.cpp
 void RegisterShapeTools(TToolRegistry& reg);  // tools_shapes.cpp
+void RegisterDistortTools(TToolRegistry& reg);  // tools_distort.cpp
 
 void RegisterToolFamilies(TToolRegistry& reg) {
   RegisterBasicTools(reg);
   RegisterStrokeTools(reg);
   RegisterShapeTools(reg);
+  RegisterDistortTools(reg);
 }
 
 }  // namespace vorbel

@@ -1,0 +1,87 @@
+// A move event of a disc brush costs what its disc covers, not what the picture holds: each
+// brush below should take about the same time on 256 x 256 and on 5120 x 2880 (the press's
+// snapshot is taken once, outside the timing). The floor, measured in the same run, is the
+// brush's distortion alone on a bare 100 x 100 square. The zoom brushes redraw the whole
+// picture by design (an enlarged view over all of it); their floor is a copy of the picture.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "effects/zelPaintFX.h"
+#include "surface/distort_dab.h"
+#include "surface/zelDrawImage.h"
+
+using namespace vorbel;
+
+namespace {
+
+// Press at the centre of a 50-pixel radius; moves alternate between a drag to the right and
+// one downward, so every event renders a new disc and takes the previous one off.
+constexpr TPoint kPress{128, 128}, kA{178, 128}, kB{128, 178};
+
+void Fill(TBitmap& b) {
+  for (int y = 0; y < b.Height(); ++y) {
+    uint8_t* row = b.ScanLine(y);
+    for (int i = 0; i < b.Width() * b.BytesPerPixel(); ++i) row[i] = static_cast<uint8_t>(i * 7 + y * 13);
+  }
+}
+
+void MoveEvents(benchmark::State& state, const char* tool) {
+  TzelDrawImage s;
+  s.Picture().SetSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  Fill(s.Picture());
+  s.Canvas().Pen().SetWidth(50);  // radius of fisheyebrush and half size of the zoom view
+  s.SetShape(tool);
+  s.MouseDown(mbLeft, {}, kPress.X, kPress.Y);
+  bool flip = false;
+  for (auto _ : state) {
+    const TPoint p = flip ? kA : kB;
+    flip = !flip;
+    s.MouseMove({}, p.X, p.Y);
+    benchmark::ClobberMemory();
+  }
+  s.MouseUp(mbLeft, {}, kPress.X, kPress.Y);
+}
+
+#define DISC_BRUSH(fn, tool)                                          \
+  void fn(benchmark::State& state) { MoveEvents(state, tool); }        \
+  BENCHMARK(fn)->Args({256, 256})->Args({5120, 2880})->Unit(benchmark::kMicrosecond);
+DISC_BRUSH(BM_FishEyeBrushMove, "fisheyebrush")
+DISC_BRUSH(BM_FishEyeFixBrushMove, "fisheyefixbrush")
+DISC_BRUSH(BM_TwistBrushMove, "twistbrush")
+DISC_BRUSH(BM_RotateBrushMove, "rotatebrush")
+DISC_BRUSH(BM_RimpleBrushMove, "rimplebrush")
+DISC_BRUSH(BM_ZoomBrushMove, "zoombrush")
+DISC_BRUSH(BM_ZoomKeepBrushMove, "zoomkeepbrush")
+
+// Floors: the distortion of one 100 x 100 square by itself.
+void BM_SquareFloor(benchmark::State& state) {
+  TBitmap src(100, 100, pf24bit), dst(100, 100, pf24bit);
+  Fill(src);
+  const int kind = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    switch (kind) {
+      case 3: TzelPaintFX::FishEye(src, dst, 0.9L); break;
+      case 4: TzelPaintFX::RotateBilinear(src, dst, 50, 50, 45); break;
+      case 5: TzelPaintFX::Twist(src, dst, 13); break;
+      case 6: RippleDisc(src, dst, 6); break;
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SquareFloor)->Arg(3)->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMicrosecond);
+
+// Floor of the zoom brushes: one copy of the picture's bytes (32 bits per pixel).
+void BM_PictureCopyFloor(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(state.range(0)) * state.range(1) * 4;
+  std::vector<uint8_t> a(bytes, 1), b(bytes);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PictureCopyFloor)->Args({256, 256})->Args({5120, 2880})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+BENCHMARK_MAIN();

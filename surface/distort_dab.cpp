@@ -1,0 +1,223 @@
+// The drag gesture, the snapshot stroke and DistortDab of the disc brushes (distort_dab.h).
+#include "surface/distort_dab.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <map>
+
+#include "effects/zelPaintFX.h"
+
+namespace vorbel {
+
+namespace {
+
+int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+
+// Rounds a real amount to an int, saturating at the ends of the range (NaN gives 0).
+int RoundToInt(extended v) {
+  if (!(v == v)) return 0;
+  if (v >= static_cast<extended>(INT_MAX)) return INT_MAX;
+  if (v <= static_cast<extended>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(Round(v));
+}
+
+// Per surface: whether its snapshot belongs to the stroke in progress, and what the dabs
+// placed since the last restore covered. The program has one surface; tests make many, some
+// at once, hence the map. An entry lives from a snapshot press to the stroke's release.
+struct TDabState {
+  TRect Placed;
+};
+std::map<const TzelDrawImage*, TDabState>& DabStates() {
+  static std::map<const TzelDrawImage*, TDabState> states;
+  return states;
+}
+TDabState* StateOf(const TzelDrawImage& S) {
+  auto it = DabStates().find(&S);
+  return it == DabStates().end() ? nullptr : &it->second;
+}
+
+TRect BoundsOf(const TBitmap& b) { return TRect{0, 0, b.Width(), b.Height()}; }
+
+}  // namespace
+
+// ---- The drag gesture ----
+
+int DragRadius(const TzelDrawImage& S, int X, int Y) {
+  const extended dx = static_cast<extended>(X) - S.Stroke.StartPoint.X;
+  const extended dy = static_cast<extended>(Y) - S.Stroke.StartPoint.Y;
+  const int64_t r = Round(std::sqrt(dx * dx + dy * dy));
+  return static_cast<int>(std::clamp<int64_t>(r, 10, INT_MAX));
+}
+
+void DragCentre(TzelDrawImage& S, int X, int Y) {
+  TStrokeState& st = S.Stroke;
+  st.StartPoint.X = ClampToInt(int64_t(st.StartPoint.X) + (int64_t(X) - st.LastPoint.X));
+  st.StartPoint.Y = ClampToInt(int64_t(st.StartPoint.Y) + (int64_t(Y) - st.LastPoint.Y));
+}
+
+TDragGesture DragGesture(TzelDrawImage& S, const TToolEvent& E) {
+  if (E.Shift.Alt()) DragCentre(S, E.X, E.Y);
+  const TPoint c = S.Stroke.StartPoint;
+  extended dx = static_cast<extended>(E.X) - c.X;
+  const extended dy = static_cast<extended>(E.Y) - c.Y;
+  if (dx == 0) dx = 0.01L;
+  TDragGesture g;
+  g.Centre = c;
+  g.Theta = std::atan2(dy, dx);
+  g.R = DragRadius(S, E.X, E.Y);
+  return g;
+}
+
+// ---- The snapshot stroke ----
+
+void BeginSnapshotStroke(TzelDrawImage& S) { DabStates()[&S] = TDabState{}; }
+void EndSnapshotStroke(TzelDrawImage& S) { DabStates().erase(&S); }
+bool SnapshotLive(const TzelDrawImage& S) { return StateOf(S) != nullptr; }
+
+void DistortPress(TzelDrawImage& S, const TToolEvent&) {
+  S.ClipAll();
+  BeginSnapshotStroke(S);
+}
+
+void DistortRelease(TzelDrawImage& S, const TToolEvent&) { EndSnapshotStroke(S); }
+
+// ---- The dab steps ----
+
+int DabRadiusLimit(const TBitmap& Clip) {
+  const int64_t side = std::max<int64_t>(2 * int64_t(std::max(Clip.Width(), Clip.Height())), 50);
+  // (2R)^2 pixels must stay within MaxPixels.
+  const int64_t byPixels = static_cast<int64_t>(std::sqrt(static_cast<long double>(TBitmap::MaxPixels))) / 2;
+  return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(side, byPixels)));
+}
+
+TDabSquare KeepSquareInside(const TBitmap& Clip, int CX, int CY, int R) {
+  const int64_t r = std::min(R, DabRadiusLimit(Clip));
+  int64_t cx = CX, cy = CY;
+  if (cx < r) cx = r;
+  if (cy < r) cy = r;
+  if (cx + r > Clip.Width() - 1) cx = Clip.Width() - r - 1;
+  if (cy + r > Clip.Height() - 1) cy = Clip.Height() - r - 1;
+  // After these rules cx and cy lie between -r - 1 and the picture's size, so all fits an int.
+  TDabSquare sq;
+  sq.CX = static_cast<int>(cx);
+  sq.CY = static_cast<int>(cy);
+  sq.R = static_cast<int>(r);
+  sq.Rect = TRect{static_cast<int>(cx - r), static_cast<int>(cy - r), static_cast<int>(cx + r),
+                  static_cast<int>(cy + r)};
+  return sq;
+}
+
+void CopySquare(const TBitmap& Clip, const TRect& Square, TBitmap& Work) {
+  Work.SetPixelFormat(pf24bit);
+  Work.SetSize(Square.Width(), Square.Height());
+  TCanvas& c = Work.Canvas();
+  c.Brush().SetColor(clWhite);
+  c.Brush().SetStyle(bsSolid);
+  c.FillRect(BoundsOf(Work));
+  c.SetCopyMode(cmSrcCopy);
+  // Source columns and rows outside Clip are left alone by the copy, so they stay white.
+  c.CopyRect(BoundsOf(Work), Clip.Canvas(), Square);
+}
+
+void MaskDisc(TBitmap& Dst, TBitmap& Scratch) {
+  const int w = Dst.Width(), h = Dst.Height();
+  if (w <= 0 || h <= 0) return;
+  TBitmap& mask = Scratch;
+  mask.SetPixelFormat(pf24bit);
+  mask.SetSize(w, h);
+  TCanvas& m = mask.Canvas();
+  m.Brush().SetStyle(bsSolid);
+  m.Brush().SetColor(clWhite);
+  m.FillRect(BoundsOf(mask));
+  m.Pen().SetMode(pmCopy);
+  m.Pen().SetStyle(psSolid);
+  m.Pen().SetWidth(1);
+  m.Pen().SetColor(clBlack);
+  m.Brush().SetColor(clBlack);
+  m.Ellipse(0, 0, w - 1, h - 1);
+  Dst.SetPixelFormat(pf24bit);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* k = mask.ScanLine(y);
+    uint8_t* d = Dst.ScanLine(y);
+    for (int x = 0; x < w; ++x, k += 3, d += 3)
+      if (k[0] | k[1] | k[2]) d[0] = d[1] = d[2] = 255;  // not black: outside the disc
+  }
+}
+
+void RestoreDab(TzelDrawImage& S) {
+  TDabState* st = StateOf(S);
+  if (!st) return;
+  const TRect r = IntersectRect(IntersectRect(st->Placed, BoundsOf(S.FClip)), BoundsOf(S.Picture()));
+  st->Placed = TRect{};
+  if (!r.IsEmpty()) S.Canvas().CopyRect(r, S.FClip.Canvas(), r);
+}
+
+void PlaceDab(TzelDrawImage& S, const TBitmap& Dab, int X, int Y) {
+  TDabState* st = StateOf(S);
+  if (!st) return;
+  const TRect r = IntersectRect(TRect{X, Y, X + Dab.Width(), Y + Dab.Height()}, BoundsOf(S.Picture()));
+  if (r.IsEmpty()) return;
+  S.Canvas().Draw(X, Y, Dab);
+  st->Placed = UnionRect(st->Placed, r);
+}
+
+// ---- The distortions ----
+
+void DistortDab(TzelDrawImage& S, int CX, int CY, int Kind, extended Amount, int R) {
+  if (!SnapshotLive(S)) return;
+  RestoreDab(S);
+  const TBitmap& clip = S.FClip;
+  if (R <= 0 || clip.Width() <= 0 || clip.Height() <= 0) return;
+  const TDabSquare sq = KeepSquareInside(clip, CX, CY, R);
+  if (IntersectRect(sq.Rect, BoundsOf(S.Picture())).IsEmpty()) return;
+
+  const int n = 2 * sq.R;
+  TBitmap src, dst(n, n, pf24bit);  // dst white
+  CopySquare(clip, sq.Rect, src);
+  switch (Kind) {
+    case 3: TzelPaintFX::FishEye(src, dst, Amount); break;
+    case 4: TzelPaintFX::RotateBilinear(src, dst, sq.R, sq.R, Amount); break;
+    case 5: TzelPaintFX::Twist(src, dst, std::max(RoundToInt(Amount), 1)); break;
+    case 6: RippleDisc(src, dst, Amount); break;
+    case 7: case 8: case 9: case 10: case 11: case 12: case 13:
+      TzelPaintFX::Squeeze(src, dst, Kind, RoundToInt(Amount));
+      break;
+    case 14: case 15: TzelPaintFX::Split(src, dst, Kind, RoundToInt(Amount)); break;
+    default: break;
+  }
+  MaskDisc(dst, src);  // src is done with: it holds the mask
+  dst.SetTransparent(true);
+  dst.SetTransparentColor(clWhite);
+  PlaceDab(S, dst, sq.Rect.Left, sq.Rect.Top);
+}
+
+void RippleDisc(const TBitmap& Src, TBitmap& Dst, extended Amount) {
+  const int W = Src.Width(), H = Src.Height();
+  const int c = W / 2, m = H / 2;
+  if (c <= 0 || H <= 0) return;
+  const extended A = Amount < 1 ? 1.0L : Amount;
+  const extended k = c / A;
+  const int dw = Dst.Width(), dh = Dst.Height();
+  for (int y = 0; y < H; ++y) {
+    const uint8_t* s = Src.ScanLine(y);
+    const extended v = c - y;  // counts upward from row c
+    for (int x = 0; x < W; ++x, s += 3) {
+      const extended u = x - c;
+      const extended f = std::sqrt(u * u + v * v);
+      const extended fr = f + k * std::sin(A * (f / c) * 2 * Pi);
+      if (!(fr > 0 && fr < c)) continue;
+      const extended phi = std::atan2(v, u);
+      const int64_t tx = c + Round(fr * std::cos(phi));
+      const int64_t ty = m + Round(fr * std::sin(phi));
+      if (tx < 0 || ty < 0 || tx >= dw || ty >= dh) continue;
+      uint8_t* d = Dst.ScanLine(static_cast<int>(ty)) + static_cast<size_t>(tx) * 3;
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+    }
+  }
+}
+
+}  // namespace vorbel

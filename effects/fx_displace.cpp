@@ -52,20 +52,27 @@ inline void ScatterSpan(uint8_t* row, int x0, int x1, const ptrdiff_t* to) {
 // pixels wide keeps the rows it reads and writes in the cache.
 constexpr int kBand = 1024;
 
-// For the source rows from `first` down to `last`, pixel x moves down by to[x] bytes.
-void ScatterRowsDown(TBitmap& Bmp, int64_t first, int64_t last, const ptrdiff_t* to) {
+// The source rows first down to last (first >= last) move down within their columns, pixel x
+// by shift[x] >= 0 rows; pixels that receive nothing keep their values. Each target row is
+// gathered from the rows above it, bottom-up: those still hold what they held, so this gives
+// what moving the source rows bottom-up gives, with every row written in order.
+void ShiftColumnsDown(TBitmap& Bmp, int64_t first, int64_t last, const std::vector<int>& shift) {
   const int W = Bmp.Width();
-  for (int x0 = 0; x0 < W; x0 += kBand) {
-    const int x1 = std::min(W, x0 + kBand);
-    for (int64_t y = first; y >= last; --y) ScatterSpan(Bmp.ScanLine(static_cast<int>(y)), x0, x1, to);
+  const auto [lo, hi] = std::minmax_element(shift.begin(), shift.end());
+  const ptrdiff_t step = Bmp.RowStep();
+  std::vector<ptrdiff_t> from(shift.size());
+  for (int x = 0; x < W; ++x) from[x] = 3 * static_cast<ptrdiff_t>(x) - shift[x] * step;
+  for (int64_t r = first + *hi; r >= last + *lo; --r) {
+    uint8_t* row = Bmp.ScanLine(static_cast<int>(r));
+    if (r - *hi >= last && r - *lo <= first) {
+      for (int x = 0; x < W; ++x) CopyPixel(row + 3 * x, row + from[x]);
+    } else {
+      for (int x = 0; x < W; ++x) {
+        const int64_t y = r - shift[x];
+        if (y >= last && y <= first) CopyPixel(row + 3 * x, row + from[x]);
+      }
+    }
   }
-}
-
-// Byte offsets of shifts down by shift[x] rows.
-std::vector<ptrdiff_t> RowsDown(const TBitmap& bmp, const std::vector<int>& shift) {
-  std::vector<ptrdiff_t> to(shift.size());
-  for (size_t x = 0; x < shift.size(); ++x) to[x] = static_cast<ptrdiff_t>(shift[x]) * bmp.RowStep();
-  return to;
 }
 
 // Round(|v|) when that is an index below n, else -1 (also for NaN and infinities).
@@ -219,7 +226,7 @@ void TzelPaintFX::Wave(TBitmap& Bmp, int Amount, int Kind, int Inference) {
   }
   // Source rows bottom-up: each target lies at or below its source row, and every row is read
   // before anything lands in it, so working in place reads what a copy would hold.
-  ScatterRowsDown(Bmp, first, a, RowsDown(Bmp, shift).data());
+  ShiftColumnsDown(Bmp, first, a, shift);
 }
 
 void TzelPaintFX::WingsDeep(TBitmap& Src, TBitmap& Dst, extended Turbulence, int Period) {
@@ -311,7 +318,7 @@ void TzelPaintFX::RippleTooth(TBitmap& Bmp, int Amount) {
   const int b = std::max(0, std::min(H / 2, Amount));
   std::vector<int> shift(W);
   for (int x = 0; x < W; ++x) shift[x] = x % (b + 1);
-  ScatterRowsDown(Bmp, H - 1 - b, 0, RowsDown(Bmp, shift).data());
+  ShiftColumnsDown(Bmp, H - 1 - b, 0, shift);
 }
 
 void TzelPaintFX::RippleRandom(TBitmap& Bmp, int Amount) {

@@ -70,6 +70,39 @@ TEST(Wave, UnknownKindsShiftByTheAmountOnly) {
   for (int x = 0; x < 5; ++x) ExpectColumnShift(*bmp, x, 3, 3);
 }
 
+// Wave as written: a copy, the source rows bottom-up, each pixel written below its row.
+void WaveReference(TBitmap& bmp, int a, int kind, int inference) {
+  TBitmap c;
+  c.Assign(bmp);
+  const int W = bmp.Width(), H = bmp.Height();
+  const double f = static_cast<double>((Pi / 2) / a);
+  for (int y = H - 1 - 2 * a; y >= a; --y) {
+    int d = 0;
+    for (int x = 0; x < W; ++x) {
+      Put(bmp, x, y + a + d, At(c, x, y));
+      const long double xf = x * static_cast<long double>(f);
+      double s;
+      if (kind == 0) s = static_cast<double>(sinl(xf));
+      else if (kind == 1) s = static_cast<double>(sinl(xf) * cosl(xf));
+      else if (kind == 2) s = static_cast<double>(sinl(xf) * sinl(inference * static_cast<long double>(f) * x));
+      else continue;
+      d = static_cast<int>(llrint(static_cast<double>(a * static_cast<long double>(s))));
+    }
+  }
+}
+
+TEST(Wave, MatchesTheRuleOnRandomPictures) {
+  std::mt19937 gen(3);
+  for (int round = 0; round < 40; ++round) {
+    const int w = 1 + gen() % 60, h = 1 + gen() % 60, a = 1 + gen() % 12, kind = round % 4, inf = gen() % 20;
+    auto fast = Noise(w, h, round);
+    auto plain = Noise(w, h, round);
+    FX::Wave(*fast, a, kind, inf);
+    WaveReference(*plain, a, kind, inf);
+    ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << w << " x " << h << " a " << a << " kind " << kind;
+  }
+}
+
 TEST(Wave, ExtraAndInferenceStayInsideThePicture) {
   for (int kind : {1, 2}) {
     auto bmp = Coded(300, 40);

@@ -9,12 +9,14 @@ void RegisterBasicTools(TToolRegistry& reg);  // tools_basic.cpp
 void RegisterStrokeTools(TToolRegistry& reg);  // tools_strokes.cpp
 void RegisterShapeTools(TToolRegistry& reg);  // tools_shapes.cpp
 void RegisterDistortTools(TToolRegistry& reg);  // tools_distort.cpp
+void RegisterCopyTools(TToolRegistry& reg);  // tools_copy.cpp
 
 void RegisterToolFamilies(TToolRegistry& reg) {
   RegisterBasicTools(reg);
   RegisterStrokeTools(reg);
   RegisterShapeTools(reg);
   RegisterDistortTools(reg);
+  RegisterCopyTools(reg);
 }
 
 }  // namespace vorbel

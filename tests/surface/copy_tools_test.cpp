@@ -161,6 +161,8 @@ TEST(CopyTools, PasteCopiesOnlyWhatLiesOnThePicture) {
       {{-5, -5, 5, 5}, {20, 20}},           // source partly off the picture
       {{30, 30, 50, 45}, {-10, 25}},        // source and target partly off
       {{100, 100, 120, 120}, {5, 5}},       // source wholly off: nothing
+      {{0, 0, 40, 35}, {3, 2}},             // the picture over itself, down and right
+      {{0, 0, 40, 35}, {-3, -2}},           // and up and left
       {{INT_MIN, 0, INT_MAX, 10}, {0, 0}},  // a huge range
       {{0, 0, 10, 10}, {INT_MAX, INT_MIN}}, // a far-off target
   };
@@ -358,6 +360,8 @@ TEST(CopyTools, RangeToolsMatchTheWholeRangeVersionOnRandomRangesAndPlaces) {
       Pattern(*x, W, H);
       // Some white and black so that the keyed copies have something to leave out.
       for (int i = 0; i < 12; ++i) x->Picture().SetPixel((i * 5) % W, (i * 7) % H, i % 2 ? clWhite : clBlack);
+      // Pictures opened from files may keep 24 or 8 bits per pixel.
+      x->Picture().SetPixelFormat(round % 3 == 0 ? pf32bit : round % 3 == 1 ? pf24bit : pf8bit);
       x->Stroke.RangeRect = range;
       x->Canvas().Brush().SetColor(brush);
       if (clear) x->Canvas().Brush().SetStyle(bsClear);

@@ -290,6 +290,30 @@ TEST(CopyTools, RangeMoveOnWhiteDragsOneCopyThatStaysAtTheRelease) {
   EXPECT_EQ(s.Canvas().Pixels(10, 50), PatternAt(0, 0));
 }
 
+// A distortion brush after a range move draws its picture back plainly, exactly as on a
+// surface that never ran the range tool.
+TEST(CopyTools, DistortionBrushAfterRangeMoveCopiesPlainly) {
+  for (const char* brush : {"zoombrush", "twistbrush", "fisheyebrush"}) {
+    TzelDrawImage s, fresh;
+    Pattern(s, 90, 70);
+    s.Stroke.RangeRect = Rect(5, 5, 24, 19);
+    s.SetShape("rangemove");
+    s.MouseDown(mbLeft, {}, 40, 30);
+    s.MouseMove({}, 50, 35);
+    s.MouseUp(mbLeft, {}, 50, 35);
+    fresh.Picture().Assign(s.Picture());
+    for (TzelDrawImage* x : {&s, &fresh}) {
+      x->Canvas().Pen().SetWidth(12);
+      x->SetShape(brush);
+      x->MouseDown(mbLeft, {}, 45, 35);
+      x->MouseMove({}, 52, 38);
+      x->MouseMove({}, 30, 30);
+      x->MouseUp(mbLeft, {}, 30, 30);
+    }
+    EXPECT_EQ(Diff(s.Picture(), fresh.Picture()), "") << brush;
+  }
+}
+
 TEST(CopyTools, RangeSmearLeavesACopyForThePressAndEveryMove) {
   TzelDrawImage s;
   Fill(s, 90, 60, clWhite);

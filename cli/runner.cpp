@@ -22,6 +22,7 @@
 #include "platform/random.h"
 #include "surface/edit_commands.h"
 #include "surface/picture_commands.h"
+#include "surface/quick_backgrounds.h"
 #include "surface/text_stamp.h"
 #include "surface/zelDrawImage.h"
 
@@ -85,6 +86,8 @@ struct TContext {
   TColor back = clWhite;
   int line = 0;
   std::string expectFailure;  // set by a failed expect-...
+  // The quick backgrounds generator: its formulas and bar values stay between commands.
+  TQuickBackState backgrounds;
 };
 
 using TAction = std::function<void(TContext&)>;
@@ -604,6 +607,59 @@ TAction ParseText(const TArgs& a) {
   };
 }
 
+// background: formulas and values as the window's list and bars set them. Values left out keep
+// what the generator holds (as the window's bars stay where they are).
+TAction ParseBackground(const TArgs& a) {
+  a.CheckOptions({"red", "green", "blue", "rv", "gv", "bv", "factor"});
+  a.CheckFlags(0, {});
+  auto formula = [&](const char* name) {
+    auto v = a.Option(name);
+    if (!v) throw ParseError{std::string("missing ") + name + "="};
+    return static_cast<int32_t>(ParseInt(*v, 0, QBFormulaCount - 1, name));
+  };
+  auto value = [&](const char* name, int lo) -> std::optional<uint8_t> {
+    auto v = a.Option(name);
+    if (!v) return std::nullopt;
+    return static_cast<uint8_t>(ParseInt(*v, lo, 255, name));
+  };
+  int32_t red = formula("red"), green = formula("green"), blue = formula("blue");
+  auto rv = value("rv", 0), gv = value("gv", 0), bv = value("bv", 0), factor = value("factor", 16);
+  return [=](TContext& c) {
+    TQuickBackState& s = c.backgrounds;
+    s.RedFormula = red;
+    s.GreenFormula = green;
+    s.BlueFormula = blue;
+    if (rv) s.RedValue = *rv;
+    if (gv) s.GreenValue = *gv;
+    if (bv) s.BlueValue = *bv;
+    if (factor) s.Factor = *factor;
+    QuickBack(c.art, s);
+  };
+}
+
+// preset: the window's bars render whenever a preset moves them; so does this.
+class TScriptBars : public TQBBarSink {
+ public:
+  explicit TScriptBars(TContext& c) : c_(c) {}
+  void SetBarPosition(TQBBar bar, int position) override {
+    uint8_t& v = BarValue(c_.backgrounds, bar);
+    if (v == position) return;
+    v = static_cast<uint8_t>(position);
+    QuickBack(c_.art, c_.backgrounds);
+  }
+
+ private:
+  TContext& c_;
+};
+
+TAction ParsePreset(const TArgs& a) {
+  std::string line = WholeText(a, "preset line");
+  return [line](TContext& c) {
+    TScriptBars bars(c);
+    ApplyPreset(c.art, c.backgrounds, line, &bars);
+  };
+}
+
 TAction NotYet(const TArgs&) { throw ParseError{"not available yet"}; }
 
 const std::map<std::string, TParser>& Commands() {
@@ -635,8 +691,8 @@ const std::map<std::string, TParser>& Commands() {
       {"use", ParseUse},
       {"savepreview", ParseSavePreview},
       {"edit", ParseEdit},
-      {"background", NotYet},
-      {"preset", NotYet},
+      {"background", ParseBackground},
+      {"preset", ParsePreset},
       {"text", ParseText},
       {"jpeg", ParseJpeg},
   };
@@ -682,7 +738,7 @@ std::optional<std::vector<TStep>> ParseScript(const std::string& text, std::ostr
 }  // namespace
 
 struct TScriptSession::TState {
-  TState(TzelDrawImage& art, std::ostream& out) : host(out), ctx{art, host, out, clBlack, clWhite, 0, {}} {}
+  TState(TzelDrawImage& art, std::ostream& out) : host(out), ctx{art, host, out, clBlack, clWhite, 0, {}, {}} {}
   TScriptHost host;
   TContext ctx;
   THost* previous = nullptr;

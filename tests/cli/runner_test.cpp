@@ -61,7 +61,13 @@ TEST(ScriptRunner, MalformedLinesStopBeforeAnythingRuns) {
       {"down 99999999999 0\n", "line 1: x out of range: 99999999999\n"},
       {"edit sharpen\n", "line 1: unknown edit command sharpen\n"},
       {"text hello x=1 y=1 w=0 h=5\n", "line 1: w out of range: 0\n"},
-      {"background red=1\n", "line 1: not available yet\n"},
+      {"background red=1\n", "line 1: missing green=\n"},
+      {"background red=41 green=0 blue=0\n", "line 1: red out of range: 41\n"},
+      {"background red=0 green=0 blue=-1\n", "line 1: blue out of range: -1\n"},
+      {"background red=0 green=0 blue=0 rv=256\n", "line 1: rv out of range: 256\n"},
+      {"background red=0 green=0 blue=0 factor=15\n", "line 1: factor out of range: 15\n"},
+      {"background red=0 green=0 blue=0 hue=3\n", "line 1: unknown option hue\n"},
+      {"preset\n", "line 1: missing preset line\n"},
       {"jpeg quality=101\n", "line 1: quality out of range: 101\n"},
   };
   for (const Case& c : cases) {

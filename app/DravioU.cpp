@@ -16,6 +16,7 @@
 #include "platform/canvas.h"
 #include "platform/host.h"
 #include "surface/zelDrawImage.h"
+#include "toolwindows/VorbelQBU.h"
 
 namespace vorbel {
 
@@ -112,6 +113,8 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
   setCentralWidget(central);
   BuildSidePanel();
   BuildMenu();
+  BackgroundsWindow = new TVorbelQBF(this);
+  BackgroundsWindow->SetDrawImage(art_.get());
   FormCreate();
 }
 
@@ -193,6 +196,21 @@ void TDravioF::btnSaveClick() {
 }
 
 void TDravioF::btnBackgroundClick() { art_->ShowBackgrounds(); }
+
+void TDravioF::ShowToolWindow(TToolWindow which) {
+  QWidget* window = nullptr;
+  switch (which) {
+    case TToolWindow::Effects:
+    case TToolWindow::Preview:
+      break;
+    case TToolWindow::Backgrounds:
+      window = BackgroundsWindow;
+      break;
+  }
+  if (!window) return;
+  window->show();
+  window->raise();
+}
 void TDravioF::btnFXClick() { art_->ShowEffects(); }
 void TDravioF::btnjpgClick() {
   if (!JpegPreviewF) return;

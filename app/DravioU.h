@@ -26,6 +26,8 @@ class TzelTracker;
 class TzelColorDropDown;
 class TJpegPreviewF;
 class TzelDrawText;
+class TVorbelQBF;
+enum class TToolWindow;
 
 class TDravioF : public QMainWindow {
   Q_OBJECT
@@ -88,6 +90,11 @@ class TDravioF : public QMainWindow {
 
   // The JPEG window, set by the program entry.
   TJpegPreviewF* JpegPreviewF = nullptr;
+
+  // Shows one of the surface's tool windows (the host's ShowToolWindow), then brings it to front.
+  void ShowToolWindow(TToolWindow which);
+  // The quick backgrounds window, created hidden with the main window.
+  TVorbelQBF* BackgroundsWindow = nullptr;
 
   // ---- Components ----
   QFrame* Panel1 = nullptr;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/DravioU.h"
 #include "platform/bitmap.h"
 #include "platform/host.h"
 #include "qt_app.h"
@@ -258,4 +259,22 @@ TEST_F(BackgroundsWindow, FailedWriteIsReported) {
   EXPECT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"New"}));
   EXPECT_EQ(win->qbpresets->currentIndex(), -1);
+}
+
+// The main window creates the window hidden with its surface; the toolbar button shows it.
+TEST_F(BackgroundsWindow, ShownByTheMainWindowsButton) {
+  WriteFile("Stripes=0,3,18,40,0,200,64\r\n");
+  TDravioF main;
+  ASSERT_NE(main.BackgroundsWindow, nullptr);
+  EXPECT_EQ(main.BackgroundsWindow->DrawImage(), &main.Art());
+  EXPECT_FALSE(main.BackgroundsWindow->isVisible());
+  EXPECT_EQ(main.BackgroundsWindow->qbpresets->count(), 1);
+  main.btnBackgroundClick();
+  EXPECT_EQ(host.shownWindows, (std::vector<TToolWindow>{TToolWindow::Backgrounds}));
+  main.ShowToolWindow(TToolWindow::Backgrounds);
+  EXPECT_TRUE(main.BackgroundsWindow->isVisible());
+  main.BackgroundsWindow->qbpresets->setCurrentIndex(0);
+  main.BackgroundsWindow->qbpresetsClick();
+  EXPECT_EQ(main.Art().PreviewBitmap().Width(), main.Art().Picture().Width());
+  EXPECT_EQ(main.Art().PreviewBitmap().GetPixel(5, 3), RGB(205, 6, 55));
 }

@@ -20,9 +20,10 @@ int main(int argc, char** argv) {
     if (a == "--out" && i + 1 < argc) {
       options.OutPath = argv[++i];
     } else if (a == "--seed" && i + 1 < argc) {
+      const char* text = argv[++i];
       char* end = nullptr;
-      unsigned long long v = std::strtoull(argv[++i], &end, 10);
-      if (*end != '\0' || v > 0xFFFFFFFFull) return Usage();
+      unsigned long long v = std::strtoull(text, &end, 10);
+      if (*text < '0' || *text > '9' || *end != '\0' || v > 0xFFFFFFFFull) return Usage();
       options.Seed = static_cast<uint32_t>(v);
     } else if (scriptPath.empty() && (a == "-" || a.rfind("--", 0) != 0)) {
       scriptPath = a;

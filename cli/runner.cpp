@@ -9,6 +9,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -205,16 +206,6 @@ TShiftState ParseMods(const TArgs& a) {
 const char* PenStyleName(TPenStyle s) { return s == psSolid ? "solid" : s == psDot ? "dot" : "clear"; }
 const char* PenModeName(TPenMode m) { return m == pmCopy ? "copy" : m == pmNotXor ? "notxor" : "masknotpen"; }
 
-// Runs a picture command; EVorbelError goes to the error box as in the program.
-template <class F>
-void Guarded(TContext& c, F&& f) {
-  try {
-    f();
-  } catch (const EVorbelError& e) {
-    c.host.ShowError(e.what());
-  }
-}
-
 using TParser = TAction (*)(const TArgs&);
 
 TAction ParsePicture(const TArgs& a) {
@@ -238,10 +229,7 @@ TAction ParseOpen(const TArgs& a) {
   a.CheckFlags(1, {});
   std::string path = a.Positional(0, "path");
   return [path](TContext& c) {
-    Guarded(c, [&] {
-      if (!OpenPicture(c.art, path, TOpenColours{c.fore, c.back})) c.host.ShowMessage(UnsupportedPictureMessage(path));
-    });
-    c.art.NotifyChanges();
+    if (!OpenPicture(c.art, path, TOpenColours{c.fore, c.back})) c.host.ShowMessage(UnsupportedPictureMessage(path));
   };
 }
 
@@ -250,9 +238,7 @@ TAction ParseSave(const TArgs& a) {
   a.CheckFlags(1, {});
   std::string path = a.Positional(0, "path");
   return [path](TContext& c) {
-    Guarded(c, [&] {
-      if (!SavePictureFile(c.art, path)) c.host.ShowMessage(UnsupportedPictureMessage(path));
-    });
+    if (!SavePictureFile(c.art, path)) c.host.ShowMessage(UnsupportedPictureMessage(path));
   };
 }
 
@@ -267,7 +253,7 @@ TAction ParseSaveBmp(const TArgs& a) {
   a.CheckOptions({});
   a.CheckFlags(1, {});
   std::string path = a.Positional(0, "path");
-  return [path](TContext& c) { Guarded(c, [&] { Save24(c.art.Picture(), path); }); };
+  return [path](TContext& c) { Save24(c.art.Picture(), path); };
 }
 
 TAction ParseShape(const TArgs& a) {
@@ -533,11 +519,9 @@ TAction ParseClipboard(const TArgs& a) {
   a.CheckFlags(1, {});
   std::string path = a.Positional(0, "path");
   return [path](TContext& c) {
-    Guarded(c, [&] {
-      auto b = std::make_unique<TBitmap>();
-      b->LoadFromFile(path);
-      c.host.clipboard = std::move(b);
-    });
+    auto b = std::make_unique<TBitmap>();
+    b->LoadFromFile(path);
+    c.host.clipboard = std::move(b);
   };
 }
 
@@ -549,12 +533,10 @@ TAction ParseJpeg(const TArgs& a) {
   if (auto v = a.Option("quality")) quality = static_cast<int>(ParseInt(*v, 1, 100, "quality"));
   bool gray = a.Flag("gray");
   return [quality, gray](TContext& c) {
-    Guarded(c, [&] {
-      TBitmap shown;
-      size_t size = JpegPreview(c.art.Picture(), quality, gray, shown);
-      c.out << "jpegsize " << size << "\n";
-      c.art.ShowPreview(shown);
-    });
+    TBitmap shown;
+    size_t size = JpegPreview(c.art.Picture(), quality, gray, shown);
+    c.out << "jpegsize " << size << "\n";
+    c.art.ShowPreview(shown);
   };
 }
 
@@ -567,7 +549,7 @@ TAction ParseSavePreview(const TArgs& a) {
   a.CheckOptions({});
   a.CheckFlags(1, {});
   std::string path = a.Positional(0, "path");
-  return [path](TContext& c) { Guarded(c, [&] { Save24(c.art.PreviewBitmap(), path); }); };
+  return [path](TContext& c) { Save24(c.art.PreviewBitmap(), path); };
 }
 
 TAction ParseEdit(const TArgs& a) {
@@ -758,7 +740,14 @@ int TScriptSession::Run(const std::string& text, std::ostream& err) {
   TContext& ctx = state_->ctx;
   for (const TStep& s : *steps) {
     ctx.line = s.line;
-    s.action(ctx);
+    // Whatever a command throws reaches the error box, as the program's handlers route it.
+    try {
+      s.action(ctx);
+    } catch (const std::bad_alloc&) {
+      state_->host.ShowError("Not enough memory for this operation.");
+    } catch (const std::exception& e) {
+      state_->host.ShowError(e.what());
+    }
     if (!ctx.expectFailure.empty()) {
       ctx.out << "expect failed: line " << s.line << ": " << ctx.expectFailure << "\n";
       ctx.expectFailure.clear();

@@ -10,6 +10,7 @@ void RegisterStrokeTools(TToolRegistry& reg);  // tools_strokes.cpp
 void RegisterShapeTools(TToolRegistry& reg);  // tools_shapes.cpp
 void RegisterDistortTools(TToolRegistry& reg);  // tools_distort.cpp
 void RegisterCopyTools(TToolRegistry& reg);  // tools_copy.cpp
+void RegisterTextureTools(TToolRegistry& reg);  // tools_texture.cpp
 
 void RegisterToolFamilies(TToolRegistry& reg) {
   RegisterBasicTools(reg);
@@ -17,6 +18,7 @@ void RegisterToolFamilies(TToolRegistry& reg) {
   RegisterShapeTools(reg);
   RegisterDistortTools(reg);
   RegisterCopyTools(reg);
+  RegisterTextureTools(reg);
 }
 
 }  // namespace vorbel

@@ -1,0 +1,293 @@
+// The texture tools: texlines, texrects, texovals, texpoly and texcurves cover the whole picture
+// with random figures in tones of the pen colour, tiled in cells whose size is set by the drag;
+// the blur variants paint the same texture and then soften the picture with a 5 x 5 ring filter
+// (blurrects and blurovals after a Gaussian blur of the effects engine). All act at the release.
+//
+// The random draws happen in a fixed order (cells row by row from the top left, figures in
+// turn, each figure's draws in the order below), so one seed always gives one picture.
+#include "surface/tools_texture.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "effects/zelPaintFX.h"
+#include "platform/numeric.h"
+#include "platform/random.h"
+#include "surface/zelDrawImage.h"
+
+namespace vorbel {
+
+TColor MixPercent(TColor a, TColor b, int p) {
+  const int64_t q = std::min<int64_t>(std::llabs(static_cast<int64_t>(p)), 100);
+  a = ColorToRGB(a);
+  b = ColorToRGB(b);
+  auto mix = [q](int64_t ca, int64_t cb) { return static_cast<int>(q * ca / 100 + cb * (100 - q) / 100); };
+  return RGB(mix(GetRValue(a), GetRValue(b)), mix(GetGValue(a), GetGValue(b)), mix(GetBValue(a), GetBValue(b)));
+}
+
+// The tones are taken of the colour the pen really draws: a system colour is resolved first.
+TColor LightTone(TColor c) {
+  c = ColorToRGB(c);
+  const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+  const int m = (r + g + b) / 3 + 510;
+  return MixPercent(c, RGB((r + m) / 4, (g + m) / 4, (b + m) / 4), 36);
+}
+
+TColor DarkTone(TColor c) {
+  c = ColorToRGB(c);
+  auto dark = [](int v) { return static_cast<int>(Trunc(static_cast<extended>(v) * 0.82L)); };
+  return MixPercent(c, RGB(dark(GetRValue(c)), dark(GetGValue(c)), dark(GetBValue(c))), 52);
+}
+
+void FillRingKernel(TBlurKernel& kernel) {
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) kernel[i][j] = (i == 0 || i == 4 || j == 0 || j == 4) ? 1 : 0;
+}
+
+void Convolve5x5(TBitmap& bitmap, const TBlurKernel& kernel) {
+  if (bitmap.PixelFormat() != pf24bit) bitmap.SetPixelFormat(pf24bit);
+  const int w = bitmap.Width(), h = bitmap.Height();
+  if (w <= 0 || h <= 0) return;
+  int sum = 0;
+  bool negative = false;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) {
+      sum += kernel[i][j];
+      negative |= kernel[i][j] < 0;
+    }
+  if (sum == 0) sum = 1;
+
+  // The copy, each row padded with two repeats of its edge pixels on either side, so that
+  // column x + i - 2 of the picture is padded column x + i.
+  const size_t n = static_cast<size_t>(w) * 3, pn = n + 12;
+  std::vector<uint8_t> copy(pn * static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = copy.data() + pn * y;
+    const uint8_t* src = bitmap.ScanLine(y);
+    std::memcpy(p + 6, src, n);
+    for (int k = 0; k < 2; ++k) {
+      std::memcpy(p + 3 * k, src, 3);
+      std::memcpy(p + 6 + n + 3 * k, src + n - 3, 3);
+    }
+  }
+
+  // Totals of a non-negative kernel are non-negative: a power-of-two sum divides by a shift.
+  int shift = -1;
+  if (!negative && sum > 0 && (sum & (sum - 1)) == 0) shift = std::countr_zero(static_cast<unsigned>(sum));
+
+  std::vector<int32_t> acc(n);
+  for (int y = 0; y < h; ++y) {
+    std::fill(acc.begin(), acc.end(), 0);
+    for (int j = 0; j < 5; ++j) {
+      const int row = std::clamp(y + j - 2, 0, h - 1);
+      const uint8_t* p = copy.data() + pn * row;
+      for (int i = 0; i < 5; ++i) {
+        const int32_t k = kernel[i][j];
+        if (k == 0) continue;
+        const uint8_t* q = p + 3 * i;
+        int32_t* a = acc.data();
+        for (size_t e = 0; e < n; ++e) a[e] += k * q[e];
+      }
+    }
+    uint8_t* d = bitmap.ScanLine(y);
+    if (shift >= 0) {
+      for (size_t e = 0; e < n; ++e) d[e] = TzelPaintFX::ClampByte(acc[e] >> shift);
+    } else {
+      for (size_t e = 0; e < n; ++e) d[e] = TzelPaintFX::ClampByte(acc[e] / sum);
+    }
+  }
+  bitmap.MarkAllChanged();
+}
+
+namespace {
+
+// What the drag sets: figure extents mag (across) and hr (down), and the cell size g x f.
+struct TCells {
+  int mag = 0, hr = 0;
+  int64_t g = 1, f = 1;
+};
+
+// The drag measures in 64 bits, so drags between far-off points neither overflow nor divide by
+// zero (the cells are at least minCell wide and high). Extents are capped so that every point
+// of a figure, bevel offsets included, stays a valid coordinate.
+TCells Measure(const TzelDrawImage& S, const TToolEvent& E, int minCell) {
+  const int64_t dx = static_cast<int64_t>(E.X) - S.Stroke.StartPoint.X;
+  const int64_t dy = static_cast<int64_t>(E.Y) - S.Stroke.StartPoint.Y;
+  TCells c;
+  c.g = std::max<int64_t>(std::llabs(dx), minCell);
+  c.f = std::max<int64_t>(std::llabs(dy), minCell);
+  const int64_t side = std::max<int64_t>({S.Width(), S.Height(), 0});
+  const extended limit = static_cast<extended>(std::max<int64_t>(INT32_MAX - 8 - side, 0));
+  const extended len = std::sqrt(static_cast<extended>(dx) * dx + static_cast<extended>(dy) * dy);
+  const int64_t mag = Round(len);
+  const extended hr = static_cast<extended>(c.f) / static_cast<extended>(c.g) * static_cast<extended>(mag);
+  c.mag = static_cast<int>(std::min(static_cast<extended>(mag), limit));
+  c.hr = static_cast<int>(Round(std::min(hr, limit)));
+  return c;
+}
+
+// cell(tx, ty) for each cell origin, rows from the top, cells from the left.
+template <class F>
+void ForEachCell(const TzelDrawImage& S, const TCells& c, F cell) {
+  const int64_t w = S.Width(), h = S.Height();
+  for (int64_t ty = 0; ty <= h - 1; ty += c.f)
+    for (int64_t tx = 0; tx <= w - 1; tx += c.g) cell(static_cast<int>(tx), static_cast<int>(ty));
+}
+
+// Whether a figure whose points lie in the box (x0..x1, y0..y1) can reach the picture. Figures
+// stay within their points' box widened by the pen, so skipping the others changes no pixel;
+// it keeps long thin drags, whose figures mostly lie far outside, from costing their length.
+class TCull {
+ public:
+  explicit TCull(TCanvas& k) {
+    const int64_t m = std::max<int64_t>(std::llabs(static_cast<int64_t>(k.Pen().Width())), 1) + 2;
+    l_ = -m;
+    t_ = -m;
+    r_ = k.Bitmap().Width() - 1 + m;
+    b_ = k.Bitmap().Height() - 1 + m;
+  }
+  bool Visible(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    return x1 >= l_ && x0 <= r_ && y1 >= t_ && y0 <= b_;
+  }
+  bool Visible(const TPoint (&p)[4]) const {
+    int64_t x0 = p[0].X, x1 = p[0].X, y0 = p[0].Y, y1 = p[0].Y;
+    for (const TPoint& q : p) {
+      x0 = std::min<int64_t>(x0, q.X);
+      x1 = std::max<int64_t>(x1, q.X);
+      y0 = std::min<int64_t>(y0, q.Y);
+      y1 = std::max<int64_t>(y1, q.Y);
+    }
+    return Visible(x0, y0, x1, y1);
+  }
+
+ private:
+  int64_t l_, t_, r_, b_;
+};
+
+// A line that leaves the pen at its end, drawn only where it can show.
+void Line(TCanvas& k, const TCull& cull, int x1, int y1, int x2, int y2) {
+  if (cull.Visible(x1, y1, x2, y2)) {
+    k.MoveTo(x1, y1);
+    k.LineTo(x2, y2);
+  } else {
+    k.MoveTo(x2, y2);
+  }
+}
+
+// Ten lines per cell, each with a light copy one pixel up and left and a dark one down and right.
+void TexLines(TzelDrawImage& S, const TToolEvent& E) {
+  TCanvas& k = S.Canvas();
+  const TColor c = k.Pen().Color(), light = LightTone(c), dark = DarkTone(c);
+  const TCells cells = Measure(S, E, 1);
+  const TCull cull(k);
+  ForEachCell(S, cells, [&](int tx, int ty) {
+    for (int n = 0; n < 10; ++n) {
+      const int h = Random(cells.mag);
+      const int m = Random(cells.hr);
+      const int o = Random(cells.mag);
+      const int l = Random(cells.hr);
+      const int x1 = tx + h, y1 = ty + m, x2 = tx + o, y2 = ty + l;
+      k.Pen().SetColor(c);
+      Line(k, cull, x1, y1, x2, y2);
+      k.Pen().SetColor(light);
+      Line(k, cull, x1 - 1, y1 - 1, x2 - 1, y2 - 1);
+      k.Pen().SetColor(dark);
+      Line(k, cull, x1 + 1, y1 + 1, x2 + 1, y2 + 1);
+    }
+  });
+  k.Pen().SetColor(c);
+}
+
+// Three bevelled figures per cell: dark shifted down-right, light up-left, then the colour.
+template <bool Ovals>
+void TexBoxes(TzelDrawImage& S, const TToolEvent& E) {
+  TCanvas& k = S.Canvas();
+  const TColor kept = k.Brush().Color();
+  const TColor c = k.Pen().Color(), light = LightTone(c), dark = DarkTone(c);
+  k.Brush().SetColor(c);
+  k.Brush().SetStyle(bsSolid);
+  const TCull cull(k);
+  auto figure = [&](TColor colour, int l, int t, int r, int b) {
+    k.Pen().SetColor(colour);
+    if (!cull.Visible(l, t, r, b)) return;
+    k.Brush().SetColor(colour);
+    if constexpr (Ovals)
+      k.Ellipse(l, t, r, b);
+    else
+      k.Rectangle(l, t, r, b);
+  };
+  const TCells cells = Measure(S, E, 3);
+  ForEachCell(S, cells, [&](int tx, int ty) {
+    for (int n = 0; n < 3; ++n) {
+      const int h = Random(cells.mag);
+      const int y1 = Random(cells.hr);
+      const int m = Random(cells.mag);
+      const int l = Random(cells.hr);
+      const TPoint p1{tx + h, ty + y1}, p2{tx + m, ty + l};
+      figure(dark, p1.X, p1.Y, p2.X + 2, p2.Y + 2);
+      figure(light, p1.X - 2, p1.Y - 2, p2.X, p2.Y);
+      figure(c, p1.X, p1.Y, p2.X, p2.Y);
+    }
+  });
+  k.Pen().SetColor(c);
+  k.Brush().SetColor(kept);
+}
+
+// Ten open four-point polylines or cubic curves per cell in the pen colour.
+template <bool Curves>
+void TexPaths(TzelDrawImage& S, const TToolEvent& E) {
+  TCanvas& k = S.Canvas();
+  const TCells cells = Measure(S, E, 3);
+  const TCull cull(k);
+  ForEachCell(S, cells, [&](int tx, int ty) {
+    for (int n = 0; n < 10; ++n) {
+      TPoint p[4];
+      for (TPoint& q : p) {
+        q.X = tx + Random(cells.mag);
+        q.Y = ty + Random(cells.hr);
+      }
+      if (!cull.Visible(p)) continue;
+      if constexpr (Curves)
+        k.PolyBezier(std::span<const TPoint>(p, 4));
+      else
+        k.Polyline(std::span<const TPoint>(p, 4));
+    }
+  });
+}
+
+// The texture, then on a copy of the whole picture the optional Gaussian blur and the ring
+// filter; the copy becomes the picture.
+template <TToolHandler Texture, bool Gaussian>
+void Blurred(TzelDrawImage& S, const TToolEvent& E) {
+  Texture(S, E);
+  S.ClipAll();
+  if constexpr (Gaussian) S.FPaintFX->GaussianBlur(S.FClip, 4);
+  FillRingKernel(S.Stroke.BlurKernel);
+  Convolve5x5(S.FClip, S.Stroke.BlurKernel);
+  S.Picture().Assign(S.FClip);
+}
+
+}  // namespace
+
+void RegisterTextureTools(TToolRegistry& reg) {
+  reg.Register("texlines", {.Release = &TexLines});
+  reg.Register("texrects", {.Release = &TexBoxes<false>});
+  reg.Register("texovals", {.Release = &TexBoxes<true>});
+  reg.Register("texpoly", {.Release = &TexPaths<false>});
+  reg.Register("texcurves", {.Release = &TexPaths<true>});
+  reg.Register("blurlines", {.Release = &Blurred<&TexLines, false>});
+  reg.Register("blurrects", {.Release = &Blurred<&TexBoxes<false>, true>});
+  reg.Register("blurovals", {.Release = &Blurred<&TexBoxes<true>, true>});
+  reg.Register("blurpoly", {.Release = &Blurred<&TexPaths<false>, false>});
+  reg.Register("blurcurves", {.Release = &Blurred<&TexPaths<true>, false>});
+}
+
+}  // namespace vorbel

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <span>
 #include <vector>
@@ -172,9 +173,10 @@ class TCull {
   int64_t l_, t_, r_, b_;
 };
 
-// A line that leaves the pen at its end, drawn only where it can show.
+// A line that leaves the pen at its end, drawn only where it can show (a line of no length
+// draws nothing).
 void Line(TCanvas& k, const TCull& cull, int x1, int y1, int x2, int y2) {
-  if (cull.Visible(x1, y1, x2, y2)) {
+  if ((x1 != x2 || y1 != y2) && cull.Visible(x1, y1, x2, y2)) {
     k.MoveTo(x1, y1);
     k.LineTo(x2, y2);
   } else {
@@ -182,11 +184,32 @@ void Line(TCanvas& k, const TCull& cull, int x1, int y1, int x2, int y2) {
   }
 }
 
+// texlines with cells whose figures all have no length: the cells' draws are taken in bulk,
+// and the pen ends where the last cell's last dark line ends.
+void ZeroLengthLines(TzelDrawImage& S, const TCells& c) {
+  const int64_t w = S.Width(), h = S.Height();
+  if (w <= 0 || h <= 0) return;
+  const int64_t cols = (w - 1) / c.g + 1, rows = (h - 1) / c.f + 1;
+  int64_t draws = cols * rows * 40;
+  int buf[4096];
+  while (draws > 0) {
+    const int64_t n = std::min<int64_t>(draws, std::size(buf));
+    RandomFill(1, buf, static_cast<size_t>(n));
+    draws -= n;
+  }
+  S.Canvas().MoveTo(static_cast<int>((cols - 1) * c.g + 1), static_cast<int>((rows - 1) * c.f + 1));
+}
+
 // Ten lines per cell, each with a light copy one pixel up and left and a dark one down and right.
 void TexLines(TzelDrawImage& S, const TToolEvent& E) {
   TCanvas& k = S.Canvas();
   const TColor c = k.Pen().Color(), light = LightTone(c), dark = DarkTone(c);
   const TCells cells = Measure(S, E, 1);
+  if (cells.mag <= 1 && cells.hr <= 1) {
+    // Every draw is 0: all lines have no length. Only the draws and the pen's last move remain.
+    ZeroLengthLines(S, cells);
+    return;
+  }
   const TCull cull(k);
   ForEachCell(S, cells, [&](int tx, int ty) {
     for (int n = 0; n < 10; ++n) {

@@ -12,6 +12,7 @@
 
 #include "effects/zelPaintFX.h"
 #include "platform/host.h"
+#include "platform/numeric.h"
 #include "platform/random.h"
 #include "surface/tools_texture.h"
 #include "tests/surface/tool_test_support.h"
@@ -194,6 +195,14 @@ TEST_F(TextureTools, CellsTakeTheirDrawsInTurn) {
   Prepare(s, 20, 13);
   Stroke(s, "texlines", 5, 5, 5, 5, 3);
   EXPECT_EQ(CountOf(s.Picture(), clWhite), 20 * 13);
+  // The pen ends where the last cell's last dark line ends, as after any texlines.
+  EXPECT_EQ(s.Canvas().PenPos(), Point(20, 13));
+  Prepare(s, 20, 13);
+  Stroke(s, "texlines", 5, 5, 9, 7, 3);  // cells 4 x 2, the last at (16, 12)
+  EXPECT_EQ(RandSeed(), SeedAfter(3, 5 * 7 * 10 * 4));
+  SetRandSeed(SeedAfter(3, 5 * 7 * 10 * 4 - 2));
+  const int o = Random(4), l = Random(2);  // mag = Round(sqrt(20)) = 4, hr = 2 / 4 * 4
+  EXPECT_EQ(s.Canvas().PenPos(), Point(16 + o + 1, 12 + l + 1));
 }
 
 TEST_F(TextureTools, FiguresUseTonesOfThePenColourOnly) {

@@ -11,6 +11,7 @@ void RegisterShapeTools(TToolRegistry& reg);  // tools_shapes.cpp
 void RegisterDistortTools(TToolRegistry& reg);  // tools_distort.cpp
 void RegisterCopyTools(TToolRegistry& reg);  // tools_copy.cpp
 void RegisterTextureTools(TToolRegistry& reg);  // tools_texture.cpp
+void RegisterMorphTools(TToolRegistry& reg);  // tools_morph.cpp
 
 void RegisterToolFamilies(TToolRegistry& reg) {
   RegisterBasicTools(reg);
@@ -19,6 +20,7 @@ void RegisterToolFamilies(TToolRegistry& reg) {
   RegisterDistortTools(reg);
   RegisterCopyTools(reg);
   RegisterTextureTools(reg);
+  RegisterMorphTools(reg);
 }
 
 }  // namespace vorbel

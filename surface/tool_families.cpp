@@ -12,6 +12,7 @@ void RegisterDistortTools(TToolRegistry& reg);  // tools_distort.cpp
 void RegisterCopyTools(TToolRegistry& reg);  // tools_copy.cpp
 void RegisterTextureTools(TToolRegistry& reg);  // tools_texture.cpp
 void RegisterMorphTools(TToolRegistry& reg);  // tools_morph.cpp
+void RegisterColourTools(TToolRegistry& reg);  // tools_colour.cpp
 
 void RegisterToolFamilies(TToolRegistry& reg) {
   RegisterBasicTools(reg);
@@ -21,6 +22,7 @@ void RegisterToolFamilies(TToolRegistry& reg) {
   RegisterCopyTools(reg);
   RegisterTextureTools(reg);
   RegisterMorphTools(reg);
+  RegisterColourTools(reg);
 }
 
 }  // namespace vorbel

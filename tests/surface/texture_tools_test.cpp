@@ -96,6 +96,8 @@ TEST(TextureTones, MixLightAndDark) {
   EXPECT_EQ(DarkTone(clBtnFace), DarkTone(RGB(0xF0, 0xF0, 0xF0)));
   // Red 100: Trunc(100 * 0.82) = 82, 52 % of 100 plus 48 % of 82 = 52 + 39.
   EXPECT_EQ(DarkTone(RGB(100, 0, 0)), RGB(91, 0, 0));
+  // 150 * 0.82 is 123 in extended precision (122 in double): 78 + Trunc(123 * 48 / 100) = 137.
+  EXPECT_EQ(DarkTone(RGB(0, 0, 150)), RGB(0, 0, 137));
   struct Case {
     TColor a, b;
     int p;

@@ -22,6 +22,7 @@
 #include "platform/host.h"
 #include "platform/random.h"
 #include "surface/edit_commands.h"
+#include "surface/effects_table.h"
 #include "surface/picture_commands.h"
 #include "surface/quick_backgrounds.h"
 #include "surface/text_stamp.h"
@@ -642,6 +643,26 @@ TAction ParsePreset(const TArgs& a) {
   };
 }
 
+// effect INDEX [ebar=N] [extra=N] [cx=N] [cy=N]: a bar change of the effects window with that
+// item chosen; positions are held inside the bars' ranges when the effect runs.
+TAction ParseEffect(const TArgs& a) {
+  a.CheckOptions({"ebar", "extra", "cx", "cy"});
+  a.CheckFlags(1, {});
+  const int index = static_cast<int>(ParseInt(a.Positional(0, "effect index"), 0, EffectCount - 1, "effect index"));
+  auto bar = [&](const char* name) -> std::optional<int> {
+    if (auto v = a.Option(name)) return static_cast<int>(ParseInt(*v, -MaxCoordinate, MaxCoordinate, name));
+    return std::nullopt;
+  };
+  const std::optional<int> ebar = bar("ebar"), extra = bar("extra"), cx = bar("cx"), cy = bar("cy");
+  return [=](TContext& c) {
+    const int w = c.art.Width(), h = c.art.Height();
+    Guarded(c, [&] {
+      RunEffectAt(c.art, index, ebar.value_or(EffectsTable()[static_cast<size_t>(index)].Bar.Position),
+                  extra.value_or(ExtraBarMin), cx.value_or(w / 2), cy.value_or(h / 2));
+    });
+  };
+}
+
 TAction NotYet(const TArgs&) { throw ParseError{"not available yet"}; }
 
 const std::map<std::string, TParser>& Commands() {
@@ -669,7 +690,7 @@ const std::map<std::string, TParser>& Commands() {
       {"pixel", ParsePixel},
       {"print", ParsePrint},
       {"clipboard", ParseClipboard},
-      {"effect", NotYet},
+      {"effect", ParseEffect},
       {"use", ParseUse},
       {"savepreview", ParseSavePreview},
       {"edit", ParseEdit},

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "platform/canvas.h"
 #include "platform/host.h"
 #include "surface/zelDrawImage.h"
@@ -6,6 +8,11 @@ namespace vorbel {
 
 void TzelDrawImage::ShowPreview(const TBitmap& Bitmap) {
   FPreviewBitmap.Assign(Bitmap);
+  Host().ShowToolWindow(TToolWindow::Preview);
+}
+
+void TzelDrawImage::TakePreview(TBitmap& Bitmap) {
+  FPreviewBitmap.Assign(std::move(Bitmap));
   Host().ShowToolWindow(TToolWindow::Preview);
 }
 

@@ -2,7 +2,7 @@
 # Builds and runs every benchmark on the reference photograph.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh plasma-workspace-wallpapers libopencv-dev
+scripts/deps.sh plasma-workspace-wallpapers libopencv-dev libvips-dev
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 export VORBEL_PHOTO=${VORBEL_PHOTO:-/usr/share/wallpapers/SafeLanding/contents/images/5120x2880.jpg}

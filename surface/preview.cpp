@@ -12,7 +12,11 @@ void TzelDrawImage::ShowPreview(const TBitmap& Bitmap) {
 }
 
 void TzelDrawImage::TakePreview(TBitmap& Bitmap) {
+  // An exchange of buffers: Bitmap gets the old preview's, ready for reuse.
+  TBitmap old;
+  old.Assign(std::move(FPreviewBitmap));
   FPreviewBitmap.Assign(std::move(Bitmap));
+  Bitmap.Assign(std::move(old));
   Host().ShowToolWindow(TToolWindow::Preview);
 }
 

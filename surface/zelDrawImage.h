@@ -233,8 +233,8 @@ class TzelDrawImage {
   // ---- Preview: what an effect or a background made, shown by the preview window ----
   // Keeps a copy of the bitmap and shows the preview window (through the host).
   void ShowPreview(const TBitmap& Bitmap);
-  // The same without a copy: Bitmap's pixels become the preview and Bitmap is left empty
-  // (the effect wrappers hand over their result, or FClip, this way).
+  // The same without a copy: Bitmap's pixels become the preview and Bitmap receives the old
+  // preview's, a buffer to reuse (the effect wrappers hand over their result, or FClip).
   void TakePreview(TBitmap& Bitmap);
   // The preview window's "Use": draws the preview at 0,0 onto the picture (cut at its edges).
   void UsePreview();
@@ -243,7 +243,7 @@ class TzelDrawImage {
   // ---- Effect wrappers of the effects window (fx_wrappers.cpp; table in effects_table.h) ----
   // Each copies the picture into FClip (ClipAll), runs its effect with the bar positions, on
   // FClip or into a new white result bitmap of FClip's size, and hands the result over to the
-  // preview without copying it (TakePreview); FClip is left empty afterwards. FXBlend needs a
+  // preview without copying it (TakePreview); FClip holds no result afterwards. FXBlend needs a
   // clipboard bitmap of the picture's size and otherwise shows nothing.
   void FXContrast(TEffectBars& Bars);
   void FXSaturation(TEffectBars& Bars);

@@ -656,10 +656,8 @@ TAction ParseEffect(const TArgs& a) {
   const std::optional<int> ebar = bar("ebar"), extra = bar("extra"), cx = bar("cx"), cy = bar("cy");
   return [=](TContext& c) {
     const int w = c.art.Width(), h = c.art.Height();
-    Guarded(c, [&] {
-      RunEffectAt(c.art, index, ebar.value_or(EffectsTable()[static_cast<size_t>(index)].Bar.Position),
-                  extra.value_or(ExtraBarMin), cx.value_or(w / 2), cy.value_or(h / 2));
-    });
+    RunEffectAt(c.art, index, ebar.value_or(EffectsTable()[static_cast<size_t>(index)].Bar.Position),
+                extra.value_or(ExtraBarMin), cx.value_or(w / 2), cy.value_or(h / 2));
   };
 }
 

@@ -12,6 +12,8 @@
 #include "app/Glyphs.h"
 #include "app/JpegPreviewU.h"
 #include "app/SurfaceView.h"
+#include "toolwindows/QuickPreviewU.h"
+#include "toolwindows/VorbelEffectsU.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/host.h"
@@ -113,6 +115,11 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
   setCentralWidget(central);
   BuildSidePanel();
   BuildMenu();
+  // The surface's tool windows, handed the surface they work for.
+  EffectsWindow = new TVorbelEffectsF(this);
+  EffectsWindow->SetDrawImage(art_.get());
+  PreviewWindow = new TQuickPreviewF(this);
+  PreviewWindow->SetDrawImage(art_.get());
   BackgroundsWindow = new TVorbelQBF(this);
   BackgroundsWindow->SetDrawImage(art_.get());
   FormCreate();
@@ -198,18 +205,18 @@ void TDravioF::btnSaveClick() {
 void TDravioF::btnBackgroundClick() { art_->ShowBackgrounds(); }
 
 void TDravioF::ShowToolWindow(TToolWindow which) {
-  QWidget* window = nullptr;
   switch (which) {
     case TToolWindow::Effects:
+      EffectsWindow->ShowEffects();
+      break;
     case TToolWindow::Preview:
+      PreviewWindow->ShowPreview();
       break;
     case TToolWindow::Backgrounds:
-      window = BackgroundsWindow;
+      BackgroundsWindow->show();
+      BackgroundsWindow->raise();
       break;
   }
-  if (!window) return;
-  window->show();
-  window->raise();
 }
 void TDravioF::btnFXClick() { art_->ShowEffects(); }
 void TDravioF::btnjpgClick() {

@@ -26,6 +26,8 @@ class TzelTracker;
 class TzelColorDropDown;
 class TJpegPreviewF;
 class TzelDrawText;
+class TVorbelEffectsF;
+class TQuickPreviewF;
 class TVorbelQBF;
 enum class TToolWindow;
 
@@ -93,8 +95,10 @@ class TDravioF : public QMainWindow {
 
   // Shows one of the surface's tool windows (the host's ShowToolWindow), then brings it to front.
   void ShowToolWindow(TToolWindow which);
-  // The quick backgrounds window, created hidden with the main window.
+  // The surface's tool windows, created hidden with the main window.
   TVorbelQBF* BackgroundsWindow = nullptr;
+  TVorbelEffectsF* EffectsWindow = nullptr;
+  TQuickPreviewF* PreviewWindow = nullptr;
 
   // ---- Components ----
   QFrame* Panel1 = nullptr;

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "app/DravioU.h"
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/host.h"
+#include "qt_app.h"
+#include "surface/zelDrawImage.h"
+#include "toolwindows/QuickPreviewU.h"
+#include "toolwindows/VorbelEffectsU.h"
+
+using namespace vorbel;
+
+namespace {
+
+class EffectsWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    SetHost(&host);
+    win = std::make_unique<TDravioF>();
+    fx = win->EffectsWindow;
+  }
+  void TearDown() override {
+    win.reset();
+    SetHost(nullptr);
+  }
+  // Clicks the tree item with this caption (the first one, depth-first).
+  void Click(const QString& caption) {
+    auto found = fx->ETree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_FALSE(found.isEmpty()) << caption.toStdString();
+    fx->ETree->setCurrentItem(found.first());
+    fx->EListClick();
+  }
+  int Previews() const {
+    return static_cast<int>(std::count(host.shownWindows.begin(), host.shownWindows.end(), TToolWindow::Preview));
+  }
+
+  THeadlessHost host;
+  std::unique_ptr<TDravioF> win;
+  TVorbelEffectsF* fx = nullptr;
+};
+
+}  // namespace
+
+TEST_F(EffectsWindow, TreeHoldsTheEffectsUnderTheirGroups) {
+  EXPECT_EQ(fx->windowTitle(), "Vorbel Effects");
+  EXPECT_EQ(fx->ETree->topLevelItem(0)->text(0), "Contrast");
+  auto blur = fx->ETree->findItems("Blur", Qt::MatchExactly);
+  ASSERT_EQ(blur.size(), 1);
+  EXPECT_EQ(blur.first()->childCount(), 2);
+  EXPECT_EQ(blur.first()->child(1)->text(0), "Split Blur");
+  int effects = 0;
+  for (QTreeWidgetItemIterator it(fx->ETree); *it; ++it) effects += (*it)->data(0, Qt::UserRole).toInt() >= 0;
+  EXPECT_EQ(effects, 55);
+}
+
+TEST_F(EffectsWindow, ItemsSetTheMainBarAndBarChangesRunTheEffect) {
+  Click("Fisheye");
+  EXPECT_EQ(fx->EBar->minimum(), 55);
+  EXPECT_EQ(fx->EBar->maximum(), 100);
+  EXPECT_EQ(fx->EBar->value(), 60);
+  int before = Previews();
+  EXPECT_EQ(before, 1);  // the position moved from 0 to 60: one run
+  Click("Gaussian Blur");
+  EXPECT_EQ(fx->EBar->minimum(), 0);
+  EXPECT_EQ(fx->EBar->maximum(), 20);
+  EXPECT_EQ(fx->EBar->value(), 0);
+  EXPECT_EQ(Previews(), before + 1);
+  // Group items change nothing, and bars then do nothing.
+  Click("Ripple");
+  EXPECT_EQ(fx->EBar->maximum(), 20);
+  fx->EBar->setValue(5);
+  EXPECT_EQ(Previews(), before + 1);
+}
+
+TEST_F(EffectsWindow, SmoothShowsThePictureAndUseDrawsThePreview) {
+  TCanvas& c = win->Art().Canvas();
+  c.SetPixels(3, 3, clRed);
+  Click("Smooth");
+  fx->EBar->setValue(4);
+  const TBitmap& p = win->Art().PreviewBitmap();
+  ASSERT_EQ(p.Width(), 256);
+  EXPECT_EQ(p.GetPixel(3, 3), clRed);
+  EXPECT_EQ(p.GetPixel(4, 4), clWhite);
+  Click("Colors");  // a group: the last preview stays
+  win->PreviewWindow->ShowPreview();
+  c.SetPixels(3, 3, clBlue);
+  win->PreviewWindow->btnUse->click();
+  EXPECT_EQ(c.Pixels(3, 3), clRed);
+  EXPECT_TRUE(win->PreviewWindow->isHidden());
+}
+
+TEST_F(EffectsWindow, ShowEffectsCentresTheRotationBarsAndPlasmaRaisesTurbulence) {
+  host.answers = {std::string("300"), std::string("400")};
+  win->btnresizeClick();
+  fx->ShowEffects();
+  EXPECT_EQ(fx->cxbar->maximum(), 400);
+  EXPECT_EQ(fx->cxbar->value(), 200);
+  EXPECT_EQ(fx->cybar->value(), 150);
+  fx->extrabar->setValue(3);
+  Click("Plasma");
+  fx->EBar->setValue(fx->EBar->value() == fx->EBar->maximum() ? fx->EBar->minimum() : fx->EBar->value() + 1);
+  EXPECT_EQ(fx->extrabar->value(), 10);
+}

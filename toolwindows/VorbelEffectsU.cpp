@@ -1,0 +1,138 @@
+#include "toolwindows/VorbelEffectsU.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <cstring>
+
+#include "platform/bitmap.h"
+#include "surface/effects_table.h"
+#include "surface/zelDrawImage.h"
+
+namespace vorbel {
+
+namespace {
+
+constexpr int IndexRole = Qt::UserRole;
+
+// The window's bars as the wrappers read them.
+class TWindowBars : public TEffectBars {
+ public:
+  explicit TWindowBars(TVorbelEffectsF& w) : w_(w) {}
+  int EBar() const override { return w_.EBar->value(); }
+  int Extra() const override { return w_.extrabar->value(); }
+  int CX() const override { return w_.cxbar->value(); }
+  int CY() const override { return w_.cybar->value(); }
+  // Fires the bar's change handler (and so the effect) when the position moves.
+  void SetExtra(int Position) override { w_.extrabar->setValue(Position); }
+
+ private:
+  TVorbelEffectsF& w_;
+};
+
+QScrollBar* Bar(QWidget* parent, Qt::Orientation o, int x, int y, int w, int h, int min, int max, int pos) {
+  auto* b = new QScrollBar(o, parent);
+  b->setGeometry(x, y, w, h);
+  b->setRange(min, max);
+  b->setPageStep(0);
+  b->setValue(pos);
+  return b;
+}
+
+}  // namespace
+
+TVorbelEffectsF::TVorbelEffectsF(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), bars_(std::make_unique<TWindowBars>(*this)) {
+  setWindowTitle("Vorbel Effects");
+  move(480, 153);
+  setFixedSize(222, 373);
+  effectspanel = new QWidget(this);
+  effectspanel->setGeometry(0, 0, 222, 373);
+
+  ETree = new QTreeWidget(effectspanel);
+  ETree->setGeometry(16, 8, 161, 281);
+  ETree->setHeaderHidden(true);
+  ETree->setIndentation(19);
+  ETree->setStyleSheet("QTreeWidget { background: black; color: yellow; }");
+  // The tree's items: group items carry -1, effects their index in the table.
+  QTreeWidgetItem* group = nullptr;
+  const char* groupName = "";
+  for (const TEffectEntry& e : EffectsTable()) {
+    QTreeWidgetItem* parentItem = nullptr;
+    if (*e.Group) {
+      if (!group || std::strcmp(groupName, e.Group) != 0) {
+        group = new QTreeWidgetItem(ETree, QStringList{QString::fromUtf8(e.Group)});
+        group->setData(0, IndexRole, -1);
+        groupName = e.Group;
+      }
+      parentItem = group;
+    } else {
+      group = nullptr;
+      groupName = "";
+    }
+    auto* item = parentItem ? new QTreeWidgetItem(parentItem, QStringList{QString::fromUtf8(e.Caption)})
+                            : new QTreeWidgetItem(ETree, QStringList{QString::fromUtf8(e.Caption)});
+    item->setData(0, IndexRole, e.Index);
+  }
+  connect(ETree, &QTreeWidget::itemClicked, this, [this] { EListClick(); });
+
+  EBar = Bar(effectspanel, Qt::Vertical, 187, 8, 20, 217, 0, 100, 0);
+  extrabar = Bar(effectspanel, Qt::Horizontal, 16, 304, 145, 15, 1, 300, 1);
+  cxbar = Bar(effectspanel, Qt::Horizontal, 16, 328, 145, 15, 0, 100, 0);
+  cybar = Bar(effectspanel, Qt::Horizontal, 16, 350, 145, 15, 0, 100, 0);
+  for (QScrollBar* b : {EBar, extrabar, cxbar, cybar})
+    connect(b, &QScrollBar::valueChanged, this, [this] { EBarChange(); });
+  Label3 = new QLabel("turb", effectspanel);
+  Label3->move(168, 304);
+  Label1 = new QLabel("rot cx", effectspanel);
+  Label1->move(168, 328);
+  Label2 = new QLabel("rot cy", effectspanel);
+  Label2->move(168, 350);
+}
+
+TVorbelEffectsF::~TVorbelEffectsF() = default;
+
+int TVorbelEffectsF::SelectedIndex() const {
+  QTreeWidgetItem* item = ETree->currentItem();
+  if (!item || !item->isSelected()) return -1;
+  return item->data(0, IndexRole).toInt();
+}
+
+void TVorbelEffectsF::SetBar(int Max, int Min, int Position) {
+  int before = EBar->value();
+  {
+    // One change of the settings: the range and position land together.
+    QSignalBlocker block(EBar);
+    EBar->setRange(Min, Max < Min ? Min : Max);
+    EBar->setValue(Position);
+  }
+  if (EBar->value() != before) EBarChange();
+}
+
+void TVorbelEffectsF::EListClick() {
+  int i = SelectedIndex();
+  if (i < 0 || i >= EffectCount) return;
+  const TBarSetup& b = EffectsTable()[static_cast<size_t>(i)].Bar;
+  SetBar(b.Max, b.Min, b.Position);
+}
+
+void TVorbelEffectsF::EBarChange() {
+  int i = SelectedIndex();
+  if (i < 0 || !FDrawImage) return;
+  RunEffect(*FDrawImage, i, *bars_);
+}
+
+void TVorbelEffectsF::ShowEffects() {
+  if (FDrawImage) {
+    cxbar->setMaximum(FDrawImage->Picture().Width());
+    cxbar->setValue(cxbar->maximum() / 2);
+    cybar->setMaximum(FDrawImage->Picture().Height());
+    cybar->setValue(cybar->maximum() / 2);
+  }
+  show();
+  raise();
+}
+
+}  // namespace vorbel

@@ -13,6 +13,7 @@ void RegisterCopyTools(TToolRegistry& reg);  // tools_copy.cpp
 void RegisterTextureTools(TToolRegistry& reg);  // tools_texture.cpp
 void RegisterMorphTools(TToolRegistry& reg);  // tools_morph.cpp
 void RegisterColourTools(TToolRegistry& reg);  // tools_colour.cpp
+void RegisterShadedTools(TToolRegistry& reg);  // tools_shaded.cpp
 
 void RegisterToolFamilies(TToolRegistry& reg) {
   RegisterBasicTools(reg);
@@ -23,6 +24,7 @@ void RegisterToolFamilies(TToolRegistry& reg) {
   RegisterTextureTools(reg);
   RegisterMorphTools(reg);
   RegisterColourTools(reg);
+  RegisterShadedTools(reg);
 }
 
 }  // namespace vorbel

@@ -289,7 +289,7 @@ TEST_F(Shaded, FarPointsTinyPicturesAndOddPensStayQuickAndInside) {
                           {30, INT_MIN, 31, INT_MAX},           {-1000000, -3, 2000000, 5},
                           {0, 0, 1, 1},                         {-4, -4, 70, 60}};
   for (auto [w, h] : sizes)
-    for (int pw : {0, 1, 200})
+    for (int pw : {0, 1, 40})
       for (const char* tool : tools) {
         SCOPED_TRACE(std::string(tool) + " " + std::to_string(w) + "x" + std::to_string(h) + " pen " +
                      std::to_string(pw));

@@ -123,6 +123,19 @@ TEST_F(Shaded, CircleRunsLayCirclesAlongTheLongerSide) {
   }
 }
 
+TEST_F(Shaded, AReleaseAwayFromTheLastMoveStillErasesThePreview) {
+  // The preview drawn to (200, 50) goes; the circles fill the release box to (201, 50):
+  // cw = 67, radius 33, centres 33, 100, 167.
+  Prepare(s, 210, 80);
+  s.SetShape("multisphere");
+  s.MouseDown(mbLeft, {}, 0, 0);
+  s.MouseMove({}, 200, 50);
+  s.MouseUp(mbLeft, {}, 201, 50);
+  auto want = Expected(210, 80, [](TCanvas&) {});
+  for (int64_t cx : {33, 100, 167}) ShadeEllipse(*want, cx, 25, 33, 33, clBlack, clWhite);
+  EXPECT_EQ(Diff(s.Picture(), *want), "");
+}
+
 TEST_F(Shaded, IntersphereFillsTheBoxOverItsPreviewAndAltTakesThePictureColours) {
   for (bool alt : {false, true}) {
     Prepare(s, 60, 50);

@@ -22,8 +22,13 @@ namespace {
 // that is neither u nor l (so the order of the writes does not matter and the loop vectorises).
 void Mean4Apart(uint8_t* __restrict d, const uint8_t* __restrict u, const uint8_t* __restrict l,
                 size_t n, size_t off) {
-  for (size_t i = 0; i < n; ++i)
-    d[i] = static_cast<uint8_t>((u[i - off] + l[i - off] + u[i + off] + l[i + off]) >> 2);
+  if (n == 0) return;
+  // The partners as pointers of their own: an unsigned index i - off would wrap below zero.
+  const uint8_t* __restrict ul = u - off;
+  const uint8_t* __restrict ur = u + off;
+  const uint8_t* __restrict ll = l - off;
+  const uint8_t* __restrict lr = l + off;
+  for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>((ul[i] + ll[i] + ur[i] + lr[i]) >> 2);
 }
 
 // The blur of one row through the column tables, pixel by pixel from the left, reading the

@@ -7,18 +7,13 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_photo.h"
 #include "surface/zelDrawImage.h"
 
 using namespace vorbel;
+using vorbel::bench::Fill;
 
 namespace {
-
-void Fill(TBitmap& b) {
-  for (int y = 0; y < b.Height(); ++y) {
-    uint8_t* row = b.ScanLine(y);
-    for (int i = 0; i < b.Width() * b.BytesPerPixel(); ++i) row[i] = static_cast<uint8_t>(i * 7 + y * 13);
-  }
-}
 
 // Pen width 25 (radius 25 for the channel brushes); the adjust brushes drag 25 pixels, left
 // and down in turn, so each event renders a new disc and takes the previous one off.

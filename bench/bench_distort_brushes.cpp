@@ -8,24 +8,19 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_photo.h"
 #include "effects/zelPaintFX.h"
 #include "surface/distort_dab.h"
 #include "surface/zelDrawImage.h"
 
 using namespace vorbel;
+using vorbel::bench::Fill;
 
 namespace {
 
 // Press at the centre of a 50-pixel radius; moves alternate between a drag to the right and
 // one downward, so every event renders a new disc and takes the previous one off.
 constexpr TPoint kPress{128, 128}, kA{178, 128}, kB{128, 178};
-
-void Fill(TBitmap& b) {
-  for (int y = 0; y < b.Height(); ++y) {
-    uint8_t* row = b.ScanLine(y);
-    for (int i = 0; i < b.Width() * b.BytesPerPixel(); ++i) row[i] = static_cast<uint8_t>(i * 7 + y * 13);
-  }
-}
 
 void MoveEvents(benchmark::State& state, const char* tool) {
   TzelDrawImage s;

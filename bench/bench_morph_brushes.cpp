@@ -5,24 +5,19 @@
 // or the split.
 #include <benchmark/benchmark.h>
 
+#include "bench_photo.h"
 #include "effects/resample.h"
 #include "effects/zelPaintFX.h"
 #include "surface/zelDrawImage.h"
 
 using namespace vorbel;
+using vorbel::bench::Fill;
 
 namespace {
 
 // Press at (128, 128); moves alternate between a drag of 50 to the right and one of 50 down,
 // so every event renders a new square of radius 50 with another strength.
 constexpr TPoint kPress{128, 128}, kA{178, 128}, kB{128, 178};
-
-void Fill(TBitmap& b) {
-  for (int y = 0; y < b.Height(); ++y) {
-    uint8_t* row = b.ScanLine(y);
-    for (int i = 0; i < b.Width() * b.BytesPerPixel(); ++i) row[i] = static_cast<uint8_t>(i * 7 + y * 13);
-  }
-}
 
 void MoveEvents(benchmark::State& state, const char* tool) {
   TzelDrawImage s;

@@ -57,6 +57,14 @@ inline const TBitmap& Photo() {
   return photo;
 }
 
+// A byte pattern over every row, so that brushes have something to move.
+inline void Fill(TBitmap& b) {
+  for (int y = 0; y < b.Height(); ++y) {
+    uint8_t* row = b.ScanLine(y);
+    for (int i = 0; i < b.Width() * b.BytesPerPixel(); ++i) row[i] = static_cast<uint8_t>(i * 7 + y * 13);
+  }
+}
+
 inline const char* PhotoLabel() { return PhotoGenerated() ? "generated picture" : "photograph"; }
 
 // The fastest of a few runs of f, in seconds.

@@ -15,30 +15,12 @@
 #include "tool_test_support.h"
 
 using namespace vorbel;
+using tool_test::Copy24;
 using tool_test::Diff;
+using tool_test::FillPicture;
+using tool_test::PatternPicture;
 
 namespace {
-
-// No pure white pixel; neighbours differ, so a misplaced pixel shows.
-void Pattern(TzelDrawImage& s, int w, int h) {
-  s.Picture().SetSize(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      s.Picture().SetPixel(x, y, RGB((x * 37 + y * 11) & 255, (x * 5 + y * 29) & 255, (x * y + 3 * x) & 127));
-}
-
-void Fill(TzelDrawImage& s, int w, int h, TColor c) {
-  s.Picture().SetSize(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) s.Picture().SetPixel(x, y, c);
-}
-
-std::unique_ptr<TBitmap> Copy(const TBitmap& b) {
-  auto c = std::make_unique<TBitmap>();
-  c->Assign(b);
-  c->SetPixelFormat(pf24bit);
-  return c;
-}
 
 int RoundL(long double v) { return static_cast<int>(std::nearbyint(v)); }
 
@@ -119,7 +101,7 @@ std::unique_ptr<TBitmap> ReferenceAdjust(const TBitmap& snap, int cx, int cy, in
       if (mask->GetPixel(i, j) != clBlack) work.SetPixel(i, j, clWhite);
   work.SetTransparent(true);
   work.SetTransparentColor(clWhite);
-  auto out = Copy(snap);
+  auto out = Copy24(snap);
   out->Canvas().Draw(cx - r, cy - r, work);
   return out;
 }
@@ -144,9 +126,9 @@ TEST(ColourBrushes, ChannelRulesMatchTheDabOnTheWholeSquareEverywhere) {
       SCOPED_TRACE(std::string(kChannelTools[kind]) + " on " + std::to_string(w.w) + "x" + std::to_string(w.h) +
                    " pen " + std::to_string(w.pen) + " at " + std::to_string(w.a.X) + "," + std::to_string(w.a.Y));
       TzelDrawImage s;
-      Pattern(s, w.w, w.h);
+      PatternPicture(s, w.w, w.h);
       s.Canvas().Pen().SetWidth(w.pen);
-      auto want = Copy(s.Picture());
+      auto want = Copy24(s.Picture());
       s.SetShape(kChannelTools[kind]);
       s.MouseDown(mbLeft, {}, w.a.X, w.a.Y);
       EXPECT_EQ(Diff(s.Picture(), *want), "") << "the press paints nothing";
@@ -168,7 +150,7 @@ TEST(ColourBrushes, ChannelRulesMatchTheDabOnTheWholeSquareEverywhere) {
 // each of `events` events.
 TColor AfterEvents(const char* tool, TColor c, int events) {
   TzelDrawImage s;
-  Fill(s, 21, 21, c);
+  FillPicture(s, 21, 21, c);
   s.SetShape(tool);
   s.MouseDown(mbLeft, {}, 10, 10);
   for (int i = 0; i < events; ++i) s.MouseMove({}, 10, 10);
@@ -223,7 +205,7 @@ TEST(ColourBrushes, SmoothBrushReadsSmoothedNeighboursAndKeepsTheEdges) {
   s.Picture().SetSize(30, 30);
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 30; ++x) s.Picture().SetPixel(x, y, x < 15 ? RGB(0, 0, 0) : RGB(200, 100, 40));
-  auto before = Copy(s.Picture());
+  auto before = Copy24(s.Picture());
   s.SetShape("smoothbrush");
   s.MouseDown(mbLeft, {}, 15, 15);
   s.MouseMove({}, 15, 15);
@@ -249,10 +231,10 @@ TEST(ColourBrushes, SmoothBrushReadsSmoothedNeighboursAndKeepsTheEdges) {
 
   // Over the picture's corner the edge rows and columns stay; the pixel inside is smoothed.
   TzelDrawImage e;
-  Fill(e, 20, 20, RGB(100, 100, 100));
+  FillPicture(e, 20, 20, RGB(100, 100, 100));
   e.Picture().SetPixel(0, 1, clBlack);
   e.Picture().SetPixel(2, 1, clBlack);
-  auto old = Copy(e.Picture());
+  auto old = Copy24(e.Picture());
   e.SetShape("smoothbrush");
   e.MouseDown(mbLeft, {}, 1, 1);
   e.MouseMove({}, 1, 1);
@@ -282,8 +264,8 @@ TEST(ColourBrushes, AdjustDiscsByDragDirection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tool) + " to " + std::to_string(c.to.X) + "," + std::to_string(c.to.Y));
     TzelDrawImage s;
-    Pattern(s, PW, PH);
-    auto snap = Copy(s.Picture());
+    PatternPicture(s, PW, PH);
+    auto snap = Copy24(s.Picture());
     s.SetShape(c.tool);
     s.MouseDown(mbLeft, {}, kPress.X, kPress.Y);
     s.MouseMove({}, c.to.X, c.to.Y);
@@ -294,8 +276,8 @@ TEST(ColourBrushes, AdjustDiscsByDragDirection) {
   }
   // A right drag renders amount 0: brightness leaves the picture as it was.
   TzelDrawImage s;
-  Pattern(s, 60, 60);
-  auto snap = Copy(s.Picture());
+  PatternPicture(s, 60, 60);
+  auto snap = Copy24(s.Picture());
   s.SetShape("brightnessbrush");
   s.MouseDown(mbLeft, {}, 30, 30);
   s.MouseMove({}, 50, 30);
@@ -314,7 +296,7 @@ TEST(ColourBrushes, AdjustValuesAndNegativeAmounts) {
   };
   for (const Case& c : cases) {
     TzelDrawImage s;
-    Fill(s, 100, 100, RGB(200, 100, 0));
+    FillPicture(s, 100, 100, RGB(200, 100, 0));
     s.SetShape(c.tool);
     s.MouseDown(mbLeft, {}, 50, 50);
     s.MouseMove({}, 50, 30);
@@ -325,8 +307,8 @@ TEST(ColourBrushes, AdjustValuesAndNegativeAmounts) {
 
 TEST(ColourBrushes, AdjustMovesReplaceTheDiscAndAltMovesIt) {
   TzelDrawImage s;
-  Pattern(s, PW, PH);
-  auto snap = Copy(s.Picture());
+  PatternPicture(s, PW, PH);
+  auto snap = Copy24(s.Picture());
   s.SetShape("contrastbrush");
   s.MouseDown(mbLeft, {}, 60, 60);
   s.MouseMove({}, 20, 60);
@@ -337,7 +319,7 @@ TEST(ColourBrushes, AdjustMovesReplaceTheDiscAndAltMovesIt) {
   s.MouseUp(mbLeft, {}, 160, 120);
   EXPECT_EQ(Diff(s.Picture(), *ReferenceAdjust(*snap, 160, 90, 1, 50, 30)), "") << "the release keeps it";
   // The next stroke starts from the picture as it is now.
-  auto now = Copy(s.Picture());
+  auto now = Copy24(s.Picture());
   s.MouseDown(mbLeft, {}, 100, 100);
   s.MouseUp(mbLeft, {}, 100, 100);
   EXPECT_EQ(Diff(s.Picture(), *now), "") << "a click changes nothing";
@@ -347,15 +329,15 @@ TEST(ColourBrushes, AdjustNeedsItsOwnPress) {
   // A polygon keeps Drawing set after its release; switching to an adjust brush and moving
   // without a press paints nothing from an old FClip.
   TzelDrawImage s;
-  Pattern(s, 80, 80);
+  PatternPicture(s, 80, 80);
   s.SetShape("polygon");
   s.MouseDown(mbLeft, {}, 10, 10);
   s.MouseUp(mbLeft, {}, 10, 10);
   s.MouseDown(mbRight, {}, 10, 10);  // ends it: Drawing off
   s.MouseDown(mbLeft, {}, 20, 20);
   s.MouseUp(mbLeft, {}, 20, 20);  // Drawing stays set
-  auto now = Copy(s.Picture());
-  Fill(s, 80, 80, RGB(110, 110, 110));
+  auto now = Copy24(s.Picture());
+  FillPicture(s, 80, 80, RGB(110, 110, 110));
   s.SetShape("brightnessbrush");
   s.MouseMove({}, 60, 40);
   EXPECT_EQ(tool_test::CountOf(s.Picture(), RGB(110, 110, 110)), 80 * 80);
@@ -432,7 +414,7 @@ TEST(ColourBrushes, GradientRowRules) {
 
 TEST(ColourBrushes, GradientSamplesOutsideTakeTheNearestEdgePixel) {
   TzelDrawImage s;
-  Fill(s, 6, 3, clWhite);
+  FillPicture(s, 6, 3, clWhite);
   s.Picture().SetPixel(0, 1, RGB(0, 0, 0));
   s.Canvas().Pen().SetWidth(4);
   s.SetShape("gradientbrush");
@@ -492,7 +474,7 @@ TEST(ColourBrushes, OnePixelPicture) {
   // The channel brushes reach the one pixel; the adjust discs, kept inside the snapshot by the
   // dab rule, land beside a picture this small and leave it as it was.
   TzelDrawImage s;
-  Fill(s, 1, 1, RGB(10, 20, 30));
+  FillPicture(s, 1, 1, RGB(10, 20, 30));
   s.SetShape("notredbrush");
   s.MouseDown(mbLeft, {}, 0, 0);
   s.MouseMove({}, 0, 0);
@@ -511,7 +493,7 @@ TEST(ColourBrushes, OnePixelPicture) {
 
 TEST(ColourBrushes, MovesReportOnlyTheBrushArea) {
   TzelDrawImage s;
-  Pattern(s, 200, 200);
+  PatternPicture(s, 200, 200);
   TRect seen;
   s.SetOnChange([&](const TPictureChange& c) { seen = c.Rect; });
   const struct {

@@ -13,8 +13,11 @@
 
 #include "effects/zelPaintFX.h"
 #include "surface/zelDrawImage.h"
+#include "tool_test_support.h"
 
 using namespace vorbel;
+using tool_test::Diff;
+using tool_test::FillPicture;
 
 namespace {
 
@@ -27,31 +30,11 @@ void Pattern(TzelDrawImage& s, int w, int h) {
     for (int x = 0; x < w; ++x) s.Picture().SetPixel(x, y, PatternAt(x, y));
 }
 
-void Fill(TzelDrawImage& s, int w, int h, TColor c) {
-  s.Picture().SetSize(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) s.Picture().SetPixel(x, y, c);
-}
-
 // A copy of the picture, 32-bit like it.
 std::unique_ptr<TBitmap> Copy(const TBitmap& b) {
   auto c = std::make_unique<TBitmap>();
   c->Assign(b);
   return c;
-}
-
-// Empty when equal, else the first differing pixel.
-std::string Diff(const TBitmap& got, const TBitmap& want) {
-  if (got.Width() != want.Width() || got.Height() != want.Height()) return "size differs";
-  for (int y = 0; y < got.Height(); ++y)
-    for (int x = 0; x < got.Width(); ++x)
-      if (got.GetPixel(x, y) != want.GetPixel(x, y)) {
-        std::string d = "(";
-        d += std::to_string(x) + "," + std::to_string(y) + ") is " + ColorToString(got.GetPixel(x, y));
-        d += ", want " + ColorToString(want.GetPixel(x, y));
-        return d;
-      }
-  return "";
 }
 
 void Click(TzelDrawImage& s, int x, int y, TShiftState sh = {}) {
@@ -138,7 +121,7 @@ TEST(CopyTools, PasteCopiesTheBlockOfTheRangeToTheReleasePoint) {
 
 TEST(CopyTools, PasteWithShiftStampsACopyAtEveryMove) {
   TzelDrawImage s;
-  Fill(s, 80, 60, clWhite);
+  FillPicture(s, 80, 60, clWhite);
   s.Picture().SetPixel(2, 3, clRed);
   s.Stroke.RangeRect = Rect(0, 0, 5, 5);  // 5 x 5 block, the red pixel at (2, 3) in it
   s.SetShape("paste");
@@ -221,7 +204,7 @@ TEST(CopyTools, PasteColorKeepsTheBrushColourAndPasteColorXTheOthersButBlack) {
   };
   for (const Case& c : cases) {
     TzelDrawImage s;
-    Fill(s, 20, 10, clBlue);
+    FillPicture(s, 20, 10, clBlue);
     for (int i = 0; i < 4; ++i) s.Picture().SetPixel(i, 0, row[i]);
     s.Stroke.RangeRect = Rect(0, 0, 3, 0);
     s.Canvas().Brush().SetColor(c.brush);
@@ -238,7 +221,7 @@ TEST(CopyTools, PasteColorKeepsTheBrushColourAndPasteColorXTheOthersButBlack) {
 TEST(CopyTools, TransCopyPlacesTheRangeWithItsWhiteReplacedByTheBrush) {
   for (bool clearBrush : {false, true}) {
     TzelDrawImage s;
-    Fill(s, 60, 40, clWhite);
+    FillPicture(s, 60, 40, clWhite);
     for (int x = 2; x < 8; ++x) s.Picture().SetPixel(x, 3, clBlack);  // a black line in the range
     for (int y = 20; y < 40; ++y)
       for (int x = 30; x < 60; ++x) s.Picture().SetPixel(x, y, clLime);  // the target area
@@ -261,7 +244,7 @@ TEST(CopyTools, TransCopyPlacesTheRangeWithItsWhiteReplacedByTheBrush) {
 
 TEST(CopyTools, RangeMoveOnWhiteDragsOneCopyThatStaysAtTheRelease) {
   TzelDrawImage s;
-  Fill(s, 80, 60, clWhite);
+  FillPicture(s, 80, 60, clWhite);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 5; ++x) s.Picture().SetPixel(x, y, PatternAt(x, y));
   s.Stroke.RangeRect = Rect(0, 0, 4, 3);
@@ -316,7 +299,7 @@ TEST(CopyTools, DistortionBrushAfterRangeMoveCopiesPlainly) {
 
 TEST(CopyTools, RangeSmearLeavesACopyForThePressAndEveryMove) {
   TzelDrawImage s;
-  Fill(s, 90, 60, clWhite);
+  FillPicture(s, 90, 60, clWhite);
   s.Picture().SetPixel(1, 1, clRed);
   s.Stroke.RangeRect = Rect(0, 0, 2, 2);
   s.SetShape("rangesmear");
@@ -330,7 +313,7 @@ TEST(CopyTools, RangeSmearLeavesACopyForThePressAndEveryMove) {
   EXPECT_EQ(Diff(s.Picture(), *want), "");
   // Overlapping copies combine by xor: two copies at one place cancel (p xor ~r xor ~r = p).
   TzelDrawImage t;
-  Fill(t, 20, 20, clWhite);
+  FillPicture(t, 20, 20, clWhite);
   t.Picture().SetPixel(0, 0, clRed);
   t.Stroke.RangeRect = Rect(0, 0, 1, 1);
   t.SetShape("rangesmear");
@@ -493,7 +476,7 @@ TEST(CopyTools, CloneCopiesNothingFromOffThePictureAndSurvivesHugeSizes) {
 
 TEST(CopyTools, CloneNotTargetLeavesOutTheAnchorColour) {
   TzelDrawImage s;
-  Fill(s, 40, 30, clWhite);
+  FillPicture(s, 40, 30, clWhite);
   // Source square (2..6, 2..6) for pen width 4 holds red and green pixels on white.
   s.Picture().SetPixel(2, 2, clRed);
   s.Picture().SetPixel(6, 6, clLime);  // the (w + 1)-th row and column are cloned too
@@ -627,7 +610,7 @@ TEST(CopyTools, EveryToolSurvivesTinyPicturesAndFarOffCoordinates) {
     for (const char* tool : tools) {
       for (const TRect& range : ranges) {
         TzelDrawImage s;
-        Fill(s, size, size, clRed);
+        FillPicture(s, size, size, clRed);
         // A huge pen for the clones' squares; the line tools keep a drawable one.
         s.Canvas().Pen().SetWidth(std::string(tool).starts_with("clone") ? INT_MAX : 3);
         s.Stroke.RangeRect = range;
@@ -643,7 +626,7 @@ TEST(CopyTools, EveryToolSurvivesTinyPicturesAndFarOffCoordinates) {
   // On one pixel the range copies act exactly: a rangemove of the pixel over itself xors it
   // with its own inverse (white), and the release copy stays.
   TzelDrawImage s;
-  Fill(s, 1, 1, clRed);
+  FillPicture(s, 1, 1, clRed);
   s.Stroke.RangeRect = Rect(0, 0, 0, 0);
   s.SetShape("rangemove");
   s.MouseDown(mbLeft, {}, 0, 0);

@@ -6,45 +6,19 @@
 #include <climits>
 #include <cmath>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "effects/zelPaintFX.h"
 #include "surface/distort_dab.h"
 #include "surface/zelDrawImage.h"
+#include "tool_test_support.h"
 
 using namespace vorbel;
+using tool_test::Copy24;
+using tool_test::Diff;
+using tool_test::PatternPicture;
 
 namespace {
-
-// A picture with no pure white pixel and neighbours that all differ, so every misplaced pixel shows.
-void Pattern(TzelDrawImage& s, int w, int h) {
-  s.Picture().SetSize(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      s.Picture().SetPixel(x, y, RGB((x * 37 + y * 11) & 255, (x * 5 + y * 29) & 255, (x * y + 3 * x) & 127));
-}
-
-std::unique_ptr<TBitmap> Copy(const TBitmap& b) {
-  auto c = std::make_unique<TBitmap>();
-  c->Assign(b);
-  c->SetPixelFormat(pf24bit);
-  return c;
-}
-
-// Empty when equal, else the first differing pixel.
-std::string Diff(const TBitmap& got, const TBitmap& want) {
-  if (got.Width() != want.Width() || got.Height() != want.Height()) return "size differs";
-  for (int y = 0; y < got.Height(); ++y)
-    for (int x = 0; x < got.Width(); ++x)
-      if (got.GetPixel(x, y) != want.GetPixel(x, y)) {
-        std::ostringstream o;
-        o << "(" << x << "," << y << ") is " << ColorToString(got.GetPixel(x, y)) << ", want "
-          << ColorToString(want.GetPixel(x, y));
-        return o.str();
-      }
-  return "";
-}
 
 // The dab rule step by step on whole bitmaps.
 std::unique_ptr<TBitmap> ReferenceDab(const TBitmap& snap, int cx, int cy, int kind, extended amount, int r) {
@@ -116,8 +90,8 @@ TEST(DistortBrushes, DragGestureAmountsByDirection) {
   EXPECT_NEAR(static_cast<double>(kDown * 10 / Pi + 1), 6, 1e-3);
   for (const Case& c : cases) {
     TzelDrawImage s;
-    Pattern(s, PW, PH);
-    auto snap = Copy(s.Picture());
+    PatternPicture(s, PW, PH);
+    auto snap = Copy24(s.Picture());
     s.SetShape(c.tool);
     s.MouseDown(mbLeft, {}, kPress.X, kPress.Y);
     s.MouseMove({}, c.to.X, c.to.Y);
@@ -130,8 +104,8 @@ TEST(DistortBrushes, DragGestureAmountsByDirection) {
 
 TEST(DistortBrushes, ShortDragsAltAndSuccessiveMoves) {
   TzelDrawImage s;
-  Pattern(s, PW, PH);
-  auto snap = Copy(s.Picture());
+  PatternPicture(s, PW, PH);
+  auto snap = Copy24(s.Picture());
 
   // A 4-pixel drag renders with radius 10.
   s.SetShape("twistbrush");
@@ -141,7 +115,7 @@ TEST(DistortBrushes, ShortDragsAltAndSuccessiveMoves) {
   s.MouseUp(mbLeft, {}, 60, 64);
 
   // Alt moves the disc with the mouse and keeps its radius and strength; the earlier disc goes.
-  auto snap2 = Copy(s.Picture());  // with the first stroke's disc
+  auto snap2 = Copy24(s.Picture());  // with the first stroke's disc
   s.MouseDown(mbLeft, {}, 120, 110);
   s.MouseMove({}, 120, 160);           // R 50, down: amount 13
   s.MouseMove(ssAlt, 140, 150);        // centre (140, 100), still 50 straight down
@@ -151,7 +125,7 @@ TEST(DistortBrushes, ShortDragsAltAndSuccessiveMoves) {
 
   // Two moves of "fisheyebrush" leave only the second lens.
   TzelDrawImage f;
-  Pattern(f, PW, PH);
+  PatternPicture(f, PW, PH);
   f.SetShape("fisheyebrush");
   f.MouseDown(mbLeft, {}, 100, 100);
   f.MouseMove({}, 80, 90);
@@ -163,8 +137,8 @@ TEST(DistortBrushes, ShortDragsAltAndSuccessiveMoves) {
 TEST(DistortBrushes, FishEyeSizeFollowsThePenFromFive) {
   for (int width : {1, 4, 5, 17}) {
     TzelDrawImage s;
-    Pattern(s, PW, PH);
-    auto snap = Copy(s.Picture());
+    PatternPicture(s, PW, PH);
+    auto snap = Copy24(s.Picture());
     s.Canvas().Pen().SetWidth(width);
     s.SetShape("fisheyebrush");
     s.MouseDown(mbLeft, {}, 90, 90);
@@ -177,8 +151,8 @@ TEST(DistortBrushes, PressAndReleaseWithoutMoveChangeNothing) {
   for (const char* tool : {"zoombrush", "zoomkeepbrush", "fisheyebrush", "fisheyefixbrush", "twistbrush",
                            "rotatebrush", "rimplebrush"}) {
     TzelDrawImage s;
-    Pattern(s, 64, 48);
-    auto before = Copy(s.Picture());
+    PatternPicture(s, 64, 48);
+    auto before = Copy24(s.Picture());
     s.SetShape(tool);
     s.MouseDown(mbLeft, {}, 30, 20);
     s.MouseUp(mbLeft, {}, 30, 20);
@@ -204,8 +178,8 @@ std::unique_ptr<TBitmap> ReferenceZoom(const TBitmap& snap, const TRect& z) {
 
 TEST(DistortBrushes, ZoomViewsComeFromThePressCopy) {
   TzelDrawImage s;
-  Pattern(s, 256, 256);
-  auto snap = Copy(s.Picture());
+  PatternPicture(s, 256, 256);
+  auto snap = Copy24(s.Picture());
   s.Canvas().Pen().SetWidth(3);  // below 5: half size 50
   s.SetShape("zoombrush");
   s.MouseDown(mbLeft, {}, 10, 10);
@@ -256,12 +230,12 @@ TEST(DistortBrushes, EdgesSmallPicturesAndHugeCoordinates) {
   };
   for (const Case& c : cases) {
     TzelDrawImage s;
-    Pattern(s, c.w, c.h);
-    auto snap = Copy(s.Picture());
+    PatternPicture(s, c.w, c.h);
+    auto snap = Copy24(s.Picture());
     s.SetShape(c.tool);
     s.MouseDown(mbLeft, {}, c.press.X, c.press.Y);
     s.MouseMove({}, c.to.X, c.to.Y);
-    auto want = c.kind ? ReferenceDab(*snap, c.centre.X, c.centre.Y, c.kind, c.amount, c.r) : Copy(*snap);
+    auto want = c.kind ? ReferenceDab(*snap, c.centre.X, c.centre.Y, c.kind, c.amount, c.r) : Copy24(*snap);
     EXPECT_EQ(Diff(s.Picture(), *want), "") << c.tool << " on " << c.w << "x" << c.h << " to " << c.to.X << ","
                                             << c.to.Y;
     s.MouseUp(mbLeft, {}, c.to.X, c.to.Y);
@@ -269,13 +243,13 @@ TEST(DistortBrushes, EdgesSmallPicturesAndHugeCoordinates) {
 
   // A zoom view with the mouse far outside has no square: the picture keeps the last view.
   TzelDrawImage z;
-  Pattern(z, 64, 48);
-  auto snap = Copy(z.Picture());
+  PatternPicture(z, 64, 48);
+  auto snap = Copy24(z.Picture());
   z.Canvas().Pen().SetWidth(6);
   z.SetShape("zoomkeepbrush");
   z.MouseDown(mbLeft, {}, 20, 20);
   z.MouseMove({}, 20, 20);
-  auto view = Copy(z.Picture());
+  auto view = Copy24(z.Picture());
   z.MouseMove({}, INT_MAX, INT_MIN);
   EXPECT_EQ(Diff(z.Picture(), *view), "");
   z.MouseUp(mbLeft, {}, 0, 0);
@@ -285,8 +259,8 @@ TEST(DistortBrushes, EdgesSmallPicturesAndHugeCoordinates) {
 TEST(DistortBrushes, DabHelperTakesTheLastDabOffForEmptyOrUnknownDabs) {
   for (int kind : {99, 3}) {
     TzelDrawImage s;
-    Pattern(s, 64, 48);
-    auto snap = Copy(s.Picture());
+    PatternPicture(s, 64, 48);
+    auto snap = Copy24(s.Picture());
     s.SetShape("fisheyebrush");
     s.MouseDown(mbLeft, {}, 30, 20);
     s.MouseMove({}, 30, 20);
@@ -301,7 +275,7 @@ TEST(DistortBrushes, DabHelperTakesTheLastDabOffForEmptyOrUnknownDabs) {
 TEST(DistortBrushes, NoRenderingFromASnapshotOfAnEarlierStroke) {
   // An earlier fisheye stroke leaves its snapshot in FClip; lines are drawn since.
   TzelDrawImage s;
-  Pattern(s, 100, 80);
+  PatternPicture(s, 100, 80);
   s.SetShape("fisheyebrush");
   s.MouseDown(mbLeft, {}, 40, 40);
   s.MouseMove({}, 40, 40);
@@ -318,7 +292,7 @@ TEST(DistortBrushes, NoRenderingFromASnapshotOfAnEarlierStroke) {
   s.SetShape("polygon");
   s.MouseDown(mbLeft, {}, 10, 10);
   s.MouseUp(mbLeft, {}, 10, 10);
-  auto before = Copy(s.Picture());
+  auto before = Copy24(s.Picture());
   for (const char* tool : {"fisheyebrush", "twistbrush", "zoombrush", "zoomkeepbrush"}) {
     s.SetShape(tool);
     ASSERT_TRUE(s.Stroke.Drawing);
@@ -333,7 +307,7 @@ TEST(DistortBrushes, NoRenderingFromASnapshotOfAnEarlierStroke) {
 
 TEST(DistortBrushes, MovesRepaintOnlyTheOldAndNewSquares) {
   TzelDrawImage s;
-  Pattern(s, 400, 300);
+  PatternPicture(s, 400, 300);
   TRect changed;
   s.SetOnChange([&](const TPictureChange& ch) { changed = ch.Rect; });
   s.SetShape("fisheyebrush");

@@ -17,6 +17,7 @@
 #include "tool_test_support.h"
 
 using namespace vorbel;
+using tool_test::Copy24;
 using tool_test::Diff;
 
 namespace {
@@ -33,13 +34,6 @@ void Pattern(TzelDrawImage& s, int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       s.Picture().SetPixel(x, y, RGB((x * 37 + y * 11) & 255, (x * 5 + y * 29) & 255, 20 + ((x * y + 3 * x) & 63)));
-}
-
-std::unique_ptr<TBitmap> Copy(const TBitmap& b) {
-  auto c = std::make_unique<TBitmap>();
-  c->Assign(b);
-  c->SetPixelFormat(pf24bit);
-  return c;
 }
 
 // Pixels of `rect` of `snap` one to one, white where the rectangle lies outside it.
@@ -90,7 +84,7 @@ std::unique_ptr<TBitmap> Reference(const TBitmap& before, const TBitmap& snap, i
     dst.SetTransparent(true);
     dst.SetTransparentColor(clWhite);
   }
-  auto out = Copy(box ? before : snap);
+  auto out = Copy24(box ? before : snap);
   out->Canvas().Draw(cx - r, cy - r, dst);
   return out;
 }
@@ -114,7 +108,7 @@ TEST(MorphBrushes, EveryToolIsListedAndRendersItsRuleInEveryDirection) {
     for (const TPoint to : ends) {
       TzelDrawImage s;
       Pattern(s, W, H);
-      auto snap = Copy(s.Picture());
+      auto snap = Copy24(s.Picture());
       s.SetShape(tool);
       s.MouseDown(mbLeft, {}, press.X, press.Y);
       s.MouseMove({}, to.X, to.Y);
@@ -137,7 +131,7 @@ TEST(MorphBrushes, VerBoxStretchesTheTenRowsAroundTheCentreOverTheSquare) {
   s.Canvas().FillRect(Rect(0, 0, 256, 256));
   s.Canvas().Brush().SetColor(clBlue);
   s.Canvas().FillRect(Rect(0, 123, 256, 133));
-  auto before = Copy(s.Picture());
+  auto before = Copy24(s.Picture());
   s.SetShape("mbVerBox");
   s.MouseDown(mbLeft, {}, 128, 128);
   s.MouseMove({}, 178, 128);
@@ -159,7 +153,7 @@ TEST(MorphBrushes, HorOvalStraightUpStretchesABandHalfTheDiscWide) {
   s.Canvas().FillRect(Rect(0, 0, 240, 240));
   s.Canvas().Brush().SetColor(clLime);
   s.Canvas().FillRect(Rect(70, 0, 170, 240));
-  auto before = Copy(s.Picture());
+  auto before = Copy24(s.Picture());
   s.SetShape("mbHorOval");
   s.MouseDown(mbLeft, {}, 120, 120);
   s.MouseMove({}, 120, 20);
@@ -191,7 +185,7 @@ TEST(MorphBrushes, SqueezesAndSplitsGetTheRoundedAngleAndUpwardDragsActAsTheirMa
   for (const Case& c : cases) {
     TzelDrawImage s;
     Pattern(s, 120, 110);
-    auto snap = Copy(s.Picture());
+    auto snap = Copy24(s.Picture());
     s.SetShape(c.tool);
     s.MouseDown(mbLeft, {}, 60, 55);
     s.MouseMove({}, c.to.X, c.to.Y);
@@ -203,13 +197,13 @@ TEST(MorphBrushes, SqueezesAndSplitsGetTheRoundedAngleAndUpwardDragsActAsTheirMa
 TEST(MorphBrushes, HorBoxDraggedLeftResamplesTheSquareToItsOwnSize) {
   TzelDrawImage s;
   Pattern(s, 120, 110);
-  auto snap = Copy(s.Picture());
+  auto snap = Copy24(s.Picture());
   s.SetShape("mbHorBox");
   s.MouseDown(mbLeft, {}, 60, 55);
   s.MouseMove({}, 30, 55);  // D = 180: e = R = 30
   TBitmap own(60, 60, pf24bit);
   StretchFiltered(*Cut(*snap, Rect(30, 25, 90, 85)), own, MitchellFilter, 2.0f);
-  auto want = Copy(*snap);
+  auto want = Copy24(*snap);
   want->Canvas().Draw(30, 25, own);
   EXPECT_EQ(Diff(s.Picture(), *want), "");
 }
@@ -218,11 +212,11 @@ TEST(MorphBrushes, BoxesPileUpOvalsAndSqueezesShowOnlyTheLatest) {
   for (size_t t = 0; t < std::size(kMorphTools); ++t) {
     TzelDrawImage s;
     Pattern(s, 120, 110);
-    auto snap = Copy(s.Picture());
+    auto snap = Copy24(s.Picture());
     s.SetShape(kMorphTools[t]);
     s.MouseDown(mbLeft, {}, 60, 55);
     s.MouseMove({}, 100, 60);  // radius 40
-    auto first = Copy(s.Picture());
+    auto first = Copy24(s.Picture());
     s.MouseMove({}, 70, 65);          // radius 14: a smaller square inside the first
     s.MouseMove(ssAlt, 80, 55);       // the centre follows the mouse: (70, 45), same radius and angle
     EXPECT_EQ(s.Stroke.StartPoint, Point(70, 45));
@@ -243,7 +237,7 @@ TEST(MorphBrushes, PressAndReleaseWithoutMoveChangeNothing) {
   for (const char* tool : kMorphTools) {
     TzelDrawImage s;
     Pattern(s, 64, 48);
-    auto before = Copy(s.Picture());
+    auto before = Copy24(s.Picture());
     s.SetShape(tool);
     s.MouseDown(mbLeft, {}, 30, 20);
     s.MouseUp(mbLeft, {}, 30, 20);
@@ -270,13 +264,13 @@ TEST(MorphBrushes, EdgesSmallPicturesAndHugeCoordinates) {
     for (const Case& c : cases) {
       TzelDrawImage s;
       Pattern(s, c.w, c.h);
-      auto snap = Copy(s.Picture());
+      auto snap = Copy24(s.Picture());
       s.SetShape(kMorphTools[t]);
       s.MouseDown(mbLeft, {}, c.press.X, c.press.Y);
       s.MouseMove({}, c.to.X, c.to.Y);
       const int r = std::min(DragRadius(s, c.to.X, c.to.Y), DabRadiusLimit(*snap));
       auto want = c.w > 1 ? Reference(*snap, *snap, c.press.X, c.press.Y, kKinds[t], DegreesOf(c.press, c.to), r)
-                          : Copy(*snap);
+                          : Copy24(*snap);
       EXPECT_EQ(Diff(s.Picture(), *want), "") << kMorphTools[t] << " on " << c.w << "x" << c.h << " to " << c.to.X
                                               << "," << c.to.Y;
       s.MouseUp(mbLeft, {}, c.to.X, c.to.Y);
@@ -295,7 +289,7 @@ TEST(MorphBrushes, NoRenderingWithoutThisStrokesSnapshot) {
   s.SetShape("polygon");
   s.MouseDown(mbLeft, {}, 10, 10);
   s.MouseUp(mbLeft, {}, 10, 10);
-  auto before = Copy(s.Picture());
+  auto before = Copy24(s.Picture());
   for (const char* tool : kMorphTools) {
     s.SetShape(tool);
     ASSERT_TRUE(s.Stroke.Drawing);

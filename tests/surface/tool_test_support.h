@@ -27,14 +27,42 @@ inline std::unique_ptr<TBitmap> Expected(int w, int h, const std::function<void(
   return b;
 }
 
+// A w x h picture with no pure white pixel and neighbours that all differ, so every misplaced
+// pixel shows.
+inline void PatternPicture(TzelDrawImage& s, int w, int h) {
+  s.Picture().SetSize(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      s.Picture().SetPixel(x, y, RGB((x * 37 + y * 11) & 255, (x * 5 + y * 29) & 255, (x * y + 3 * x) & 127));
+}
+
+// A w x h picture all of colour c.
+inline void FillPicture(TzelDrawImage& s, int w, int h, TColor c) {
+  s.Picture().SetSize(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) s.Picture().SetPixel(x, y, c);
+}
+
+// A 24-bit copy of b.
+inline std::unique_ptr<TBitmap> Copy24(const TBitmap& b) {
+  auto c = std::make_unique<TBitmap>();
+  c->Assign(b);
+  c->SetPixelFormat(pf24bit);
+  return c;
+}
+
 // Empty when equal, else the first differing pixel.
 inline std::string Diff(const TBitmap& got, const TBitmap& want) {
   if (got.Width() != want.Width() || got.Height() != want.Height()) return "size differs";
   for (int y = 0; y < got.Height(); ++y)
     for (int x = 0; x < got.Width(); ++x)
-      if (got.GetPixel(x, y) != want.GetPixel(x, y))
-        return "(" + std::to_string(x) + "," + std::to_string(y) + ") is " + ColorToString(got.GetPixel(x, y)) +
-               ", want " + ColorToString(want.GetPixel(x, y));
+      if (got.GetPixel(x, y) != want.GetPixel(x, y)) {
+        // Appended piece by piece: one long chain of + makes GCC 12 warn (-Wrestrict) falsely.
+        std::string d = "(";
+        d += std::to_string(x) + "," + std::to_string(y) + ") is " + ColorToString(got.GetPixel(x, y));
+        d += ", want " + ColorToString(want.GetPixel(x, y));
+        return d;
+      }
   return "";
 }
 

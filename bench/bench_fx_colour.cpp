@@ -2,64 +2,20 @@
 // one pass of a 256-entry byte table over the same rows. Each benchmark reports floor_ratio
 // (its time over the floor's) beside the limit it is held to.
 //
-// The photograph is $VORBEL_PHOTO, by default the SafeLanding wallpaper of Debian's
-// plasma-workspace-wallpapers; without it (or without a JPEG decoder) a generated picture of
-// the same size stands in.
+// The photograph and its generated stand-in come from bench_photo.h.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <functional>
-#include <random>
-#include <string>
+#include <memory>
 
+#include "bench_photo.h"
 #include "effects/zelPaintFX.h"
 #include "platform/bitmap.h"
-#include "platform/picture_io.h"
 
 using namespace vorbel;
+using namespace vorbel::bench;
 
 namespace {
-
-constexpr int kW = 5120, kH = 2880;
-using Clock = std::chrono::steady_clock;
-
-// Smooth gradients with noise on top, so that neighbouring pixels are alike as in a photograph.
-void Generate(TBitmap& bmp) {
-  bmp.SetPixelFormat(pf24bit);
-  bmp.SetSize(kW, kH);
-  std::mt19937 gen(1);
-  for (int y = 0; y < kH; ++y) {
-    uint8_t* p = bmp.ScanLine(y);
-    for (int x = 0; x < kW; ++x, p += 3) {
-      const int n = static_cast<int>(gen() % 24);
-      p[0] = static_cast<uint8_t>((x / 20 + n) & 255);
-      p[1] = static_cast<uint8_t>((y / 12 + n) & 255);
-      p[2] = static_cast<uint8_t>(((x + y) / 32 + n) & 255);
-    }
-  }
-}
-
-bool generated = false;
-
-const TBitmap& Photo() {
-  static TBitmap photo;
-  static bool ready = false;
-  if (!ready) {
-    const char* env = std::getenv("VORBEL_PHOTO");
-    const std::string path = env && *env ? env : "/usr/share/wallpapers/SafeLanding/contents/images/5120x2880.jpg";
-    try {
-      LoadPicture(path, photo);
-    } catch (...) {
-    }
-    photo.SetPixelFormat(pf24bit);
-    generated = photo.Width() < 64 || photo.Height() < 64;
-    if (generated) Generate(photo);
-    ready = true;
-  }
-  return photo;
-}
 
 void LutPass(TBitmap& bmp, const uint8_t (&lut)[256]) {
   const size_t n = static_cast<size_t>(bmp.Width()) * 3;
@@ -69,10 +25,6 @@ void LutPass(TBitmap& bmp, const uint8_t (&lut)[256]) {
   }
 }
 
-double Seconds(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
-
 // The floor: the fastest of a few byte-table passes over a copy of the photograph.
 double FloorSeconds() {
   static const double floor = [] {
@@ -80,14 +32,7 @@ double FloorSeconds() {
     work.Assign(Photo());
     uint8_t lut[256];
     for (int v = 0; v < 256; ++v) lut[v] = static_cast<uint8_t>(255 - v);
-    double best = 1e30;
-    for (int i = 0; i < 7; ++i) {
-      const auto t0 = Clock::now();
-      LutPass(work, lut);
-      benchmark::ClobberMemory();
-      best = std::min(best, Seconds(t0, Clock::now()));
-    }
-    return best;
+    return BestOf(7, [&] { LutPass(work, lut); });
   }();
   return floor;
 }
@@ -104,7 +49,7 @@ void BM_LutFloor(benchmark::State& state) {
     state.SetIterationTime(Seconds(t0, Clock::now()));
   }
   state.counters["floor_ratio"] = 1;
-  state.SetLabel(generated ? "generated picture" : "photograph");
+  state.SetLabel(PhotoLabel());
 }
 BENCHMARK(BM_LutFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -113,24 +58,13 @@ void RunEffect(benchmark::State& state, double limit, const std::function<void(T
                const std::function<void()>& setup) {
   const double floor = FloorSeconds();
   if (setup) setup();
-  TBitmap work;
-  double total = 0;
-  for (auto _ : state) {
-    work.Assign(Photo());
-    const auto t0 = Clock::now();
-    op(work);
-    benchmark::ClobberMemory();
-    const double t = Seconds(t0, Clock::now());
-    state.SetIterationTime(t);
-    total += t;
-  }
-  state.counters["floor_ratio"] = total / static_cast<double>(state.iterations()) / floor;
+  state.counters["floor_ratio"] = TimeOnPhotoCopies(state, op) / floor;
   state.counters["limit"] = limit;
 }
 
 // Src-to-Dst operations write into a picture of the same size, made once.
 std::function<void(TBitmap&)> IntoDst(std::function<void(TBitmap&, TBitmap&)> op) {
-  auto dst = std::make_shared<TBitmap>(kW, kH, pf24bit);
+  auto dst = std::make_shared<TBitmap>(kPhotoW, kPhotoH, pf24bit);
   return [op, dst](TBitmap& src) { op(src, *dst); };
 }
 

@@ -33,18 +33,7 @@ BENCHMARK(BM_MemcpyFloor)->Unit(benchmark::kMillisecond);
 // op on a fresh copy of the photograph each iteration; only op is timed.
 void Measure(benchmark::State& state, const std::function<void(TBitmap&)>& op) {
   const double floor = MemcpyFloorSeconds();
-  TBitmap work;
-  double total = 0;
-  for (auto _ : state) {
-    work.Assign(Photo());
-    const auto t0 = Clock::now();
-    op(work);
-    benchmark::ClobberMemory();
-    const double t = Seconds(t0, Clock::now());
-    state.SetIterationTime(t);
-    total += t;
-  }
-  const double per = total / static_cast<double>(state.iterations());
+  const double per = TimeOnPhotoCopies(state, op);
   state.counters["floor_ratio"] = per / floor;
   state.counters["ns_per_pixel"] = per * 1e9 / (static_cast<double>(Photo().Width()) * Photo().Height());
   state.SetLabel(PhotoLabel());

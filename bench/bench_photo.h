@@ -80,6 +80,24 @@ double BestOf(int runs, F f) {
   return best;
 }
 
+// Runs op on a fresh copy of the photograph each iteration, timing only op (manual time);
+// returns the mean seconds per iteration.
+template <class F>
+double TimeOnPhotoCopies(benchmark::State& state, F&& op) {
+  TBitmap work;
+  double total = 0;
+  for (auto _ : state) {
+    work.Assign(Photo());
+    const auto t0 = Clock::now();
+    op(work);
+    benchmark::ClobberMemory();
+    const double t = Seconds(t0, Clock::now());
+    state.SetIterationTime(t);
+    total += t;
+  }
+  return total / static_cast<double>(state.iterations());
+}
+
 // memcpy of the photograph's bytes: the floor of whole-picture work.
 inline double MemcpyFloorSeconds() {
   static const double floor = [] {

@@ -445,17 +445,27 @@ void TzelPaintFX::TurnRight(TBitmap& Src, TBitmap& Dst) {
   Ensure24(Dst);
   const int W = Src.Width(), H = Src.Height();
   Dst.SetSize(H, W);
-  // Source (x, y) goes to Dst (H - 1 - y, x). A strip of source columns walked down its rows
-  // reads each source row once and fills its Dst rows from the right, one stream per column.
-  constexpr int kStrip = 512;
-  uint8_t* rows[kStrip];
-  for (int x0 = 0; x0 < W; x0 += kStrip) {
-    const int n = std::min(W - x0, kStrip);
-    for (int i = 0; i < n; ++i) rows[i] = Dst.ScanLine(x0 + i);
-    for (int y = 0; y < H; ++y) {
-      const uint8_t* s = Src.ScanLine(y) + 3 * x0;
-      const size_t col = static_cast<size_t>(H - 1 - y) * 3;
-      for (int i = 0; i < n; ++i) CopyPixel(rows[i] + col, s + 3 * i);
+  // Source (x, y) goes to Dst (H - 1 - y, x). Tiles of 8 source rows by 512 columns keep the
+  // rows they read and the Dst rows they fill in the cache (few source rows, so their equal
+  // address offsets cannot crowd one cache set); each Dst row of a tile is filled left to right with
+  // wide copies whose extra byte the next pixel overwrites, the last one a plain copy. The
+  // wide reads stay inside the row: the rightmost source column is read with plain copies.
+  constexpr int kRows = 8, kCols = 512;
+  const uint8_t* from[kRows];
+  for (int x0 = 0; x0 < W; x0 += kCols) {
+    const int x1 = std::min(W, x0 + kCols);
+    for (int y0 = 0; y0 < H; y0 += kRows) {
+      const int ny = std::min(kRows, H - y0);
+      for (int i = 0; i < ny; ++i) from[i] = Src.ScanLine(y0 + i);
+      const size_t col = static_cast<size_t>(H - y0 - ny) * 3;
+      for (int x = x0; x < x1; ++x) {
+        uint8_t* d = Dst.ScanLine(x) + col;
+        const size_t sx = 3 * static_cast<size_t>(x);
+        int i = ny - 1;
+        if (x + 1 < W)
+          for (; i >= 1; --i, d += 3) CopyPixelWide(d, from[i] + sx);
+        for (; i >= 0; --i, d += 3) CopyPixel(d, from[i] + sx);
+      }
     }
   }
 }

@@ -516,5 +516,19 @@ TEST(TurnRight, QuarterTurnClockwiseAndSizesDst) {
   EXPECT_EQ(Bytes(*self), Bytes(dst));
 }
 
+TEST(TurnRight, MatchesThePlainRuleOnRandomPictures) {
+  const int sizes[][2] = {{1, 1}, {1, 5}, {5, 1}, {2, 3}, {63, 64}, {64, 65}, {67, 41}, {130, 71}, {520, 13}};
+  int seed = 0;
+  for (auto [w, h] : sizes) {
+    auto src = Noise(w, h, ++seed);
+    TBitmap dst;
+    FX::TurnRight(*src, dst);
+    ASSERT_EQ(dst.Width(), h);
+    ASSERT_EQ(dst.Height(), w);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(At(dst, h - 1 - y, x), At(*src, x, y)) << w << " x " << h << " at " << x << "," << y;
+  }
+}
+
 }  // namespace
 }  // namespace vorbel

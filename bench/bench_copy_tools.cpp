@@ -4,11 +4,13 @@
 // straight on the canvas in the same run.
 #include <benchmark/benchmark.h>
 
+#include "bench_photo.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "surface/zelDrawImage.h"
 
 using namespace vorbel;
+using vorbel::bench::AlternateMoves;
 
 namespace {
 
@@ -23,13 +25,7 @@ void Prepare(TzelDrawImage& s, const benchmark::State& state) {
 }
 
 void MoveEvents(benchmark::State& state, TzelDrawImage& s) {
-  bool flip = false;
-  for (auto _ : state) {
-    const TPoint p = flip ? kA : kB;
-    flip = !flip;
-    s.MouseMove({}, p.X, p.Y);
-    benchmark::ClobberMemory();
-  }
+  AlternateMoves(state, s, kB, kA);
 }
 
 void BM_RangeSmearMove(benchmark::State& state) {

@@ -14,6 +14,7 @@
 #include "surface/zelDrawImage.h"
 
 using namespace vorbel;
+using vorbel::bench::AlternateMoves;
 using vorbel::bench::Fill;
 
 namespace {
@@ -29,13 +30,7 @@ void MoveEvents(benchmark::State& state, const char* tool) {
   s.Canvas().Pen().SetWidth(50);  // radius of fisheyebrush and half size of the zoom view
   s.SetShape(tool);
   s.MouseDown(mbLeft, {}, kPress.X, kPress.Y);
-  bool flip = false;
-  for (auto _ : state) {
-    const TPoint p = flip ? kA : kB;
-    flip = !flip;
-    s.MouseMove({}, p.X, p.Y);
-    benchmark::ClobberMemory();
-  }
+  AlternateMoves(state, s, kB, kA);
   s.MouseUp(mbLeft, {}, kPress.X, kPress.Y);
 }
 

@@ -11,6 +11,7 @@
 #include "surface/zelDrawImage.h"
 
 using namespace vorbel;
+using vorbel::bench::AlternateMoves;
 using vorbel::bench::Fill;
 
 namespace {
@@ -25,13 +26,7 @@ void MoveEvents(benchmark::State& state, const char* tool) {
   Fill(s.Picture());
   s.SetShape(tool);
   s.MouseDown(mbLeft, {}, kPress.X, kPress.Y);
-  bool flip = false;
-  for (auto _ : state) {
-    const TPoint p = flip ? kA : kB;
-    flip = !flip;
-    s.MouseMove({}, p.X, p.Y);
-    benchmark::ClobberMemory();
-  }
+  AlternateMoves(state, s, kB, kA);
   s.MouseUp(mbLeft, {}, kPress.X, kPress.Y);
 }
 

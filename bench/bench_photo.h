@@ -1,4 +1,4 @@
-// The reference photograph of the benchmarks and timing helpers for ratios measured in the
+// The reference photograph of the benchmarks, timing helpers for ratios measured in the
 // same run. The photograph is $VORBEL_PHOTO, by default the 5120 x 2880 SafeLanding wallpaper
 // of Debian's plasma-workspace-wallpapers; when it cannot be read a generated picture of that
 // size stands in (and the benchmarks label themselves so).
@@ -14,6 +14,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/picture_io.h"
+#include "surface/zelDrawImage.h"
 
 namespace vorbel::bench {
 
@@ -62,6 +63,17 @@ inline void Fill(TBitmap& b) {
   for (int y = 0; y < b.Height(); ++y) {
     uint8_t* row = b.ScanLine(y);
     for (int i = 0; i < b.Width() * b.BytesPerPixel(); ++i) row[i] = static_cast<uint8_t>(i * 7 + y * 13);
+  }
+}
+
+// One mouse move per iteration, to `first`, then `second`, then `first` again and so on.
+inline void AlternateMoves(benchmark::State& state, TzelDrawImage& s, TPoint first, TPoint second) {
+  bool flip = false;
+  for (auto _ : state) {
+    const TPoint p = flip ? second : first;
+    flip = !flip;
+    s.MouseMove({}, p.X, p.Y);
+    benchmark::ClobberMemory();
   }
 }
 

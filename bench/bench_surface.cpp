@@ -5,10 +5,12 @@
 // whose branch does nothing.
 #include <benchmark/benchmark.h>
 
+#include "bench_photo.h"
 #include "platform/canvas.h"
 #include "surface/zelDrawImage.h"
 
 using namespace vorbel;
+using vorbel::bench::AlternateMoves;
 
 namespace {
 
@@ -24,13 +26,7 @@ void MoveEvents(benchmark::State& state, const char* tool) {
   Size(s, state);
   s.SetShape(tool);
   s.MouseDown(mbLeft, {}, kStart.X, kStart.Y);
-  bool flip = false;
-  for (auto _ : state) {
-    const TPoint p = flip ? kA : kB;
-    flip = !flip;
-    s.MouseMove({}, p.X, p.Y);
-    benchmark::ClobberMemory();
-  }
+  AlternateMoves(state, s, kB, kA);
 }
 
 void BM_LineMove(benchmark::State& state) { MoveEvents(state, "line"); }

@@ -661,7 +661,6 @@ TAction ParseEffect(const TArgs& a) {
   };
 }
 
-TAction NotYet(const TArgs&) { throw ParseError{"not available yet"}; }
 
 const std::map<std::string, TParser>& Commands() {
   static const std::map<std::string, TParser> table = {

@@ -156,7 +156,9 @@ TEST(JpegCodec, RoundTripDecodesTo24BitCloseToTheOriginal) {
     other.Assign(src);
     other.SetPixelFormat(pf);
     std::vector<uint8_t> viaCopy = Encode(other, 95);
-    if (pf != pf8bit) EXPECT_EQ(viaCopy, data);
+    if (pf != pf8bit) {
+      EXPECT_EQ(viaCopy, data);
+    }
     TJPEGImage direct;
     direct.SetCompressionQuality(95);
     direct.Compress(other);

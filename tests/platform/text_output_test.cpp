@@ -161,7 +161,9 @@ TEST(TextOut, StylesChangeTheGlyphs) {
   EXPECT_GE(fullRows(strike), 1);
   const int baseline = 5 + plain.Canvas().TextHeight("Hello") - 5;  // well below the letters' middle
   for (int y = 0; y < 40; ++y)
-    if (under.GetPixel(5, y) == clRed && plain.GetPixel(5, y) != clRed) EXPECT_GE(y, baseline - 4) << y;
+    if (under.GetPixel(5, y) == clRed && plain.GetPixel(5, y) != clRed) {
+      EXPECT_GE(y, baseline - 4) << y;
+    }
 }
 
 TEST(TextOut, NothingHappensFarOutsideOrWithAbsurdSizes) {

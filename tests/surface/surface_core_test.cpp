@@ -156,7 +156,9 @@ TEST(SurfaceCore, InvertedOrOutsideRangeCopiesNothing) {
     s.ClipRange();
     EXPECT_EQ(s.FClip.Width(), c.w);
     EXPECT_EQ(s.FClip.Height(), c.h);
-    if (c.w > 0 && c.h > 0) EXPECT_EQ(s.FClip.GetPixel(0, 0), clRed);
+    if (c.w > 0 && c.h > 0) {
+      EXPECT_EQ(s.FClip.GetPixel(0, 0), clRed);
+    }
   }
   // A range partly outside copies its inside part at the right offset.
   s.Canvas().SetPixels(0, 0, clBlue);

@@ -661,7 +661,6 @@ TAction ParseEffect(const TArgs& a) {
   };
 }
 
-
 const std::map<std::string, TParser>& Commands() {
   static const std::map<std::string, TParser> table = {
       {"picture", ParsePicture},

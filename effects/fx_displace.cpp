@@ -52,6 +52,9 @@ inline void ScatterSpan(uint8_t* row, int x0, int x1, const ptrdiff_t* to) {
 // pixels wide keeps the rows it reads and writes in the cache.
 constexpr int kBand = 1024;
 
+// HeightMap scatters each band over up to Amount rows above it: narrower bands stay cached.
+constexpr int kHeightBand = 1024;
+
 // The source rows first down to last (first >= last) move down within their columns, pixel x
 // by shift[x] >= 0 rows; pixels that receive nothing keep their values. Each target row is
 // gathered from the rows above it, bottom-up: those still hold what they held, so this gives
@@ -364,14 +367,31 @@ void TzelPaintFX::HeightMap(TBitmap& Bmp, int Amount) {
     copy.Assign(Bmp);
     from = &copy;
   }
-  for (int x0 = 0; x0 < W; x0 += kBand) {
-    const int x1 = std::min(W, x0 + kBand);
+  // Rows whose every possible target lies inside the picture move each pixel by a tabled
+  // address offset without a check; the few rows near the edge check each target row.
+  const auto [lo, hi] = std::minmax_element(rise, rise + 766);
+  const ptrdiff_t step = Bmp.RowStep();
+  ptrdiff_t to[766];
+  for (int s = 0; s < 766; ++s) to[s] = std::llabs(rise[s]) <= H ? -rise[s] * step : 0;
+  uint8_t* const top = Bmp.ScanLine(0);
+  uint8_t span[3 * kHeightBand];
+  for (int x0 = 0; x0 < W; x0 += kHeightBand) {
+    const int x1 = std::min(W, x0 + kHeightBand);
     for (int y = 0; y < H; ++y) {
       const uint8_t* s = from->ScanLine(y) + 3 * x0;
+      if (y - *hi >= 0 && y - *lo < H) {
+        // The span is read in one copy first: its pixels then come from a buffer whose
+        // addresses do not meet the scattered stores four kilobytes apart.
+        std::memcpy(span, s, 3 * static_cast<size_t>(x1 - x0));
+        s = span;
+        uint8_t* d = Bmp.ScanLine(y) + 3 * x0;
+        for (int x = x0; x < x1; ++x, s += 3, d += 3) CopyPixel(d + to[s[0] + s[1] + s[2]], s);
+        continue;
+      }
       for (int x = x0; x < x1; ++x, s += 3) {
         const int64_t ny = y - rise[s[0] + s[1] + s[2]];
         // Rows below the picture (a negative Amount) are dropped like those above it.
-        if (ny >= 0 && ny < H) CopyPixel(Bmp.ScanLine(static_cast<int>(ny)) + 3 * x, s);
+        if (ny >= 0 && ny < H) CopyPixel(top + ny * step + 3 * x, s);
       }
     }
   }

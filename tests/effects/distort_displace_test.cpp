@@ -400,6 +400,34 @@ TEST(RippleRandom, AmountsOfOneOrLessMoveNothing) {
 
 // ---- HeightMap ----
 
+// HeightMap as written: from a copy, in row order, each pixel raised by its rounded brightness.
+void HeightMapReference(TBitmap& bmp, int amount) {
+  TBitmap c;
+  c.Assign(bmp);
+  const int W = bmp.Width(), H = bmp.Height();
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const uint8_t* p = c.ScanLine(y) + 3 * x;
+      const long double sum = p[0] + p[1] + p[2];
+      const long long ny = y - llrintl(sum / 3 / 255 * amount);
+      if (ny >= 0 && ny < H) Put(bmp, x, static_cast<int>(ny), At(c, x, y));
+    }
+}
+
+TEST(HeightMap, MatchesTheRuleOnRandomPictures) {
+  const int sizes[][2] = {{1, 1}, {1, 9}, {7, 1}, {5, 8}, {31, 40}, {67, 41}};
+  const int amounts[] = {INT_MIN, -300, -7, -1, 1, 3, 10, 50, 255, INT_MAX};
+  int seed = 0;
+  for (auto [w, h] : sizes)
+    for (int a : amounts) {
+      auto fast = Noise(w, h, ++seed);
+      auto plain = Noise(w, h, seed);
+      FX::HeightMap(*fast, a);
+      HeightMapReference(*plain, a);
+      ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << w << " x " << h << " a " << a;
+    }
+}
+
 TEST(HeightMap, AmountZeroChangesNothing) {
   auto bmp = Noise(9, 7, 3);
   const auto before = Bytes(*bmp);

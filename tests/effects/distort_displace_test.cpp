@@ -376,6 +376,22 @@ TEST(RippleTooth, AmountIsHeldAtHalfTheHeightAndBelowZeroMovesNothing) {
   EXPECT_EQ(Bytes(*c), Bytes(*Coded(9, 6)));
 }
 
+TEST(RippleTooth, MatchesTheRuleOnRandomPictures) {
+  const int sizes[][2] = {{1, 1}, {1, 9}, {7, 1}, {5, 8}, {31, 40}, {67, 41}};
+  int seed = 0;
+  for (auto [w, h] : sizes)
+    for (int a : {INT_MIN, -1, 0, 1, 2, 3, 7, 20, INT_MAX}) {
+      auto fast = Noise(w, h, ++seed);
+      auto plain = Noise(w, h, seed);
+      FX::RippleTooth(*fast, a);
+      // The rule in place: source rows bottom-up, pixel x moved down by x mod (b + 1).
+      const int b = std::max(0, std::min(h / 2, a));
+      for (int y = h - 1 - b; y >= 0; --y)
+        for (int x = 0; x < w; ++x) Put(*plain, x, y + x % (b + 1), At(*plain, x, y));
+      ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << w << " x " << h << " a " << a;
+    }
+}
+
 TEST(RippleRandom, MovesEachPixelDownByLessThanTheAmount) {
   const int w = 40, h = 30, b = 5;
   auto bmp = Coded(w, h);

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "../effects/fx_test_util.h"
 #include "platform/bitmap.h"
 #include "platform/host.h"
 #include "surface/effects_table.h"
@@ -15,15 +16,8 @@
 
 namespace vorbel::fxwrap {
 
-inline std::unique_ptr<TBitmap> Noise(int w, int h, uint32_t seed) {
-  std::mt19937 gen(seed);
-  auto bmp = std::make_unique<TBitmap>(w, h, pf24bit);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* p = bmp->ScanLine(y);
-    for (int i = 0; i < w * 3; ++i) p[i] = static_cast<uint8_t>(gen());
-  }
-  return bmp;
-}
+// The engine tests' random picture.
+using fxtest::Noise;
 
 inline std::vector<uint8_t> Bytes(const TBitmap& src) {
   TBitmap b;

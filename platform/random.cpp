@@ -7,12 +7,11 @@ namespace vorbel {
 namespace {
 uint32_t gSeed = DefaultRandSeed;
 
-inline uint32_t Step(uint32_t seed) { return seed * 134775813u + 1u; }
+constexpr uint32_t kMul = 134775813u, kAdd = 1u;
+inline uint32_t Step(uint32_t seed) { return seed * kMul + kAdd; }
 
 // A draw of 0..n-1 from the generator's new state.
-inline int Scale(uint32_t r, int n) {
-  return n <= 0 ? 0 : static_cast<int>((static_cast<uint64_t>(r) * static_cast<uint32_t>(n)) >> 32);
-}
+inline int Scale(uint32_t r, int n) { return RandomDrawAt(r, n); }
 
 uint32_t Next() {
   gSeed = Step(gSeed);
@@ -33,6 +32,16 @@ double RandomReal() { return Next() / 4294967296.0; }
 void Randomize() {
   auto now = std::chrono::steady_clock::now().time_since_epoch();
   gSeed = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+TRandomLeap RandomLeap(uint64_t n) {
+  // Squaring the one-step map halves what is left to do.
+  TRandomLeap result, power{kMul, kAdd};
+  for (; n; n >>= 1) {
+    if (n & 1) result = {power.Mul * result.Mul, power.Mul * result.Add + power.Add};
+    power = {power.Mul * power.Mul, power.Mul * power.Add + power.Add};
+  }
+  return result;
 }
 
 void SetRandSeed(uint32_t seed) { gSeed = seed; }

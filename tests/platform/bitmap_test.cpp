@@ -93,6 +93,22 @@ TEST(Random, FillDrawsTheSameSequenceAsSingleDraws) {
   }
 }
 
+TEST(Random, LeapGivesTheStateAfterThatManyDraws) {
+  for (uint32_t seed : {0u, 1u, 0x9E3779B9u, 0xFFFFFFFFu}) {
+    SetRandSeed(seed);
+    for (uint64_t n = 0; n <= 70; ++n) {
+      ASSERT_EQ(RandomLeap(n).From(seed), RandSeed()) << seed << " after " << n;
+      Random(5);
+    }
+    // A leap of a+b draws is the leap of a followed by the leap of b, for counts beyond 32 bits.
+    const uint64_t a = 0x1234567890ull, b = 0xFEDCBAull;
+    EXPECT_EQ(RandomLeap(a + b).From(seed), RandomLeap(b).From(RandomLeap(a).From(seed)));
+  }
+  SetRandSeed(42);
+  const int draw = Random(1000);
+  EXPECT_EQ(RandomDrawAt(RandSeed(), 1000), draw);
+}
+
 TEST(Random, ZeroRangeAndFixedStart) {
   SetRandSeed(DefaultRandSeed);
   int a = Random(1000);

@@ -43,6 +43,45 @@ struct CopyOptions {
   TColor brush = 0;  // the pattern of other raster operations
 };
 
+// The samples of an axis map, stepped from the first one: sx and the remainder r of the quotient
+// (2d + 1) * sLen / den advance by stepQ and stepR per destination index (go back, mirrored).
+struct TMapStep {
+  int64_t sx, r, stepQ, stepR, den;
+  int srcSize;
+};
+
+// Fills out[0 .. n) from st; with Checked, samples outside the source become -1 and the result
+// says whether any lies inside. The carries follow no pattern a branch predictor could learn:
+// they are added, not branched on.
+template <bool Mirror, bool Checked>
+bool StepMap(int* out, int64_t n, TMapStep st) {
+  bool any = !Checked;
+  int64_t sx = st.sx, r = st.r;
+  for (int64_t i = 0; i < n; ++i) {
+    if constexpr (Checked) {
+      const bool in = sx >= 0 && sx < st.srcSize;
+      out[i] = in ? static_cast<int>(sx) : -1;
+      any |= in;
+    } else {
+      out[i] = static_cast<int>(sx);
+    }
+    if constexpr (Mirror) {
+      sx -= st.stepQ;
+      r -= st.stepR;
+      const bool borrow = r < 0;
+      r += borrow ? st.den : 0;
+      sx -= borrow;
+    } else {
+      sx += st.stepQ;
+      r += st.stepR;
+      const bool carry = r >= st.den;
+      r -= carry ? st.den : 0;
+      sx += carry;
+    }
+  }
+  return any;
+}
+
 // Source index for destination index d: floor((2d + 1) * srcLen / (2 * dstLen)); when the two
 // lengths differ in sign, d counts from the far end. -1 where the source lies outside the source bitmap.
 // Returns the first clipped destination index; fills `map` for the clipped destination range.
@@ -67,29 +106,17 @@ bool AxisMap(int64_t d0, int64_t dLen, int64_t s0, int64_t sLen, int dstSize, in
   const int64_t den = 2 * dLen, stepQ = (2 * sLen) / den, stepR = (2 * sLen) % den;
   __int128 num = static_cast<__int128>(2 * d + 1) * sLen;
   int64_t q = static_cast<int64_t>(num / den), r = static_cast<int64_t>(num % den);
-  bool any = false;
-  for (int64_t x = lo; x < hi; ++x) {
-    int64_t sx = s0 + q;
-    bool in = sx >= 0 && sx < srcSize;
-    map[size_t(x - lo)] = in ? int(sx) : -1;
-    any |= in;
-    if (mirror) {
-      q -= stepQ;
-      r -= stepR;
-      if (r < 0) {
-        r += den;
-        --q;
-      }
-    } else {
-      q += stepQ;
-      r += stepR;
-      if (r >= den) {
-        r -= den;
-        ++q;
-      }
-    }
-  }
-  return any;
+  // The map is monotonic, so when its two ends lie inside the source every entry does.
+  const int64_t n = hi - lo;
+  const int64_t dLast = mirror ? d - (n - 1) : d + (n - 1);
+  const auto sampleAt = [&](int64_t k) { return s0 + static_cast<int64_t>(static_cast<__int128>(2 * k + 1) * sLen / den); };
+  const int64_t sFirst = s0 + q, sLast = sampleAt(dLast);
+  const bool inside = std::min(sFirst, sLast) >= 0 && std::max(sFirst, sLast) < srcSize;
+  const TMapStep st{sFirst, r, stepQ, stepR, den, srcSize};
+  int* out = map.data();
+  // The common case (every sample inside) and each direction get loops of their own.
+  if (inside) return mirror ? StepMap<true, false>(out, n, st) : StepMap<false, false>(out, n, st);
+  return mirror ? StepMap<true, true>(out, n, st) : StepMap<false, true>(out, n, st);
 }
 
 TColor ReadRgb(const uint8_t* row, int x, int bpp) {
@@ -104,15 +131,41 @@ TColor ReadRgb(const uint8_t* row, int x, int bpp) {
 struct Box {
   int64_t x, y, w, h;
 };
+// One axis's map with the arguments it was built from; building it again for the same arguments
+// does nothing.
+struct TAxisMap {
+  std::vector<int> map;
+  int first = 0;
+  bool Build(int64_t d0, int64_t dLen, int64_t s0, int64_t sLen, int dstSize, int srcSize) {
+    const std::array<int64_t, 6> key{d0, dLen, s0, sLen, dstSize, srcSize};
+    if (!valid_ || key != key_) {
+      valid_ = true;
+      key_ = key;
+      any_ = AxisMap(d0, dLen, s0, sLen, dstSize, srcSize, first, map);
+    }
+    return any_;
+  }
+
+ private:
+  std::array<int64_t, 6> key_{};
+  bool valid_ = false, any_ = false;
+};
+
 Box BoxOf(const TRect& r) { return Box{r.Left, r.Top, int64_t(r.Right) - r.Left, int64_t(r.Bottom) - r.Top}; }
 
 void StretchCopy(TBitmap& dst, const Box& dr, const TBitmap& src, const Box& sr, const CopyOptions& o) {
   int64_t dw = dr.w, dh = dr.h, sw = sr.w, sh = sr.h;
   if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
   int x0, y0;
-  std::vector<int> cols, rows;
-  if (!AxisMap(dr.x, dw, sr.x, sw, dst.Width(), src.Width(), x0, cols)) return;
-  if (!AxisMap(dr.y, dh, sr.y, sh, dst.Height(), src.Height(), y0, rows)) return;
+  // Kept between calls: row-by-row callers stretch many rows alike, and would otherwise build
+  // (and allocate) the same column map again for every row.
+  thread_local TAxisMap xs, ys;
+  if (!xs.Build(dr.x, dw, sr.x, sw, dst.Width(), src.Width())) return;
+  if (!ys.Build(dr.y, dh, sr.y, sh, dst.Height(), src.Height())) return;
+  const std::vector<int>& cols = xs.map;
+  const std::vector<int>& rows = ys.map;
+  x0 = xs.first;
+  y0 = ys.first;
   int nx = int(cols.size()), ny = int(rows.size());
   int dbpp = dst.BytesPerPixel(), sbpp = src.BytesPerPixel();
   bool same = &dst == &src;
@@ -174,7 +227,20 @@ void StretchCopy(TBitmap& dst, const Box& dr, const TBitmap& src, const Box& sr,
       if (!invert && !o.keyed && !o.replace) {
         // Plain stretch: three bytes a pixel from the column map.
         if (dbpp == 3) {
-          for (int j = ja; j < jb; ++j) std::memcpy(d + size_t(j) * 3, srow + size_t(cols[j]) * 3, 3);
+          // Four-byte moves, each spare byte overwritten by the next pixel; the last pixel, and
+          // reads of the source's last column (its spare byte may lie past the row), move 3 bytes.
+          // The map is monotonic: the last column's pixels lie at one end of the run.
+          const int lastCol = src.Width() - 1;
+          int wa = ja, wb = jb - 1;
+          while (wa < wb && cols[wa] == lastCol) ++wa;
+          while (wb > wa && cols[wb - 1] == lastCol) --wb;
+          for (int j = ja; j < wa; ++j) std::memcpy(d + size_t(j) * 3, srow + size_t(cols[j]) * 3, 3);
+          for (int j = wa; j < wb; ++j) {
+            uint32_t v;
+            std::memcpy(&v, srow + size_t(cols[j]) * 3, 4);
+            std::memcpy(d + size_t(j) * 3, &v, 4);
+          }
+          for (int j = wb; j < jb; ++j) std::memcpy(d + size_t(j) * 3, srow + size_t(cols[j]) * 3, 3);
         } else {
           for (int j = ja; j < jb; ++j) std::memcpy(d + size_t(j) * 4, srow + size_t(cols[j]) * 4, 3);
         }

@@ -170,6 +170,34 @@ TEST(CanvasCopy, StretchUsesTheCentreSampleRuleAndNegativeSizesMirror) {
   EXPECT_EQ(Chars(dst), Rows({"b", "b", "r", "r"}));
 }
 
+TEST(CanvasCopy, StretchedRowsTakeTheCentreSampleOfEveryColumn) {
+  // One row of distinct colours stretched, shrunk, mirrored and clipped: every written pixel is
+  // the source column floor((2d + 1) * sw / (2 dw)) of its distance d from the far edge when
+  // mirrored; the pixels outside the rectangle keep their colour.
+  std::mt19937 g(11);
+  for (int round = 0; round < 300; ++round) {
+    const int sw = 1 + static_cast<int>(g() % 70), W = 1 + static_cast<int>(g() % 90);
+    TBitmap src(sw, 1, pf24bit), dst(W, 1, pf24bit);
+    for (int x = 0; x < sw; ++x) src.Canvas().SetPixels(x, 0, TColor(0x10000 + x));
+    const int a = static_cast<int>(g() % (W + 20)) - 10, b = static_cast<int>(g() % (W + 20)) - 10;
+    if (a == b) continue;
+    dst.Canvas().StretchDraw(TRect{a, 0, b, 1}, src);
+    const int lo = std::min(a, b), dw = std::abs(b - a);
+    for (int x = 0; x < W; ++x) {
+      TColor want = clWhite;
+      if (x >= lo && x < lo + dw) {
+        const int64_t d = a < b ? x - lo : lo + dw - 1 - x;
+        want = TColor(0x10000 + (2 * d + 1) * sw / (2 * dw));
+      }
+      ASSERT_EQ(dst.Canvas().Pixels(x, 0), want) << sw << " into " << a << ".." << b << " of " << W << " at " << x;
+    }
+    // The same stretch again, onto another row of another picture, gives the same row.
+    TBitmap again(W, 3, pf24bit);
+    again.Canvas().StretchDraw(TRect{a, 2, b, 3}, src);
+    for (int x = 0; x < W; ++x) ASSERT_EQ(again.Canvas().Pixels(x, 2), dst.Canvas().Pixels(x, 0)) << x;
+  }
+}
+
 TEST(CanvasCopy, SameBitmapOverlappingCopies) {
   for (TRect dest : {TRect{1, 1, 5, 4}, TRect{0, 0, 4, 3}}) {
     TBitmap b;

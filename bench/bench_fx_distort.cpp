@@ -154,6 +154,9 @@ template <class F>
 void SrcToDst(benchmark::State& state, F f) {
   auto src = CopyOfPhoto();
   auto dst = CopyOfPhoto();
+  // One call before timing: Dst takes its final size (TurnRight) and its memory is touched, so
+  // the loop measures the operation rather than one reallocation spread over a few iterations.
+  f(*src, *dst);
   for (auto _ : state) {
     f(*src, *dst);
     benchmark::ClobberMemory();

@@ -1,6 +1,7 @@
 // Displacement distortions of TzelPaintFX: whole pixels or rows move to new places, nothing is
 // blended. Offsets that depend on the column only (waves, ripples) or on a colour sum only
-// (height map) are tabled once per call; the wings table their row and column terms.
+// (height map) are tabled once per call; the wings plan the moves of a row once per remainder
+// of the row by the period.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -8,9 +9,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "effects/fx_rows.h"
+#include "effects/fx_turn.h"
 #include "effects/zelPaintFX.h"
 #include "platform/canvas.h"
 #include "platform/random.h"
@@ -33,6 +36,18 @@ inline void CopyPixel(uint8_t* d, const uint8_t* s) {
   d[2] = hi;
 }
 
+// Copies a pixel read with one 4-byte load (the byte after it must be readable) and stored as
+// 2 + 1 bytes. The scatters of the row windows read their source row from its window slot: a
+// row's pixels land in other rows, or on themselves with their own value, so the slot holds the
+// source row all along, and the window's spare byte follows its last slot.
+inline void MovePixel(uint8_t* d, const uint8_t* s) {
+  uint32_t v;
+  std::memcpy(&v, s, 4);
+  const auto lo = static_cast<uint16_t>(v);
+  std::memcpy(d, &lo, 2);
+  d[2] = static_cast<uint8_t>(v >> 16);
+}
+
 // Copies a pixel with one 4-byte move; the byte after it is overwritten with the byte after the
 // source pixel. Loops use it where that byte is written again afterwards.
 inline void CopyPixelWide(uint8_t* d, const uint8_t* s) {
@@ -41,38 +56,80 @@ inline void CopyPixelWide(uint8_t* d, const uint8_t* s) {
   std::memcpy(d, &v, 4);
 }
 
-// Moves pixels x0 .. x1 - 1 of a row to their own address plus to[x] (a whole number of rows
-// down, or 0). The targets lie in this row only at the pixel itself, so the row is read
-// unchanged.
-inline void ScatterSpan(uint8_t* row, int x0, int x1, const ptrdiff_t* to) {
-  for (int x = x0; x < x1; ++x) CopyPixel(row + 3 * x + to[x], row + 3 * x);
+// Bytes a window of rows may take: a quarter of the second-level cache.
+constexpr size_t kWindowBytes = 128 * 1024;
+// Scattered stores land anywhere in the rows a pixel can reach: those rows take less.
+constexpr size_t kScatterBytes = 64 * 1024;
+
+// A window of recent rows of one column band, kept in a contiguous buffer: rows of the bitmap a
+// multiple of four kilobytes apart share cache sets, rows of the window do not. The window slides
+// by moving its newest rows back to the start when it is full.
+class TRowWindow {
+ public:
+  TRowWindow(int keep, size_t rowBytes)
+      : keep_(keep), rows_(2 * static_cast<size_t>(keep) + 32), bytes_(rowBytes), buf_(rows_ * rowBytes + 1) {}
+  // Makes row r the newest slot (rows come in order, one at a time) and returns it; the `keep`
+  // rows before it stay readable at negative multiples of Bytes().
+  uint8_t* Next(int64_t r) {
+    if (first_ < 0) first_ = r;
+    if (static_cast<size_t>(r - first_) >= rows_) {
+      const int64_t from = r - keep_;
+      std::memmove(buf_.data(), Slot(from), static_cast<size_t>(keep_) * bytes_);
+      first_ = from;
+    }
+    return Slot(r);
+  }
+  size_t Bytes() const { return bytes_; }
+
+ private:
+  uint8_t* Slot(int64_t r) { return buf_.data() + static_cast<size_t>(r - first_) * bytes_; }
+  int64_t keep_;
+  size_t rows_, bytes_;
+  std::vector<uint8_t> buf_;
+  int64_t first_ = -1;
+};
+
+// Band rows lie a whole bitmap row apart, too far for the hardware to fetch ahead on its own:
+// windowed loops ask for the row they will need this many rows later.
+constexpr int kAhead = 8;
+inline void Prefetch(const uint8_t* p, size_t bytes) {
+  for (size_t o = 0; o < bytes; o += 64) __builtin_prefetch(p + o);
 }
 
-// Pixels that move within their own column can be moved band by band: a band a few hundred
-// pixels wide keeps the rows it reads and writes in the cache.
-constexpr int kBand = 1024;
-
-// HeightMap scatters each band over up to Amount rows above it: narrower bands stay cached.
-constexpr int kHeightBand = 1024;
+// Column bands for windowed row work: as wide as keeps a window of `rows` rows near `bytes`.
+inline int BandFor(int rows, size_t bytes) {
+  return static_cast<int>(std::clamp<size_t>(bytes / (3 * static_cast<size_t>(rows)), 16, 1024));
+}
 
 // The source rows first down to last (first >= last) move down within their columns, pixel x
-// by shift[x] >= 0 rows; pixels that receive nothing keep their values. Each target row is
-// gathered from the rows above it, bottom-up: those still hold what they held, so this gives
-// what moving the source rows bottom-up gives, with every row written in order.
+// by shift[x] >= 0 rows; pixels that receive nothing keep their values. Band by band, target
+// rows are built top-down: each row's original is kept in a window before it is overwritten, so
+// the rows above it can still be read as they were, and each target row gathers from them.
 void ShiftColumnsDown(TBitmap& Bmp, int64_t first, int64_t last, const std::vector<int>& shift) {
   const int W = Bmp.Width();
-  const auto [lo, hi] = std::minmax_element(shift.begin(), shift.end());
-  const ptrdiff_t step = Bmp.RowStep();
-  std::vector<ptrdiff_t> from(shift.size());
-  for (int x = 0; x < W; ++x) from[x] = 3 * static_cast<ptrdiff_t>(x) - shift[x] * step;
-  for (int64_t r = first + *hi; r >= last + *lo; --r) {
-    uint8_t* row = Bmp.ScanLine(static_cast<int>(r));
-    if (r - *hi >= last && r - *lo <= first) {
-      for (int x = 0; x < W; ++x) CopyPixel(row + 3 * x, row + from[x]);
-    } else {
-      for (int x = 0; x < W; ++x) {
-        const int64_t y = r - shift[x];
-        if (y >= last && y <= first) CopyPixel(row + 3 * x, row + from[x]);
+  const int S = *std::max_element(shift.begin(), shift.end());
+  const int band = BandFor(2 * S + 33, kWindowBytes);
+  std::vector<ptrdiff_t> from(static_cast<size_t>(band));
+  for (int x0 = 0; x0 < W; x0 += band) {
+    const int x1 = std::min(W, x0 + band), n = x1 - x0;
+    const auto [lo, hi] = std::minmax_element(shift.begin() + x0, shift.begin() + x1);
+    TRowWindow win(*hi, 3 * static_cast<size_t>(n));
+    const ptrdiff_t rb = static_cast<ptrdiff_t>(win.Bytes());
+    for (int i = 0; i < n; ++i) from[i] = 3 * static_cast<ptrdiff_t>(i) - shift[x0 + i] * rb;
+    for (int64_t r = last; r <= first + *hi; ++r) {
+      uint8_t* row = Bmp.ScanLine(static_cast<int>(r)) + 3 * x0;
+      if (r + kAhead <= first + *hi) Prefetch(row + kAhead * Bmp.RowStep(), 3 * static_cast<size_t>(n));
+      uint8_t* w = win.Next(r);
+      std::memcpy(w, row, 3 * static_cast<size_t>(n));
+      if (r - *hi >= last && r - *lo <= first) {
+        int i = 0;
+        for (; i + 1 < n; ++i) CopyPixelWide(row + 3 * i, w + from[i]);
+        CopyPixel(row + 3 * i, w + from[i]);
+      } else {
+        for (int i = 0; i < n; ++i) {
+          const int64_t y = r - shift[x0 + i];
+          if (y >= last && y <= first) CopyPixel(row + 3 * i, w + from[i]);
+        }
       }
     }
   }
@@ -123,81 +180,500 @@ constexpr TWingsRule kFlyer{CosRow, FlyerCol, 1, 1, 1, 1, false};
 constexpr TWingsRule kFlipover{SinRow, FlipoverCol, 1, 1, 1, 1, false};
 constexpr TWingsRule kWavy{WavyRow, WavyCol, 1, 1, 1, 1, false};
 
-// How nx is found for the pixels of one column term in one row.
+// How a sum of the two terms is rounded for every pixel of one row.
 enum class TNx : uint8_t { Quick, Exact, Never };
+
+// v rounded to an integer, halves to even, for |v| < 2^51: adding 1.5 * 2^52 leaves no fraction
+// bits, under the default rounding.
+inline double RoundSmall(double v) {
+  constexpr double kShift = 0x1.8p52;
+  return (v + kShift) - kShift;
+}
+
+// Round(|(i + A) + B|) in long double for every integer 0 <= i < w, with a and b the double
+// values of A and B: Quick with that value |i + n| when the double sum c = a + b lies clear of a
+// half-integer by more than the roundings of c and of the long double sums can move it; Never
+// when it is w or more for every i; Exact when only the long double sum tells.
+inline TNx RoundedSum(double a, double b, int w, int64_t& n) {
+  const double c = a + b;
+  if (!(std::fabs(c) < 0x1p40)) {
+    // Far beyond the picture for every i (an infinite term too); NaN goes by the long double rule.
+    return std::fabs(c) > 2.0 * w + 2 ? TNx::Never : TNx::Exact;
+  }
+  const double margin = (w + std::fabs(a) + std::fabs(b) + 1) * 0x1p-48;
+  const double r = RoundSmall(c);
+  if (!(std::fabs(c - r) < 0.5 - margin)) return TNx::Exact;
+  n = static_cast<int64_t>(r);
+  // |i + n| < w for no i.
+  if (n >= w || n <= 1 - 2 * static_cast<int64_t>(w)) return TNx::Never;
+  return TNx::Quick;
+}
+
+// Where the pixels of one column term go in one row: row ny (none when ny < 0), column |x + n|
+// when Quick, else by the long double rule.
+struct TWingsTerm {
+  int64_t n;
+  int ny;
+  TNx how;
+};
+
+// How an interior pixel of a term is moved: not at all, with a four-byte store reaching into the
+// target of its left or right neighbour, or alone.
+enum class TMove : uint8_t { None, Left, Right, Lone };
+
+// A pixel move within a block of a row, packed into 64 bits: the target address less the row's
+// own address in Dst and 3 bx (signed, in the upper 40 bits), and the offset of the source bytes
+// from the byte before the block's first pixel (in the lower 24).
+using TPixelMove = uint64_t;
+constexpr int kFromBits = 24;
+constexpr int64_t kMoveReach = int64_t{1} << (63 - kFromBits);
+
+inline bool Packs(int64_t to, uint32_t from) { return to >= -kMoveReach && to < kMoveReach && from < (1u << kFromBits); }
+inline TPixelMove PackMove(int64_t to, uint32_t from) { return static_cast<uint64_t>(to) << kFromBits | from; }
+
+// A run of pixels of a block that land side by side in one row: its target less the row's own
+// address in Dst and 3 bx, the offset of its first source byte from the block's first pixel, and
+// its length.
+struct TRunMove {
+  uintptr_t to;
+  uint32_t from, bytes;
+};
+
+// n bytes (3 or more) from s to d, which do not overlap, with at most two moves up to 32 bytes.
+inline void CopyFew(uint8_t* d, const uint8_t* s, size_t n) {
+  if (n > 32) {
+    std::memcpy(d, s, n);
+  } else if (n > 16) {
+    uint8_t a[16], b[16];
+    std::memcpy(a, s, 16);
+    std::memcpy(b, s + n - 16, 16);
+    std::memcpy(d, a, 16);
+    std::memcpy(d + n - 16, b, 16);
+  } else if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + n - 8, 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + n - 8, &b, 8);
+  } else if (n > 4) {
+    uint32_t a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 4, 4);
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + n - 4, &b, 4);
+  } else {
+    CopyPixel(d, s);
+  }
+}
+
+// The listed moves of a block, each reading four source bytes: Wide stores all four, else the
+// first three. The loads of four moves come before their stores, so that they need not wait
+// for the store addresses, which come from loads themselves.
+template <bool Wide>
+inline void MoveListed(const TPixelMove* m, const TPixelMove* end, const uint8_t* sp, uintptr_t at) {
+  const auto load = [&](TPixelMove mv, uint8_t*& d, uint32_t& v) {
+    d = reinterpret_cast<uint8_t*>(at + static_cast<uintptr_t>(static_cast<int64_t>(mv) >> kFromBits));
+    std::memcpy(&v, sp + (mv & ((1u << kFromBits) - 1)), 4);
+  };
+  const auto store = [](uint8_t* d, uint32_t v) {
+    if (Wide) {
+      std::memcpy(d, &v, 4);
+    } else {
+      std::memcpy(d, &v, 2);
+      d[2] = static_cast<uint8_t>(v >> 16);
+    }
+  };
+  for (; end - m >= 4; m += 4) {
+    uint8_t* d[4];
+    uint32_t v[4];
+    for (int k = 0; k < 4; ++k) load(m[k], d[k], v[k]);
+    for (int k = 0; k < 4; ++k) store(d[k], v[k]);
+  }
+  for (; m < end; ++m) {
+    uint8_t* d;
+    uint32_t v;
+    load(*m, d, v);
+    store(d, v);
+  }
+}
+
+// Visits x from x0 up to x1 - 1 (or down from x1 - 1 to x0), passing each x with q = x mod P.
+template <class F>
+inline void ForColumns(int x0, int x1, int64_t P, bool backward, F f) {
+  if (x0 >= x1) return;
+  if (!backward) {
+    for (int x = x0, q = static_cast<int>(x0 % P); x < x1; ++x) {
+      f(x, q);
+      if (++q == P) q = 0;
+    }
+  } else {
+    for (int x = x1 - 1, q = static_cast<int>((x1 - 1) % P); x >= x0; --x) {
+      f(x, q);
+      q = q == 0 ? static_cast<int>(P - 1) : q - 1;
+    }
+  }
+}
+
+// Dst's rows get Src's bytes (row padding too, as a whole-bitmap copy would) before the first
+// pixel lands in them; the rows in use stay one contiguous range, so each row is copied once,
+// while it is still in the cache for the moves that follow. Finish copies the rest.
+class TRowsOnDemand {
+ public:
+  TRowsOnDemand(const TBitmap& src, TBitmap& dst, bool all_there)
+      : src_(src), dst_(dst), lo_(0), hi_(all_there ? src.Height() : 0) {}
+  void Need(int a, int b) {  // rows a .. b
+    if (lo_ == hi_) {
+      Copy(a, b + 1);
+      lo_ = a;
+      hi_ = b + 1;
+      return;
+    }
+    if (a < lo_) Copy(a, std::exchange(lo_, a));
+    if (b >= hi_) Copy(std::exchange(hi_, b + 1), b + 1);
+  }
+  void Finish() {
+    if (lo_ == hi_) lo_ = hi_ = 0;
+    Copy(0, lo_);
+    Copy(hi_, src_.Height());
+  }
+
+ private:
+  void Copy(int a, int b) {
+    const size_t n = a < b ? static_cast<size_t>(b - a) * src_.RowStep() : 0;
+    if (n > 0) std::memcpy(dst_.ScanLine(a), src_.ScanLine(a), n);
+  }
+  const TBitmap& src_;
+  TBitmap& dst_;
+  int lo_, hi_;  // rows lo_ .. hi_ - 1 hold Src's bytes or later moves
+};
+
+// How the pixels of one row y move when every column term is quick and no two pixels of the row
+// share a target: pixel x of term q lands at column |x + n[q]| of row y + d[q] (nowhere when
+// d[q] is kNowhere). Columns x0 .. x1 - 1 (the interior) land inside the row for every term;
+// they end one pixel short of the last, whose four-byte read could pass the end of the bitmap.
+// Pixels left and right of them (the edges) go one by one, before and after the interior in
+// the visiting order. A plan made from terms that depend on p = y mod P alone holds for every
+// row ylo <= y < yhi of that remainder.
+struct TWingsPlan {
+  static constexpr int32_t kNowhere = INT32_MIN;
+  enum class TKind : uint8_t { OneRun, Runs, Moves, Plain };
+  int ylo = 0, yhi = 0;
+  int x0 = 0, x1 = 0;
+  int dlo = 0, dhi = 0;  // the pixels land in rows y + dlo .. y + dhi
+  TKind kind = TKind::Moves;
+  std::vector<int32_t> n, d;
+  std::vector<TRunMove> runs;
+  // The `wide` moves of pixels with a run neighbour, then (after a spare slot) those of lone
+  // pixels; the first wideRest and narrowRest of each are those of a row's last block.
+  std::vector<TPixelMove> moves;
+  int wide = 0, wideRest = 0, narrowRest = 0;
+};
+
+// Makes the interior moves of a plan whose n, d, x0 and x1 are set, for blocks of Pe pixels (a
+// multiple of the nq terms' period, or all nq = W terms) in rows stride bytes apart.
+void PlanMoves(TWingsPlan& plan, int Pe, ptrdiff_t stride, std::vector<TMove>& kind, std::vector<int64_t>& at) {
+  const int nq = static_cast<int>(plan.n.size());
+  // at[q]: where pixel 0 of term q would land, relative to its own row; kind[q]: how it moves.
+  // Pixels that land side by side (a term and the one before it of the same target row and n)
+  // form runs; in blocks that begin at multiples of Pe (pixel j of term j mod nq), every term
+  // without a left neighbour starts one, and so does pixel 0.
+  kind.resize(nq);
+  at.resize(nq);
+  int lone = 0;
+  bool packs = true;
+  for (int q = 0; q < nq; ++q) {
+    const int ql = q == 0 ? nq - 1 : q - 1, qr = q == nq - 1 ? 0 : q + 1;
+    const bool lands = plan.d[q] != TWingsPlan::kNowhere;
+    const bool left = lands && plan.d[ql] == plan.d[q] && plan.n[ql] == plan.n[q];
+    const bool right = lands && plan.d[qr] == plan.d[q] && plan.n[qr] == plan.n[q];
+    kind[q] = !lands ? TMove::None : left ? TMove::Left : right ? TMove::Right : TMove::Lone;
+    at[q] = lands ? plan.d[q] * static_cast<int64_t>(stride) + 3 * static_cast<int64_t>(plan.n[q]) : 0;
+    packs = packs && Packs(at[q] - 1, 0) && Packs(at[q] + 3 * static_cast<int64_t>(Pe), 3 * Pe);
+    lone += !left;
+  }
+  const int nruns = Pe / nq * lone + (kind[0] == TMove::Left);
+  if (nruns == 1) {
+    plan.kind = TWingsPlan::TKind::OneRun;
+    return;
+  }
+  if (Pe >= 4 * nruns) {
+    // Long runs: each a copy of whole bytes, in blocks at multiples of Pe.
+    plan.kind = TWingsPlan::TKind::Runs;
+    plan.runs.clear();
+    for (int j = 0, q = 0; j < Pe; ++j) {
+      if (j > 0 && kind[q] == TMove::Left) {
+        plan.runs.back().bytes += 3;
+      } else if (kind[q] != TMove::None) {
+        plan.runs.push_back(TRunMove{static_cast<uintptr_t>(at[q] + 3 * j), static_cast<uint32_t>(3 * j), 3});
+      }
+      if (++q == nq) q = 0;
+    }
+    return;
+  }
+  // Short runs, pixel by pixel: a pixel with a run neighbour is moved with one four-byte store
+  // whose extra byte falls on that neighbour's target and gets the neighbour's own byte (the
+  // store begins one byte early for a left neighbour); lone pixels take a plain copy. This holds
+  // for c0 = x0 + 1 <= x < c1 = x1 - 1, where both neighbours land inside the row. The blocks
+  // begin at c0, pixel j of a block being of term (c0 + j) mod nq; the last block of a row,
+  // of (c1 - c0) mod Pe pixels, takes the first wideRest and narrowRest moves.
+  plan.kind = TWingsPlan::TKind::Moves;
+  const int c0 = plan.x0 + 1, c1 = std::max(plan.x1 - 1, c0), rest = (c1 - c0) % Pe;
+  int nw = 0, nn = 0;
+  for (int q = 0; q < nq; ++q) {
+    nw += kind[q] == TMove::Left || kind[q] == TMove::Right;
+    nn += kind[q] == TMove::Lone;
+  }
+  nw *= Pe / nq;
+  nn *= Pe / nq;
+  plan.moves.resize(nw + nn + 2);
+  plan.wide = nw;
+  TPixelMove* wide = plan.moves.data();
+  TPixelMove* narrow = wide + nw + 1;
+  // Moves beyond the packed reach (pictures of gigabytes) go one by one.
+  if (!packs) {
+    plan.kind = TWingsPlan::TKind::Plain;
+    return;
+  }
+  for (int j = 0, q = c0 % nq, iw = 0, in = 0; j < Pe; ++j) {
+    if (j == rest) {
+      plan.wideRest = iw;
+      plan.narrowRest = in;
+    }
+    const TMove k = kind[q];
+    const uint32_t from = 3 * j + 1 - (k == TMove::Left);
+    // Both slots are written: each list has a spare slot after it.
+    wide[iw] = narrow[in] = PackMove(at[q] + from - 1, from);
+    iw += k == TMove::Left || k == TMove::Right;
+    in += k == TMove::Lone;
+    if (++q == nq) q = 0;
+  }
+}
+
+// Moves row y of Src by its plan, in the visiting order (see TWingsPlan).
+void RunPlan(const TWingsPlan& plan, const TBitmap& Src, TBitmap& Dst, int y, int64_t P, int Pe, bool backward) {
+  const int W = Src.Width(), x0 = plan.x0, x1 = plan.x1;
+  const uint8_t* s = Src.ScanLine(y);
+  const uintptr_t row = reinterpret_cast<uintptr_t>(Dst.ScanLine(y));
+  const auto edge = [&](int x, int q) {
+    if (plan.d[q] == TWingsPlan::kNowhere) return;
+    const int64_t nx = std::abs(x + static_cast<int64_t>(plan.n[q]));
+    if (nx < W) CopyPixel(Dst.ScanLine(y + plan.d[q]) + 3 * nx, s + 3 * x);
+  };
+  // Interior pixels a .. e - 1 one by one.
+  const auto inOrder = [&](int a, int e) {
+    ForColumns(a, e, P, backward, [&](int x, int q) {
+      if (plan.d[q] == TWingsPlan::kNowhere) return;
+      CopyPixel(Dst.ScanLine(y + plan.d[q]) + 3 * (x + static_cast<ptrdiff_t>(plan.n[q])), s + 3 * x);
+    });
+  };
+  // The blocks of Pe pixels (bx a multiple of Pe) that meet columns a .. e - 1, each given the
+  // part of 0 .. Pe - 1 that lies there. The interior's pixels share no target, so the order of
+  // the moves within it does not matter.
+  const auto forBlocks = [&](int a, int e, auto f) {
+    for (int bx = a / Pe * Pe; bx < e; bx += Pe) {
+      f(s + 3 * static_cast<size_t>(bx), row + 3 * static_cast<uintptr_t>(bx), std::max(a - bx, 0), std::min(e - bx, Pe));
+    }
+  };
+  const auto interior = [&] {
+    if (x0 >= x1) return;
+    switch (plan.kind) {
+      case TWingsPlan::TKind::OneRun: {
+        const size_t b = 3 * static_cast<size_t>(x0);
+        CopyFew(Dst.ScanLine(y + plan.d[0]) + 3 * static_cast<ptrdiff_t>(plan.n[0]) + b, s + b,
+                3 * static_cast<size_t>(x1 - x0));
+        break;
+      }
+      case TWingsPlan::TKind::Runs:
+        forBlocks(x0, x1, [&](const uint8_t* sp, uintptr_t at, int ja, int jb) {
+          const uint32_t a = 3 * ja, e = 3 * jb;
+          for (const TRunMove& m : plan.runs) {
+            const uint32_t ra = std::max(m.from, a), re = std::min(m.from + m.bytes, e);
+            if (ra < re) CopyFew(reinterpret_cast<uint8_t*>(m.to + at) + (ra - m.from), sp + ra, re - ra);
+          }
+        });
+        break;
+      case TWingsPlan::TKind::Plain:
+        inOrder(x0, x1);
+        break;
+      case TWingsPlan::TKind::Moves: {
+        const int c0 = x0 + 1, c1 = std::max(x1 - 1, c0);
+        const TPixelMove* wide = plan.moves.data();
+        const TPixelMove* narrow = wide + plan.wide + 1;
+        const TPixelMove* narrowEnd = plan.moves.data() + plan.moves.size() - 1;
+        inOrder(x0, std::min(c0, x1));
+        int bx = c0;
+        for (; bx + Pe <= c1; bx += Pe) {
+          const uint8_t* sp = s + 3 * static_cast<size_t>(bx) - 1;
+          const uintptr_t at = row + 3 * static_cast<uintptr_t>(bx);
+          MoveListed<true>(wide, narrow - 1, sp, at);
+          MoveListed<false>(narrow, narrowEnd, sp, at);
+        }
+        if (bx < c1) {
+          const uint8_t* sp = s + 3 * static_cast<size_t>(bx) - 1;
+          const uintptr_t at = row + 3 * static_cast<uintptr_t>(bx);
+          MoveListed<true>(wide, wide + plan.wideRest, sp, at);
+          MoveListed<false>(narrow, narrow + plan.narrowRest, sp, at);
+        }
+        inOrder(c1, x1);
+        break;
+      }
+    }
+  };
+  if (!backward) {
+    ForColumns(0, x0, P, false, edge);
+    interior();
+    ForColumns(x1, W, P, false, edge);
+  } else {
+    ForColumns(x1, W, P, true, edge);
+    interior();
+    ForColumns(0, x0, P, true, edge);
+  }
+}
+
+// Column terms repeat every P pixels; rows are moved in blocks of a multiple of P at least this
+// wide, so that short periods still give long inner loops.
+constexpr int kWingsBlock = 256;
+
+// Plans kept per remainder p take at most this many bytes in all.
+constexpr size_t kWingsPlanBytes = size_t{16} << 20;
 
 void Wings(TBitmap& Src, TBitmap& Dst, extended T, int Period, const TWingsRule& rule) {
   Ensure24(Src);
-  Dst.Assign(Src);
   const int W = Src.Width(), H = Src.Height();
-  // Period 0 has no remainders: nothing moves.
-  if (IsEmpty(Src) || Period == 0) return;
+  // Reading and writing one bitmap: every pixel goes by the rule in order, plain copies only.
+  const bool alias = &Src == &Dst;
   // For x, y >= 0 the remainders by Period and by |Period| are the same.
-  const int64_t P = std::abs(static_cast<int64_t>(Period));
-  const int nq = static_cast<int>(std::min<int64_t>(P, W));
+  const int64_t P = Period == 0 ? 1 : std::abs(static_cast<int64_t>(Period));
+  const int nq = static_cast<int>(std::clamp<int64_t>(P, 1, std::max(W, 1)));
+  const int Pe = P >= W ? nq : static_cast<int>(P * ((kWingsBlock + P - 1) / P));
   std::vector<extended> col(nq);
-  for (int q = 0; q < nq; ++q) col[q] = rule.Col(T, q);
+  std::vector<double> colX(nq), colY(nq);
+  std::vector<TWingsTerm> term(nq);
+  // Rows of one remainder repeat only when P < H.
+  const bool keep = !alias && P < H && static_cast<size_t>(P) * (16 * nq + 32 * static_cast<size_t>(Pe)) <= kWingsPlanBytes;
+  std::vector<TWingsPlan> plans(keep ? P : 0);
+  TWingsPlan once;
+  std::vector<TMove> kinds;
+  std::vector<int64_t> starts;
 
-  // Per row and column term: the target row (or none), and nx = |x + dn| where the sum of the
-  // two terms lies clear of a half-integer by more than the long double rounding of x + terms
-  // can move it (any x of the row); other terms take the rule pixel by pixel.
-  std::vector<uint8_t*> target(nq);
-  std::vector<int64_t> dn(nq);
-  std::vector<TNx> how(nq);
+  // A Dst of Src's size and format keeps its buffer and takes Src's rows as they are needed;
+  // otherwise it becomes a whole copy first.
+  const bool onDemand = !alias && Dst.Width() == W && Dst.Height() == H && Dst.PixelFormat() == pf24bit &&
+                        Dst.RowStep() == Src.RowStep();
+  if (onDemand) {
+    Dst.SetTransparent(Src.Transparent());
+    Dst.SetTransparentColor(Src.TransparentColor());
+    Dst.MarkAllChanged();
+  } else {
+    Dst.Assign(Src);
+  }
+  TRowsOnDemand rows(Src, Dst, !onDemand);
+  // Period 0 has no remainders: nothing moves.
+  if (IsEmpty(Src) || Period == 0) {
+    rows.Finish();
+    return;
+  }
+  for (int q = 0; q < nq; ++q) {
+    col[q] = rule.Col(T, q);
+    colX[q] = static_cast<double>(rule.XC * col[q]);
+    colY[q] = static_cast<double>(rule.YC * col[q]);
+  }
+  // The rules move ny by sign times the move of nx.
+  const int sign = rule.XC * rule.YC;
+  const bool linked = rule.YR == sign * rule.XR;
+
   for (int i = 0; i < H; ++i) {
     const int y = rule.Backward ? H - 1 - i : i;
-    const extended ry = rule.Row(T, y % P);
-    const extended B = rule.XR * ry;
+    const int p = static_cast<int>(y % P);
+    if (keep && y >= plans[p].ylo && y < plans[p].yhi) {
+      const TWingsPlan& plan = plans[p];
+      rows.Need(y + plan.dlo, y + plan.dhi);
+      RunPlan(plan, Src, Dst, y, P, Pe, rule.Backward);
+      continue;
+    }
+    const extended ry = rule.Row(T, p);
+    const extended B = rule.XR * ry, R = rule.YR * ry;
+    const double b = static_cast<double>(B), r = static_cast<double>(R);
+    // quick: nx = |x + n| for every term; distinct: ny = y + sign n for every term that lands,
+    // so no two pixels of the row share a target; fixed: every term lands, in a row y + d with
+    // d depending on p alone.
+    bool quick = !alias, distinct = true, fixed = true;
+    int top = H, bottom = -1;
+    int64_t lo = 0, hi = W - 1;
     for (int q = 0; q < nq; ++q) {
-      const extended A = rule.XC * col[q];
-      const int64_t ny = AbsRoundIndex((static_cast<extended>(y) + rule.YR * ry) + rule.YC * col[q], H);
-      target[q] = ny < 0 ? nullptr : Dst.ScanLine(static_cast<int>(ny));
-      const double a = static_cast<double>(A), b = static_cast<double>(B), c = a + b;
-      if (!(std::fabs(c) < 0x1p40)) {
-        // Far beyond the picture for every x (an infinite term too); NaN goes by the rule.
-        how[q] = std::fabs(c) > 2.0 * W + 2 ? TNx::Never : TNx::Exact;
+      TWingsTerm& t = term[q];
+      const double a = colX[q], c = a + b, n = RoundSmall(c);
+      if (linked && std::fabs(c) < 0x1p40 &&
+          std::fabs(c - n) < 0.5 - (std::max(W, H) + std::fabs(a) + std::fabs(b) + 1) * 0x1p-48) {
+        // Both sums are quick (the y sum is sign times the x sum in double as well).
+        t.n = static_cast<int64_t>(n);
+        const int64_t ny = std::abs(y + sign * t.n);
+        t.how = t.n < W && t.n > 1 - 2 * static_cast<int64_t>(W) && ny < H ? TNx::Quick : TNx::Never;
+        t.ny = t.how == TNx::Quick ? static_cast<int>(ny) : -1;
+      } else {
+        int64_t m = 0;
+        switch (RoundedSum(r, colY[q], H, m)) {
+          case TNx::Quick:
+            t.ny = std::abs(y + m) < H ? static_cast<int>(std::abs(y + m)) : -1;
+            // A folded row depends on y.
+            if (y + m < 0) fixed = false;
+            break;
+          case TNx::Never: t.ny = -1; break;
+          default:
+            t.ny = static_cast<int>(AbsRoundIndex((static_cast<extended>(y) + R) + rule.YC * col[q], H));
+            fixed = false;
+        }
+        t.how = t.ny < 0 ? TNx::Never : RoundedSum(colX[q], b, W, t.n);
+      }
+      if (t.how == TNx::Never) {
+        t.ny = -1;
+        fixed = false;
         continue;
       }
-      const double margin = (W + std::fabs(a) + std::fabs(b) + 1) * 0x1p-48;
-      const double n = std::nearbyint(c);
-      if (std::fabs(c - n) < 0.5 - margin) {
-        how[q] = TNx::Quick;
-        dn[q] = static_cast<int64_t>(n);
-      } else {
-        how[q] = TNx::Exact;
+      top = std::min(top, t.ny);
+      bottom = std::max(bottom, t.ny);
+      if (t.how == TNx::Exact) {
+        quick = false;
+        continue;
       }
+      lo = std::max(lo, -t.n);
+      hi = std::min(hi, W - t.n);
+      if (t.ny != y + sign * t.n) distinct = false;
     }
-    const uint8_t* s = Src.ScanLine(y);
-    const auto visit = [&](int x, int q) {
-      uint8_t* d = target[q];
-      if (!d) return;
-      int64_t nx;
-      switch (how[q]) {
-        case TNx::Quick:
-          nx = std::abs(x + dn[q]);
-          if (nx >= W) return;
-          break;
-        case TNx::Exact:
-          nx = AbsRoundIndex((static_cast<extended>(x) + rule.XC * col[q]) + B, W);
-          if (nx < 0) return;
-          break;
-        default:
-          return;
-      }
-      CopyPixel(d + 3 * nx, s + 3 * x);
-    };
-    if (!rule.Backward) {
-      for (int x = 0, q = 0; x < W; ++x) {
-        visit(x, q);
-        if (++q == P) q = 0;
-      }
-    } else {
-      for (int x = W - 1, q = static_cast<int>((W - 1) % P); x >= 0; --x) {
-        visit(x, q);
-        q = q == 0 ? static_cast<int>(P - 1) : q - 1;
-      }
+    if (bottom < 0) continue;
+    rows.Need(top, bottom);
+
+    if (!quick || !distinct) {
+      const uint8_t* s = Src.ScanLine(y);
+      ForColumns(0, W, P, rule.Backward, [&](int x, int q) {
+        const TWingsTerm& t = term[q];
+        if (t.ny < 0) return;
+        const int64_t nx = t.how == TNx::Quick ? std::abs(x + t.n)
+                                               : AbsRoundIndex((static_cast<extended>(x) + rule.XC * col[q]) + B, W);
+        if (nx >= 0 && nx < W) CopyPixel(Dst.ScanLine(t.ny) + 3 * nx, s + 3 * x);
+      });
+      continue;
     }
+
+    TWingsPlan& plan = keep && fixed ? plans[p] : once;
+    plan.n.resize(nq);
+    plan.d.resize(nq);
+    for (int q = 0; q < nq; ++q) {
+      plan.n[q] = static_cast<int32_t>(term[q].n);
+      plan.d[q] = term[q].ny < 0 ? TWingsPlan::kNowhere : term[q].ny - y;
+    }
+    if (lo >= hi) lo = hi = 0;
+    plan.x0 = static_cast<int>(lo);
+    plan.x1 = static_cast<int>(hi);
+    plan.dlo = top - y;
+    plan.dhi = bottom - y;
+    // The rows for which every term lands.
+    plan.ylo = y - top;
+    plan.yhi = H - (bottom - y);
+    PlanMoves(plan, Pe, Dst.RowStep(), kinds, starts);
+    RunPlan(plan, Src, Dst, y, P, Pe, rule.Backward);
   }
+  rows.Finish();
 }
 
 }  // namespace
@@ -324,76 +800,153 @@ void TzelPaintFX::RippleTooth(TBitmap& Bmp, int Amount) {
   ShiftColumnsDown(Bmp, H - 1 - b, 0, shift);
 }
 
+namespace {
+
+// to[j] = 3 j - Random(b) rb for the pixels of a band row, the generator's state after j draws
+// being m[j] rs + c[j]. 32-bit products in a plain loop, built also for AVX2 where the processor
+// has it (four times the lanes). The window is never larger than the picture, so Random(b) rb
+// stays well inside 32 bits.
+__attribute__((target_clones("avx2", "default")))
+void RippleTargets(const uint32_t* m, const uint32_t* c, uint32_t rs, int b, int32_t rb, int32_t* to, int n) {
+  for (int j = 0; j < n; ++j) {
+    const uint32_t state = m[j] * rs + c[j];
+    const auto draw = static_cast<int32_t>((static_cast<uint64_t>(state) * static_cast<uint32_t>(b)) >> 32);
+    to[j] = 3 * j - draw * rb;
+  }
+}
+
+}  // namespace
+
 void TzelPaintFX::RippleRandom(TBitmap& Bmp, int Amount) {
   Ensure24(Bmp);
   Randomize();
+  fx::RippleWithDraws(Bmp, Amount);
+}
+
+void fx::RippleWithDraws(TBitmap& Bmp, int Amount) {
   if (IsEmpty(Bmp)) return;
   const int W = Bmp.Width(), H = Bmp.Height();
   // A negative Amount moves nothing, like 0 (the draws still happen).
   const int b = std::max(0, std::min(H / 2, Amount));
-  const ptrdiff_t step = Bmp.RowStep();
-  // The draws of a few rows at a time (row by row, pixel by pixel: pixel 0 stays in place,
-  // after each pixel the next one's offset is drawn), then those rows band by band.
-  constexpr int kRows = 8;
-  std::vector<int> draws(static_cast<size_t>(W));
-  std::vector<ptrdiff_t> to(static_cast<size_t>(W) * kRows);
-  for (int top = H - 1 - b; top >= 0; top -= kRows) {
-    const int rows = std::min(kRows, top + 1);
-    for (int r = 0; r < rows; ++r) {
-      RandomFill(b, draws.data(), draws.size());
-      ptrdiff_t* t = to.data() + static_cast<size_t>(r) * W;
-      t[0] = 0;
-      for (int x = 1; x < W; ++x) t[x] = draws[x - 1] * step;
+  // Source rows first down to 0, each making W draws: pixel 0 stays in place, after each pixel
+  // the next one's offset is drawn.
+  const int first = H - 1 - b, rows = first + 1;
+  const uint32_t start = RandSeed();
+  SetRandSeed(RandomLeap(static_cast<uint64_t>(rows) * W).From(start));
+  const int S = b - 1;  // the largest offset Random(b) gives
+  if (S <= 0) return;
+  // The state a row starts from, and the state after x of its draws as a map of that start.
+  std::vector<uint32_t> rowStart(static_cast<size_t>(rows));
+  const TRandomLeap perRow = RandomLeap(W);
+  for (int i = 0; i < rows; ++i) rowStart[i] = i == 0 ? start : perRow.From(rowStart[i - 1]);
+  std::vector<uint32_t> mul(static_cast<size_t>(W)), add(static_cast<size_t>(W));
+  for (int x = 0; x < W; ++x) {
+    const TRandomLeap leap = RandomLeap(x);
+    mul[x] = leap.Mul;
+    add[x] = leap.Add;
+  }
+  // Band by band, bottom-up: the target rows a source row can reach (itself and the S below it)
+  // live in a window; a row goes back to the picture once no source row left can reach it.
+  const int band = BandFor(S + 1, kScatterBytes);
+  std::vector<int32_t> to(static_cast<size_t>(band));
+  for (int x0 = 0; x0 < W; x0 += band) {
+    const int x1 = std::min(W, x0 + band), n = x1 - x0;
+    const size_t bytes = 3 * static_cast<size_t>(n);
+    TRowWindow win(S, bytes);
+    const int32_t rb = static_cast<int32_t>(win.Bytes());
+    // Window slots count rows from the bottom: row r is slot first + S - r.
+    int64_t k = 0;
+    for (int r = first + S; r > first; --r, ++k) std::memcpy(win.Next(k), Bmp.ScanLine(r) + 3 * x0, bytes);
+    uint8_t* w = nullptr;
+    const uint32_t* m = mul.data() + x0;
+    const uint32_t* c = add.data() + x0;
+    for (int i = 0; i < rows; ++i, ++k) {
+      const int y = first - i;
+      w = win.Next(k);
+      const uint8_t* src = Bmp.ScanLine(y) + 3 * x0;
+      if (y >= kAhead) Prefetch(src - kAhead * Bmp.RowStep(), bytes);
+      std::memcpy(w, src, bytes);
+      RippleTargets(m, c, rowStart[i], b, rb, to.data(), n);
+      if (x0 == 0) to[0] = 0;
+      #pragma GCC unroll 4
+      for (int j = 0; j < n; ++j) MovePixel(w + to[j], w + 3 * j);
+      std::memcpy(Bmp.ScanLine(y + S) + 3 * x0, w - S * rb, bytes);
     }
-    for (int x0 = 0; x0 < W; x0 += kBand) {
-      const int x1 = std::min(W, x0 + kBand);
-      for (int r = 0; r < rows; ++r) ScatterSpan(Bmp.ScanLine(top - r), x0, x1, to.data() + static_cast<size_t>(r) * W);
-    }
+    // Rows S - 1 .. 0 are still in the window.
+    for (int r = S - 1; r >= 0; --r) std::memcpy(Bmp.ScanLine(r) + 3 * x0, w - r * rb, bytes);
   }
 }
 
+namespace {
+
+// The sum of the three channels of each of n pixels; built also for AVX2, where the processor has
+// it (the compiler sorts the channels with byte shuffles).
+__attribute__((target_clones("avx2", "default")))
+void ChannelSums(const uint8_t* p, uint16_t* out, int n) {
+  for (int j = 0; j < n; ++j) out[j] = static_cast<uint16_t>(p[3 * j] + p[3 * j + 1] + p[3 * j + 2]);
+}
+
+}  // namespace
+
 void TzelPaintFX::HeightMap(TBitmap& Bmp, int Amount) {
   Ensure24(Bmp);
-  if (IsEmpty(Bmp)) return;
+  // Amount 0 moves every pixel onto itself.
+  if (IsEmpty(Bmp) || Amount == 0) return;
   const int W = Bmp.Width(), H = Bmp.Height();
   // The rise depends on the channel sum only.
   int64_t rise[766];
   for (int s = 0; s < 766; ++s) rise[s] = Round(static_cast<extended>(s) / 3 / 255 * Amount);
-  // Rising pixels land in rows already read (in row order), so for Amount >= 0 the picture is
-  // its own copy; a negative Amount sinks them into rows still to come and needs the copy.
-  TBitmap copy;
-  const TBitmap* from = &Bmp;
   if (Amount < 0) {
+    // Sinking pixels land in rows still to come: they are read from a copy. Rows below the
+    // picture are dropped like those above it.
+    TBitmap copy;
     copy.Assign(Bmp);
-    from = &copy;
-  }
-  // Rows whose every possible target lies inside the picture move each pixel by a tabled
-  // address offset without a check; the few rows near the edge check each target row.
-  const auto [lo, hi] = std::minmax_element(rise, rise + 766);
-  const ptrdiff_t step = Bmp.RowStep();
-  ptrdiff_t to[766];
-  for (int s = 0; s < 766; ++s) to[s] = std::llabs(rise[s]) <= H ? -rise[s] * step : 0;
-  uint8_t* const top = Bmp.ScanLine(0);
-  uint8_t span[3 * kHeightBand];
-  for (int x0 = 0; x0 < W; x0 += kHeightBand) {
-    const int x1 = std::min(W, x0 + kHeightBand);
     for (int y = 0; y < H; ++y) {
-      const uint8_t* s = from->ScanLine(y) + 3 * x0;
-      if (y - *hi >= 0 && y - *lo < H) {
-        // The span is read in one copy first: its pixels then come from a buffer whose
-        // addresses do not meet the scattered stores four kilobytes apart.
-        std::memcpy(span, s, 3 * static_cast<size_t>(x1 - x0));
-        s = span;
-        uint8_t* d = Bmp.ScanLine(y) + 3 * x0;
-        for (int x = x0; x < x1; ++x, s += 3, d += 3) CopyPixel(d + to[s[0] + s[1] + s[2]], s);
-        continue;
-      }
-      for (int x = x0; x < x1; ++x, s += 3) {
+      const uint8_t* s = copy.ScanLine(y);
+      for (int x = 0; x < W; ++x, s += 3) {
         const int64_t ny = y - rise[s[0] + s[1] + s[2]];
-        // Rows below the picture (a negative Amount) are dropped like those above it.
-        if (ny >= 0 && ny < H) CopyPixel(top + ny * step + 3 * x, s);
+        if (ny >= 0 && ny < H) CopyPixel(Bmp.ScanLine(static_cast<int>(ny)) + 3 * x, s);
       }
     }
+    return;
+  }
+  // Rising pixels land in the rows just read, at most K above: band by band, in row order, those
+  // rows live in a window, and a row goes back to the picture once no row left can reach it.
+  const int K = static_cast<int>(std::min<int64_t>(*std::max_element(rise, rise + 766), H - 1));
+  const int band = BandFor(K + 1, kScatterBytes);
+  const ptrdiff_t step = Bmp.RowStep();
+  ptrdiff_t to[766];
+  std::vector<uint16_t> sums(static_cast<size_t>(band));
+  for (int x0 = 0; x0 < W; x0 += band) {
+    const int n = std::min(W, x0 + band) - x0;
+    const size_t bytes = 3 * static_cast<size_t>(n);
+    TRowWindow win(K, bytes);
+    const ptrdiff_t rb = static_cast<ptrdiff_t>(win.Bytes());
+    // Rises beyond K leave the picture from every row: the rows before K skip them, and in the
+    // last row (K capped at H - 1) their entry moves the pixel onto itself, which changes nothing.
+    for (int s = 0; s < 766; ++s) to[s] = rise[s] <= K ? -rise[s] * rb : 0;
+    uint8_t* w = nullptr;
+    for (int y = 0; y < H; ++y) {
+      w = win.Next(y);
+      const uint8_t* src = Bmp.ScanLine(y) + 3 * x0;
+      if (y + kAhead < H) Prefetch(src + kAhead * step, bytes);
+      std::memcpy(w, src, bytes);
+      if (y >= K) {
+        // Sums first, then the moves.
+        ChannelSums(src, sums.data(), n);
+        #pragma GCC unroll 4
+        for (int j = 0; j < n; ++j) MovePixel(w + 3 * j + to[sums[j]], w + 3 * j);
+        std::memcpy(Bmp.ScanLine(y - K) + 3 * x0, w - K * rb, bytes);
+      } else {
+        for (int j = 0; j < n; ++j) {
+          const uint8_t* p = src + 3 * j;
+          const int sum = p[0] + p[1] + p[2];
+          if (rise[sum] <= y) CopyPixel(w + 3 * j + to[sum], p);
+        }
+      }
+    }
+    // The last K rows are still in the window.
+    for (int r = std::max(0, H - K); r < H; ++r) std::memcpy(Bmp.ScanLine(r) + 3 * x0, w - (H - 1 - r) * rb, bytes);
   }
 }
 
@@ -465,29 +1018,8 @@ void TzelPaintFX::TurnRight(TBitmap& Src, TBitmap& Dst) {
   Ensure24(Dst);
   const int W = Src.Width(), H = Src.Height();
   Dst.SetSize(H, W);
-  // Source (x, y) goes to Dst (H - 1 - y, x). Tiles of 8 source rows by 512 columns keep the
-  // rows they read and the Dst rows they fill in the cache (few source rows, so their equal
-  // address offsets cannot crowd one cache set); each Dst row of a tile is filled left to right with
-  // wide copies whose extra byte the next pixel overwrites, the last one a plain copy. The
-  // wide reads stay inside the row: the rightmost source column is read with plain copies.
-  constexpr int kRows = 8, kCols = 512;
-  const uint8_t* from[kRows];
-  for (int x0 = 0; x0 < W; x0 += kCols) {
-    const int x1 = std::min(W, x0 + kCols);
-    for (int y0 = 0; y0 < H; y0 += kRows) {
-      const int ny = std::min(kRows, H - y0);
-      for (int i = 0; i < ny; ++i) from[i] = Src.ScanLine(y0 + i);
-      const size_t col = static_cast<size_t>(H - y0 - ny) * 3;
-      for (int x = x0; x < x1; ++x) {
-        uint8_t* d = Dst.ScanLine(x) + col;
-        const size_t sx = 3 * static_cast<size_t>(x);
-        int i = ny - 1;
-        if (x + 1 < W)
-          for (; i >= 1; --i, d += 3) CopyPixelWide(d, from[i] + sx);
-        for (; i >= 0; --i, d += 3) CopyPixel(d, from[i] + sx);
-      }
-    }
-  }
+  // Source (x, y) goes to Dst (H - 1 - y, x).
+  fx::TurnPixels(Src.ScanLine(0), Src.RowStep(), W, H, Dst.ScanLine(0), Dst.RowStep());
 }
 
 }  // namespace vorbel

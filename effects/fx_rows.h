@@ -37,4 +37,7 @@ inline void MapBytes(TBitmap& bmp, const uint8_t (&lut)[256]) {
   }
 }
 
+// RippleRandom with the generator as it stands (RippleRandom reseeds it from the clock first).
+void RippleWithDraws(TBitmap& Bmp, int Amount);
+
 }  // namespace vorbel::fx

@@ -7,8 +7,10 @@
 #include <functional>
 #include <random>
 
+#include "effects/fx_rows.h"
 #include "effects/zelPaintFX.h"
 #include "fx_test_util.h"
+#include "platform/random.h"
 
 namespace vorbel {
 namespace {
@@ -209,6 +211,42 @@ TEST(Wings, FastPositionsMatchThePlainRule) {
     }
 }
 
+TEST(Wings, WideRowsMatchThePlainRule) {
+  // Rows wide enough for whole blocks of moves, periods from one pixel to beyond the width,
+  // rows of one remainder sharing their moves, and a Dst of Src's size (which keeps its buffer)
+  // as well as one of another size.
+  struct Case {
+    int w, h, P;
+    long double T;
+  };
+  const Case cases[] = {{700, 41, 60, 8},    {1301, 23, 400, 8}, {613, 37, 1, 1},     {900, 19, 7, 2.5L},
+                        {555, 30, 1000, 40}, {1024, 12, 3, 1.5L}, {800, 25, 97, 1e3L}, {517, 64, 5, 0.75L},
+                        {640, 150, 30, 6}};
+  for (const WingsCase& c : AllWings())
+    for (const Case& k : cases) {
+      auto src = Noise(k.w, k.h, k.w + k.P);
+      auto plain = Filled(1, 1, Grey(0));
+      WingsReference(c, *src, *plain, k.T, k.P);
+      for (bool sameSize : {true, false}) {
+        auto fast = sameSize ? Noise(k.w, k.h, 99) : Filled(3, 2, Grey(0));
+        c.op(*src, *fast, k.T, k.P);
+        ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << c.name << " " << k.w << " x " << k.h << " P " << k.P << " T "
+                                               << static_cast<double>(k.T) << (sameSize ? " same size" : "");
+      }
+    }
+}
+
+TEST(Wings, OneBitmapAsSourceAndTargetReadsWhatEarlierMovesWrote) {
+  for (const WingsCase& c : AllWings())
+    for (int w : {9, 600}) {
+      auto bmp = Noise(w, 21, w);
+      auto plain = Noise(w, 21, w);
+      c.op(*bmp, *bmp, 3, 7);
+      WingsReference(c, *plain, *plain, 3, 7);
+      ASSERT_EQ(Bytes(*bmp), Bytes(*plain)) << c.name << " " << w;
+    }
+}
+
 TEST(Wings, HugeOrUndefinedTermsFollowTheRuleWithoutOverflow) {
   auto src = Noise(8, 6, 2);
   for (const WingsCase& c : AllWings())
@@ -406,6 +444,39 @@ TEST(RippleRandom, MovesEachPixelDownByLessThanTheAmount) {
   for (int y = 0; y < h; ++y) EXPECT_EQ(At(*bmp, 0, y), (Px{0, y, 7}));
 }
 
+// RippleRandom as written, from the generator as it stands: source rows bottom-up, one draw per
+// pixel after it is moved.
+void RippleRandomReference(TBitmap& bmp, int amount) {
+  const int W = bmp.Width(), H = bmp.Height();
+  const int b = std::max(0, std::min(H / 2, amount));
+  for (int y = H - 1 - b; y >= 0; --y) {
+    int offset = 0;
+    for (int x = 0; x < W; ++x) {
+      Put(bmp, x, y + offset, At(bmp, x, y));
+      offset = Random(b);
+    }
+  }
+}
+
+TEST(RippleRandom, MatchesTheRuleDrawForDraw) {
+  // Sizes around the window's bands and slides; amounts from none to half the height.
+  const int sizes[][2] = {{1, 1}, {1, 12}, {9, 1}, {40, 30}, {333, 64}, {1100, 9}, {7, 301}};
+  const int amounts[] = {-2, 1, 2, 3, 5, 50, 150, INT_MAX};
+  int seed = 0;
+  for (auto [w, h] : sizes)
+    for (int a : amounts) {
+      auto fast = Noise(w, h, ++seed);
+      auto plain = Noise(w, h, seed);
+      SetRandSeed(1000u * seed);
+      fx::RippleWithDraws(*fast, a);
+      const uint32_t after = RandSeed();
+      SetRandSeed(1000u * seed);
+      RippleRandomReference(*plain, a);
+      ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << w << " x " << h << ", amount " << a;
+      ASSERT_EQ(after, RandSeed()) << w << " x " << h << ", amount " << a;
+    }
+}
+
 TEST(RippleRandom, AmountsOfOneOrLessMoveNothing) {
   for (int a : {1, 0, -3}) {
     auto bmp = Coded(10, 8);
@@ -431,8 +502,9 @@ void HeightMapReference(TBitmap& bmp, int amount) {
 }
 
 TEST(HeightMap, MatchesTheRuleOnRandomPictures) {
-  const int sizes[][2] = {{1, 1}, {1, 9}, {7, 1}, {5, 8}, {31, 40}, {67, 41}};
-  const int amounts[] = {INT_MIN, -300, -7, -1, 1, 3, 10, 50, 255, INT_MAX};
+  // Sizes up to several column bands; amounts beyond the height too.
+  const int sizes[][2] = {{1, 1}, {1, 9}, {7, 1}, {5, 8}, {31, 40}, {67, 41}, {2100, 6}};
+  const int amounts[] = {INT_MIN, -300, -7, -1, 0, 1, 3, 10, 40, 50, 255, INT_MAX};
   int seed = 0;
   for (auto [w, h] : sizes)
     for (int a : amounts) {

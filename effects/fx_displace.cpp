@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <tmmintrin.h>
 #include <utility>
 #include <vector>
 
@@ -965,18 +966,46 @@ void TzelPaintFX::FlipDown(TBitmap& Bmp) {
   }
 }
 
+namespace {
+
+// Writes the W pixels of row to out in reverse order; out has 16 bytes of slack after 3 W.
+void ReverseRowPlain(uint8_t* out, const uint8_t* row, int W) {
+  // Each wide copy's extra byte is overwritten by the next; the row's last pixel (the first
+  // read) is a plain copy, as nothing may follow it.
+  CopyPixel(out, row + 3 * (W - 1));
+  for (int k = 1; k < W; ++k) CopyPixelWide(out + 3 * k, row + 3 * (W - 1 - k));
+}
+
+// Five pixels per shuffle: 16 bytes loaded from one byte before the five, reversed pixel by
+// pixel, stored 16 wide (the extra byte is overwritten by the next store). The first pixel of
+// the row has no byte before it: it and what is left over go one by one.
+__attribute__((target("ssse3"))) void ReverseRowShuffled(uint8_t* out, const uint8_t* row, int W) {
+  const __m128i reverse = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1);
+  int k = 0;
+  for (; k + 6 <= W; k += 5) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * (W - 5 - k) - 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * k), _mm_shuffle_epi8(v, reverse));
+  }
+  for (; k < W; ++k) CopyPixel(out + 3 * k, row + 3 * (W - 1 - k));
+}
+
+}  // namespace
+
+void fx::ReversePixels(uint8_t* out, const uint8_t* row, int W, bool shuffles) {
+  (shuffles ? ReverseRowShuffled : ReverseRowPlain)(out, row, W);
+}
+
 void TzelPaintFX::FlipRight(TBitmap& Bmp) {
   Ensure24(Bmp);
   if (IsEmpty(Bmp)) return;
   const int W = Bmp.Width();
   const size_t n = RowBytes(Bmp);
-  // The reversed row is built in a buffer, left to right, each wide copy's extra byte
-  // overwritten by the next; the last pixel of the row is read with a plain copy.
-  std::vector<uint8_t> tmp(n + 1);
+  static const bool shuffles = __builtin_cpu_supports("ssse3");
+  // The reversed row is built in a buffer and copied back.
+  std::vector<uint8_t> tmp(n + 16);
   for (int y = 0; y < Bmp.Height(); ++y) {
     uint8_t* row = Bmp.ScanLine(y);
-    CopyPixel(tmp.data(), row + 3 * (W - 1));
-    for (int k = 1; k < W; ++k) CopyPixelWide(tmp.data() + 3 * k, row + 3 * (W - 1 - k));
+    fx::ReversePixels(tmp.data(), row, W, shuffles);
     std::memcpy(row, tmp.data(), n);
   }
 }

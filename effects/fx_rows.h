@@ -37,6 +37,10 @@ inline void MapBytes(TBitmap& bmp, const uint8_t (&lut)[256]) {
   }
 }
 
+// Writes the W pixels at row to out in reverse order (FlipRight's rows); out needs 16 bytes of
+// room after 3 W. Byte shuffles (only where the processor has SSSE3) or plain copies.
+void ReversePixels(uint8_t* out, const uint8_t* row, int W, bool shuffles);
+
 // RippleRandom with the generator as it stands (RippleRandom reseeds it from the clock first).
 void RippleWithDraws(TBitmap& Bmp, int Amount);
 

@@ -607,6 +607,23 @@ TEST(Flip, RowOperationsMatchThePlainRuleForEveryWidth) {
   }
 }
 
+TEST(Flip, RowReversalOnEveryPathMatchesThePlainRule) {
+  // Widths around the five-pixel groups of the shuffled path; the row sits at the end of its
+  // buffer so that a read past the last pixel would show under the address checker.
+  std::vector<bool> paths{false};
+  if (__builtin_cpu_supports("ssse3")) paths.push_back(true);
+  for (bool shuffles : paths) {
+    for (int w = 1; w <= 40; ++w) {
+      std::vector<uint8_t> row(3 * static_cast<size_t>(w));
+      for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 7 + w);
+      std::vector<uint8_t> out(row.size() + 16);
+      fx::ReversePixels(out.data(), row.data(), w, shuffles);
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(out[3 * x + c], row[3 * (w - 1 - x) + c]) << w << " " << shuffles;
+    }
+  }
+}
+
 TEST(TurnRight, QuarterTurnClockwiseAndSizesDst) {
   // a b c / d e f turns into d a / e b / f c.
   auto src = Coded(3, 2);

@@ -2,6 +2,8 @@
 // blended. Offsets that depend on the column only (waves, ripples) or on a colour sum only
 // (height map) are tabled once per call; the wings plan the moves of a row once per remainder
 // of the row by the period.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -803,17 +805,151 @@ void TzelPaintFX::RippleTooth(TBitmap& Bmp, int Amount) {
 
 namespace {
 
-// to[j] = 3 j - Random(b) rb for the pixels of a band row, the generator's state after j draws
-// being m[j] rs + c[j]. 32-bit products in a plain loop, built also for AVX2 where the processor
-// has it (four times the lanes). The window is never larger than the picture, so Random(b) rb
-// stays well inside 32 bits.
-__attribute__((target_clones("avx2", "default")))
-void RippleTargets(const uint32_t* m, const uint32_t* c, uint32_t rs, int b, int32_t rb, int32_t* to, int n) {
-  for (int j = 0; j < n; ++j) {
-    const uint32_t state = m[j] * rs + c[j];
-    const auto draw = static_cast<int32_t>((static_cast<uint64_t>(state) * static_cast<uint32_t>(b)) >> 32);
-    to[j] = 3 * j - draw * rb;
+// RippleRandom goes band by band through a ring of the S + 1 rows a source row can reach, four
+// bytes a pixel: every pixel then moves with a single 4-byte store, and the stores are what the
+// work is bound by. A band's ring is sized to stay in the first-level cache.
+constexpr size_t kRingBytes = 25 * 1024;
+
+// One column band of RippleRandom. Picture row r lives in ring slot r % slots.
+struct TRippleBand {
+  uint8_t* ring;
+  int slots;
+  size_t slotBytes;
+  int n;
+  int b;
+  bool holdFirst;  // the band starts the row: its pixel 0 has no draw before it and stays
+  TRandomLeap next, next8;  // one and eight draws on
+  alignas(32) uint32_t laneMul[8], laneAdd[8];  // l draws on, for lane l
+};
+
+inline uint32_t Widen(const uint8_t* s) { return s[0] | s[1] << 8 | static_cast<uint32_t>(s[2]) << 16; }
+
+// Pixels from..n-1 of a band row into 4-byte ring pixels, and back.
+void WidenRowPlain(uint8_t* w, const uint8_t* src, int from, int n) {
+  for (int j = from; j < n; ++j) {
+    const uint32_t v = Widen(src + 3 * j);
+    std::memcpy(w + 4 * j, &v, 4);
   }
+}
+void NarrowRowPlain(uint8_t* dst, const uint8_t* w, int from, int n) {
+  for (int j = from; j < n; ++j) std::memcpy(dst + 3 * j, w + 4 * j, 3);
+}
+
+// Pixels from..n-1 of source row src, whose ring slot is `slot`; `state` is the generator's state
+// after the draws of the pixels before pixel `from` (counted from the row's start). Each pixel
+// goes into its own slot, which keeps the row for the pixels nothing reaches, and into the slot
+// of the row its draw moves it to.
+void RippleRowPlain(const TRippleBand& band, const uint8_t* src, int slot, uint32_t state, int from) {
+  // In registers: the byte stores could alias the band.
+  uint8_t* const ring = band.ring;
+  const size_t slotBytes = band.slotBytes;
+  const int n = band.n, b = band.b, slots = band.slots;
+  const bool holdFirst = band.holdFirst;
+  const TRandomLeap next = band.next;
+  uint8_t* w = ring + static_cast<size_t>(slot) * slotBytes;
+  for (int j = from; j < n; ++j, state = next.From(state)) {
+    const uint32_t v = Widen(src + 3 * j);
+    std::memcpy(w + 4 * j, &v, 4);
+    int t = slot + RandomDrawAt(state, b);
+    if (t >= slots) t -= slots;
+    if (j == 0 && holdFirst) t = slot;
+    std::memcpy(ring + static_cast<size_t>(t) * slotBytes + 4 * j, &v, 4);
+  }
+}
+
+// Eight 3-byte pixels (exactly their 24 bytes are read) as eight 4-byte lanes, the top byte 0.
+__attribute__((target("avx2"))) inline __m256i Widen8(const uint8_t* s) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                          4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+  const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), 1);
+  return _mm256_shuffle_epi8(v, spread);
+}
+
+__attribute__((target("avx2"))) void WidenRowAvx2(uint8_t* w, const uint8_t* src, int n) {
+  int j = 0;
+  for (; j + 8 <= n; j += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 4 * j), Widen8(src + 3 * j));
+  WidenRowPlain(w, src, j, n);
+}
+
+// Eight pixels at a time; a group with three pixels after it writes 32 bytes, the last 8 of
+// which the next group writes again.
+__attribute__((target("avx2"))) void NarrowRowAvx2(uint8_t* dst, const uint8_t* w, int n) {
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256i v = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 4 * j)), pack), join);
+    uint8_t* d = dst + 3 * j;
+    if (j + 11 <= n) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(v));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(v, 1));
+    }
+  }
+  NarrowRowPlain(dst, w, j, n);
+}
+
+// RippleRowPlain from pixel 0, eight pixels at a time: `state` steps eight draws a group, lane l
+// takes the state l draws after it, and the targets are found in the lanes (as 32-bit offsets:
+// the ring is below 2 GB); the pixels are then stored one by one.
+__attribute__((target("avx2"))) void RippleRowAvx2(const TRippleBand& band, const uint8_t* src, int slot, uint32_t state) {
+  // In registers: the byte stores could alias the band.
+  uint8_t* const ring = band.ring;
+  const int n = band.n;
+  const bool holdFirst = band.holdFirst;
+  const TRandomLeap next8 = band.next8;
+  uint8_t* w = ring + static_cast<size_t>(slot) * band.slotBytes;
+  const __m256i vMul = _mm256_load_si256(reinterpret_cast<const __m256i*>(band.laneMul));
+  const __m256i vAdd = _mm256_load_si256(reinterpret_cast<const __m256i*>(band.laneAdd));
+  const __m256i vb = _mm256_set1_epi32(band.b), vSlot = _mm256_set1_epi32(slot);
+  const __m256i vSlots = _mm256_set1_epi32(band.slots), vLast = _mm256_set1_epi32(band.slots - 1);
+  const __m256i vSlotBytes = _mm256_set1_epi32(static_cast<int>(band.slotBytes)), step = _mm256_set1_epi32(32);
+  __m256i column = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
+  int j = 0;
+  for (; j + 8 <= n; j += 8, state = next8.From(state)) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 4 * j), Widen8(src + 3 * j));
+    const __m256i lanes = _mm256_add_epi32(_mm256_mullo_epi32(vMul, _mm256_set1_epi32(static_cast<int>(state))), vAdd);
+    // Random(b): the high halves of the 64-bit products, even and odd lanes apart.
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(lanes, vb), 32);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(lanes, 32), vb);
+    __m256i t = _mm256_add_epi32(_mm256_blend_epi32(even, odd, 0xAA), vSlot);
+    t = _mm256_sub_epi32(t, _mm256_and_si256(_mm256_cmpgt_epi32(t, vLast), vSlots));
+    if (j == 0 && holdFirst) t = _mm256_blend_epi32(t, vSlot, 1);
+    const __m256i to = _mm256_add_epi32(_mm256_mullo_epi32(t, vSlotBytes), column);
+    column = _mm256_add_epi32(column, step);
+    const __m128i lo = _mm256_castsi256_si128(to), hi = _mm256_extracti128_si256(to, 1);
+    const uint64_t pairs[4] = {static_cast<uint64_t>(_mm_cvtsi128_si64(lo)), static_cast<uint64_t>(_mm_extract_epi64(lo, 1)),
+                               static_cast<uint64_t>(_mm_cvtsi128_si64(hi)), static_cast<uint64_t>(_mm_extract_epi64(hi, 1))};
+    // The pixels come back from the slot two at a time.
+    #pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+      uint64_t v;
+      std::memcpy(&v, w + 4 * j + 8 * q, 8);
+      const auto v0 = static_cast<uint32_t>(v), v1 = static_cast<uint32_t>(v >> 32);
+      std::memcpy(ring + static_cast<uint32_t>(pairs[q]), &v0, 4);
+      std::memcpy(ring + static_cast<uint32_t>(pairs[q] >> 32), &v1, 4);
+    }
+  }
+  RippleRowPlain(band, src, slot, state, j);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Band rows lie a picture row apart, each on a page of its own. Measured: prefetches alone did
+// not help where the page's address translation was not cached, so one real load of the row
+// comes first; and prefetches that keep the lines out of the cache's long-lived ways leave the
+// ring where it is.
+inline void FetchRowAhead(const uint8_t* p, size_t bytes) {
+  (void)*static_cast<const volatile uint8_t*>(p);
+  const uint8_t* const end = p + bytes;
+  for (p -= reinterpret_cast<uintptr_t>(p) & 63; p < end; p += 64) __builtin_prefetch(p, 0, 0);
 }
 
 }  // namespace
@@ -824,7 +960,9 @@ void TzelPaintFX::RippleRandom(TBitmap& Bmp, int Amount) {
   fx::RippleWithDraws(Bmp, Amount);
 }
 
-void fx::RippleWithDraws(TBitmap& Bmp, int Amount) {
+void fx::RippleWithDraws(TBitmap& Bmp, int Amount) { RippleWithDrawsOn(Bmp, Amount, true); }
+
+void fx::RippleWithDrawsOn(TBitmap& Bmp, int Amount, bool avx2) {
   if (IsEmpty(Bmp)) return;
   const int W = Bmp.Width(), H = Bmp.Height();
   // A negative Amount moves nothing, like 0 (the draws still happen).
@@ -836,45 +974,54 @@ void fx::RippleWithDraws(TBitmap& Bmp, int Amount) {
   SetRandSeed(RandomLeap(static_cast<uint64_t>(rows) * W).From(start));
   const int S = b - 1;  // the largest offset Random(b) gives
   if (S <= 0) return;
-  // The state a row starts from, and the state after x of its draws as a map of that start.
+  // The state each row starts from.
   std::vector<uint32_t> rowStart(static_cast<size_t>(rows));
   const TRandomLeap perRow = RandomLeap(W);
   for (int i = 0; i < rows; ++i) rowStart[i] = i == 0 ? start : perRow.From(rowStart[i - 1]);
-  std::vector<uint32_t> mul(static_cast<size_t>(W)), add(static_cast<size_t>(W));
-  for (int x = 0; x < W; ++x) {
-    const TRandomLeap leap = RandomLeap(x);
-    mul[x] = leap.Mul;
-    add[x] = leap.Add;
+  // Bands of a multiple of eight columns (the vector groups), at least eight; the ring starts
+  // on a cache line, and so does every slot.
+  const int slots = S + 1;
+  const int band = std::min(W, std::max(8, static_cast<int>(kRingBytes / (4 * static_cast<size_t>(slots))) & ~7));
+  const size_t slotBytes = 4 * static_cast<size_t>((band + 15) & ~15);
+  std::vector<uint8_t> ringBuf(static_cast<size_t>(slots) * slotBytes + 63);
+  uint8_t* const ring = ringBuf.data() + (-reinterpret_cast<uintptr_t>(ringBuf.data()) & 63);
+  avx2 = avx2 && HasAvx2() && ringBuf.size() < size_t{1} << 31;
+  const size_t step = static_cast<size_t>(Bmp.RowStep());
+  auto slotOf = [&](int r) { return ring + static_cast<size_t>(r % slots) * slotBytes; };
+  TRippleBand k{ring, slots, slotBytes, 0, b, false, RandomLeap(1), RandomLeap(8), {}, {}};
+  for (int l = 0; l < 8; ++l) {
+    const TRandomLeap leap = RandomLeap(l);
+    k.laneMul[l] = leap.Mul;
+    k.laneAdd[l] = leap.Add;
   }
-  // Band by band, bottom-up: the target rows a source row can reach (itself and the S below it)
-  // live in a window; a row goes back to the picture once no source row left can reach it.
-  const int band = BandFor(S + 1, kScatterBytes);
-  std::vector<int32_t> to(static_cast<size_t>(band));
   for (int x0 = 0; x0 < W; x0 += band) {
-    const int x1 = std::min(W, x0 + band), n = x1 - x0;
+    const int n = std::min(W, x0 + band) - x0;
     const size_t bytes = 3 * static_cast<size_t>(n);
-    TRowWindow win(S, bytes);
-    const int32_t rb = static_cast<int32_t>(win.Bytes());
-    // Window slots count rows from the bottom: row r is slot first + S - r.
-    int64_t k = 0;
-    for (int r = first + S; r > first; --r, ++k) std::memcpy(win.Next(k), Bmp.ScanLine(r) + 3 * x0, bytes);
-    uint8_t* w = nullptr;
-    const uint32_t* m = mul.data() + x0;
-    const uint32_t* c = add.data() + x0;
-    for (int i = 0; i < rows; ++i, ++k) {
-      const int y = first - i;
-      w = win.Next(k);
-      const uint8_t* src = Bmp.ScanLine(y) + 3 * x0;
-      if (y >= kAhead) Prefetch(src - kAhead * Bmp.RowStep(), bytes);
-      std::memcpy(w, src, bytes);
-      RippleTargets(m, c, rowStart[i], b, rb, to.data(), n);
-      if (x0 == 0) to[0] = 0;
-      #pragma GCC unroll 4
-      for (int j = 0; j < n; ++j) MovePixel(w + to[j], w + 3 * j);
-      std::memcpy(Bmp.ScanLine(y + S) + 3 * x0, w - S * rb, bytes);
+    k.n = n;
+    k.holdFirst = x0 == 0;
+    const TRandomLeap toBand = RandomLeap(x0);
+    // The rows below the first source row receive pixels too.
+    for (int r = first + 1; r <= first + S; ++r) {
+      const uint8_t* src = Bmp.ScanLine(r) + 3 * x0;
+      if (avx2) WidenRowAvx2(slotOf(r), src, n); else WidenRowPlain(slotOf(r), src, 0, n);
     }
-    // Rows S - 1 .. 0 are still in the window.
-    for (int r = S - 1; r >= 0; --r) std::memcpy(Bmp.ScanLine(r) + 3 * x0, w - r * rb, bytes);
+    // Bottom-up; after source row y no row left reaches row y + S, whose slot row y - 1 takes.
+    int slot = first % slots;
+    for (int i = 0; i < rows; ++i) {
+      const int y = first - i;
+      const uint8_t* src = Bmp.ScanLine(y) + 3 * x0;
+      if (y >= kAhead) FetchRowAhead(src - kAhead * step, bytes);
+      const uint32_t state = toBand.From(rowStart[i]);
+      if (avx2) RippleRowAvx2(k, src, slot, state); else RippleRowPlain(k, src, slot, state, 0);
+      slot = slot == 0 ? slots - 1 : slot - 1;
+      uint8_t* done = Bmp.ScanLine(y + S) + 3 * x0;
+      const uint8_t* w = ring + static_cast<size_t>(slot) * slotBytes;
+      if (avx2) NarrowRowAvx2(done, w, n); else NarrowRowPlain(done, w, 0, n);
+    }
+    for (int r = S - 1; r >= 0; --r) {
+      uint8_t* dst = Bmp.ScanLine(r) + 3 * x0;
+      if (avx2) NarrowRowAvx2(dst, slotOf(r), n); else NarrowRowPlain(dst, slotOf(r), 0, n);
+    }
   }
 }
 

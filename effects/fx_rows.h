@@ -43,5 +43,7 @@ void ReversePixels(uint8_t* out, const uint8_t* row, int W, bool shuffles);
 
 // RippleRandom with the generator as it stands (RippleRandom reseeds it from the clock first).
 void RippleWithDraws(TBitmap& Bmp, int Amount);
+// The same on a chosen path: AVX2 (taken only where the processor has it) or plain code.
+void RippleWithDrawsOn(TBitmap& Bmp, int Amount, bool avx2);
 
 }  // namespace vorbel::fx

@@ -458,9 +458,11 @@ void RippleRandomReference(TBitmap& bmp, int amount) {
   }
 }
 
-TEST(RippleRandom, MatchesTheRuleDrawForDraw) {
-  // Sizes around the window's bands and slides; amounts from none to half the height.
-  const int sizes[][2] = {{1, 1}, {1, 12}, {9, 1}, {40, 30}, {333, 64}, {1100, 9}, {7, 301}};
+// `ripple` against the rule on noise, picture and generator state alike. Sizes around the
+// eight-pixel groups and the column bands (a multiple of eight, fewer columns for larger amounts,
+// the last band of a row narrower); amounts from none to half the height.
+void ExpectRippleMatchesTheRule(const std::function<void(TBitmap&, int)>& ripple, const char* path) {
+  const int sizes[][2] = {{1, 1}, {1, 12}, {9, 1}, {40, 30}, {17, 40}, {130, 120}, {333, 64}, {1100, 9}, {7, 301}};
   const int amounts[] = {-2, 1, 2, 3, 5, 50, 150, INT_MAX};
   int seed = 0;
   for (auto [w, h] : sizes)
@@ -468,13 +470,24 @@ TEST(RippleRandom, MatchesTheRuleDrawForDraw) {
       auto fast = Noise(w, h, ++seed);
       auto plain = Noise(w, h, seed);
       SetRandSeed(1000u * seed);
-      fx::RippleWithDraws(*fast, a);
+      ripple(*fast, a);
       const uint32_t after = RandSeed();
       SetRandSeed(1000u * seed);
       RippleRandomReference(*plain, a);
-      ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << w << " x " << h << ", amount " << a;
-      ASSERT_EQ(after, RandSeed()) << w << " x " << h << ", amount " << a;
+      ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << path << ": " << w << " x " << h << ", amount " << a;
+      ASSERT_EQ(after, RandSeed()) << path << ": " << w << " x " << h << ", amount " << a;
     }
+}
+
+TEST(RippleRandom, MatchesTheRuleDrawForDraw) {
+  ExpectRippleMatchesTheRule([](TBitmap& b, int a) { fx::RippleWithDraws(b, a); }, "chosen path");
+}
+
+// The plain path runs only where the processor lacks AVX2; the AVX2 path only where it has it.
+TEST(RippleRandom, EachPathMatchesTheRule) {
+  ExpectRippleMatchesTheRule([](TBitmap& b, int a) { fx::RippleWithDrawsOn(b, a, false); }, "plain");
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+  ExpectRippleMatchesTheRule([](TBitmap& b, int a) { fx::RippleWithDrawsOn(b, a, true); }, "AVX2");
 }
 
 TEST(RippleRandom, AmountsOfOneOrLessMoveNothing) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "effects/fx_height.h"
 #include "effects/fx_rows.h"
 #include "effects/fx_turn.h"
 #include "effects/zelPaintFX.h"
@@ -1025,17 +1026,6 @@ void fx::RippleWithDrawsOn(TBitmap& Bmp, int Amount, bool avx2) {
   }
 }
 
-namespace {
-
-// The sum of the three channels of each of n pixels; built also for AVX2, where the processor has
-// it (the compiler sorts the channels with byte shuffles).
-__attribute__((target_clones("avx2", "default")))
-void ChannelSums(const uint8_t* p, uint16_t* out, int n) {
-  for (int j = 0; j < n; ++j) out[j] = static_cast<uint16_t>(p[3 * j] + p[3 * j + 1] + p[3 * j + 2]);
-}
-
-}  // namespace
-
 void TzelPaintFX::HeightMap(TBitmap& Bmp, int Amount) {
   Ensure24(Bmp);
   // Amount 0 moves every pixel onto itself.
@@ -1058,44 +1048,8 @@ void TzelPaintFX::HeightMap(TBitmap& Bmp, int Amount) {
     }
     return;
   }
-  // Rising pixels land in the rows just read, at most K above: band by band, in row order, those
-  // rows live in a window, and a row goes back to the picture once no row left can reach it.
-  const int K = static_cast<int>(std::min<int64_t>(*std::max_element(rise, rise + 766), H - 1));
-  const int band = BandFor(K + 1, kScatterBytes);
-  const ptrdiff_t step = Bmp.RowStep();
-  ptrdiff_t to[766];
-  std::vector<uint16_t> sums(static_cast<size_t>(band));
-  for (int x0 = 0; x0 < W; x0 += band) {
-    const int n = std::min(W, x0 + band) - x0;
-    const size_t bytes = 3 * static_cast<size_t>(n);
-    TRowWindow win(K, bytes);
-    const ptrdiff_t rb = static_cast<ptrdiff_t>(win.Bytes());
-    // Rises beyond K leave the picture from every row: the rows before K skip them, and in the
-    // last row (K capped at H - 1) their entry moves the pixel onto itself, which changes nothing.
-    for (int s = 0; s < 766; ++s) to[s] = rise[s] <= K ? -rise[s] * rb : 0;
-    uint8_t* w = nullptr;
-    for (int y = 0; y < H; ++y) {
-      w = win.Next(y);
-      const uint8_t* src = Bmp.ScanLine(y) + 3 * x0;
-      if (y + kAhead < H) Prefetch(src + kAhead * step, bytes);
-      std::memcpy(w, src, bytes);
-      if (y >= K) {
-        // Sums first, then the moves.
-        ChannelSums(src, sums.data(), n);
-        #pragma GCC unroll 4
-        for (int j = 0; j < n; ++j) MovePixel(w + 3 * j + to[sums[j]], w + 3 * j);
-        std::memcpy(Bmp.ScanLine(y - K) + 3 * x0, w - K * rb, bytes);
-      } else {
-        for (int j = 0; j < n; ++j) {
-          const uint8_t* p = src + 3 * j;
-          const int sum = p[0] + p[1] + p[2];
-          if (rise[sum] <= y) CopyPixel(w + 3 * j + to[sum], p);
-        }
-      }
-    }
-    // The last K rows are still in the window.
-    for (int r = std::max(0, H - K); r < H; ++r) std::memcpy(Bmp.ScanLine(r) + 3 * x0, w - (H - 1 - r) * rb, bytes);
-  }
+  // Rising pixels land in rows already read: in place, in row order.
+  fx::RaisePixels(Bmp.ScanLine(0), Bmp.RowStep(), W, H, rise);
 }
 
 void TzelPaintFX::FlipDown(TBitmap& Bmp) {

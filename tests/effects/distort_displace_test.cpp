@@ -516,7 +516,7 @@ void HeightMapReference(TBitmap& bmp, int amount) {
 
 TEST(HeightMap, MatchesTheRuleOnRandomPictures) {
   // Sizes up to several column bands; amounts beyond the height too.
-  const int sizes[][2] = {{1, 1}, {1, 9}, {7, 1}, {5, 8}, {31, 40}, {67, 41}, {2100, 6}};
+  const int sizes[][2] = {{1, 1}, {1, 9}, {7, 1}, {5, 8}, {31, 40}, {67, 41}, {2100, 6}, {259, 57}, {45, 300}};
   const int amounts[] = {INT_MIN, -300, -7, -1, 0, 1, 3, 10, 40, 50, 255, INT_MAX};
   int seed = 0;
   for (auto [w, h] : sizes)

@@ -89,8 +89,8 @@ TRises RisesOf(const int64_t (&rise)[766], int h) {
   return {rise, static_cast<int>(std::min<int64_t>(top, h - 1)), static_cast<int>(std::min<int64_t>(top, h))};
 }
 
-// Band by band, row by row, through the window; take(src, cur, to, n, y, slot) fills the window
-// row at cur and the pixels' targets, pack(cur, d, n) writes a window row back.
+// Band by band, row by row, through the window; take(src, cur, to, n, y, slot, ring) fills the
+// window row at cur and the pixels' targets, pack(cur, d, n) writes a window row back.
 template <class Take, class Pack>
 __attribute__((always_inline)) inline void RaiseBands(uint8_t* p, ptrdiff_t step, int w, int h, int reach, Take take,
                                                       Pack pack) {
@@ -165,7 +165,8 @@ __attribute__((target("avx2"))) inline __m256i RiseFormula(__m256i sums, __m256 
   return _mm256_cvttps_epi32(_mm256_mul_ps(v, _mm256_set1_ps(1.0f / 1530)));
 }
 
-__attribute__((target("avx2"))) bool FormulaGivesTable(const int64_t* rise, __m256 twiceAmount) {
+__attribute__((target("avx2"))) bool FormulaGivesTable(const int64_t* rise, float amount) {
+  const __m256 twiceAmount = _mm256_set1_ps(2 * amount);
   alignas(32) int32_t got[768];
   for (int s = 0; s < 768; s += 8)
     _mm256_store_si256(reinterpret_cast<__m256i*>(got + s),
@@ -180,7 +181,8 @@ __attribute__((target("avx2"))) bool FormulaGivesTable(const int64_t* rise, __m2
 // for pixels leaving the picture. Returns the pixels done.
 template <bool kFormula, bool kEarly>
 __attribute__((target("avx2"))) inline int TakeVector(const uint8_t* src, uint8_t* cur, uint32_t* to, int n, int y,
-                                                      int slot, TRing ring, __m256 twiceAmount, const int32_t* capped) {
+                                                      int slot, TRing ring, float amount, const int32_t* capped) {
+  const __m256 twiceAmount = _mm256_set1_ps(2 * amount);
   // Bytes 0..11 of the first lane and 4..15 of the second (loaded from 8 bytes in) are pixels 0..7.
   const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
                                           4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
@@ -220,28 +222,40 @@ __attribute__((target("avx2"))) inline void PackVector(const uint8_t* cur, uint8
   if (j < n) PackPlain(cur + 4 * j, d + 3 * j, n - j);
 }
 
+// A row into the window: eight pixels at a time, the rest one by one. Function objects rather
+// than lambdas, so that their calls can carry the AVX2 target and the vector steps inline.
+struct TVectorTake {
+  const int64_t* rise;
+  const int32_t* capped;
+  float amount;
+  bool formula;
+  int early;
+  __attribute__((target("avx2"))) void operator()(const uint8_t* src, uint8_t* cur, uint32_t* to, int n, int y,
+                                                  int slot, TRing ring) const {
+    const bool check = y < early;
+    const int done = formula ? (check ? TakeVector<true, true>(src, cur, to, n, y, slot, ring, amount, capped)
+                                      : TakeVector<true, false>(src, cur, to, n, y, slot, ring, amount, capped))
+                             : (check ? TakeVector<false, true>(src, cur, to, n, y, slot, ring, amount, capped)
+                                      : TakeVector<false, false>(src, cur, to, n, y, slot, ring, amount, capped));
+    for (int j = done; j < n; ++j) {
+      const uint8_t* s = src + 3 * j;
+      Spread(s, cur + 4 * j);
+      to[j] = Target(rise[s[0] + s[1] + s[2]], y, slot, j, ring);
+    }
+  }
+};
+
+struct TVectorPack {
+  __attribute__((target("avx2"))) void operator()(const uint8_t* cur, uint8_t* d, int n) const { PackVector(cur, d, n); }
+};
+
 __attribute__((target("avx2"))) void RaiseVector(uint8_t* p, ptrdiff_t step, int w, int h, const TRises& rises) {
   const int64_t* rise = rises.rise;
-  const __m256 twiceAmount = _mm256_set1_ps(static_cast<float>(2 * rise[765]));
-  const bool formula = rise[765] >= 1 && rise[765] <= kFormulaAmount && FormulaGivesTable(rise, twiceAmount);
+  const auto amount = static_cast<float>(rise[765]);
+  const bool formula = rise[765] >= 1 && rise[765] <= kFormulaAmount && FormulaGivesTable(rise, amount);
   alignas(32) int32_t capped[766];
   for (int s = 0; s < 766; ++s) capped[s] = static_cast<int32_t>(std::min<int64_t>(rise[s], h));
-  const int early = rises.early;
-  RaiseBands(
-      p, step, w, h, rises.reach,
-      [&](const uint8_t* src, uint8_t* cur, uint32_t* to, int n, int y, int slot, TRing ring) {
-        const bool check = y < early;
-        const int done = formula ? (check ? TakeVector<true, true>(src, cur, to, n, y, slot, ring, twiceAmount, capped)
-                                          : TakeVector<true, false>(src, cur, to, n, y, slot, ring, twiceAmount, capped))
-                                 : (check ? TakeVector<false, true>(src, cur, to, n, y, slot, ring, twiceAmount, capped)
-                                          : TakeVector<false, false>(src, cur, to, n, y, slot, ring, twiceAmount, capped));
-        for (int j = done; j < n; ++j) {
-          const uint8_t* s = src + 3 * j;
-          Spread(s, cur + 4 * j);
-          to[j] = Target(rise[s[0] + s[1] + s[2]], y, slot, j, ring);
-        }
-      },
-      PackVector);
+  RaiseBands(p, step, w, h, rises.reach, TVectorTake{rise, capped, amount, formula, rises.early}, TVectorPack{});
 }
 
 bool HasAvx2() {

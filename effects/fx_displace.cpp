@@ -1,7 +1,8 @@
 // Displacement distortions of TzelPaintFX: whole pixels or rows move to new places, nothing is
 // blended. Offsets that depend on the column only (waves, ripples) or on a colour sum only
-// (height map) are tabled once per call; the wings plan the moves of a row once per remainder
-// of the row by the period.
+// (height map) are tabled once per call; the wings gather each pixel from the source that the
+// remainders of its row and column name, or plan the moves of a row once per remainder of the
+// row by the period.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <tmmintrin.h>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -192,6 +194,16 @@ enum class TNx : uint8_t { Quick, Exact, Never };
 inline double RoundSmall(double v) {
   constexpr double kShift = 0x1.8p52;
   return (v + kShift) - kShift;
+}
+
+// For a rule that moves ny by sign times the move of nx: the double sum c = a + b of a column
+// and a row term, rounded to n, when it lies clear of a half-integer by more than the roundings
+// of c and of the long double sums with any x, y below wh can move it; then nx = |x + n| and
+// ny = |y + sign n| for every pixel.
+inline bool LinkedQuick(double a, double b, int wh, double& n) {
+  const double c = a + b;
+  n = RoundSmall(c);
+  return (std::fabs(c) < 0x1p40) & (std::fabs(c - n) < 0.5 - (wh + std::fabs(a) + std::fabs(b) + 1) * 0x1p-48);
 }
 
 // Round(|(i + A) + B|) in long double for every integer 0 <= i < w, with a and b the double
@@ -541,6 +553,249 @@ constexpr int kWingsBlock = 256;
 // Plans kept per remainder p take at most this many bytes in all.
 constexpr size_t kWingsPlanBytes = size_t{16} << 20;
 
+// ---- Wings by gathering ----
+//
+// When every term sum is quick, pixel (x, y) lands at (|x + n|, |y + m|), with n of the pair of
+// remainders (y mod P, x mod P) and m = sign n. Inside a frame as wide as the largest |n|, a Dst
+// pixel (X, Y) can only receive from (X - n, Y - m) for the n of the table, all of which exist,
+// and which of them do land there depends on (Y mod P, X mod P) alone: one table of remainder
+// pairs names the last of them in visiting order (the latest row; none leaves the pixel itself,
+// as the copy would). The inside is gathered row by row, each Dst byte written once and in
+// order, with no copy first. The frame takes Src's bytes and then the moves of the source pixels
+// that can reach it, in visiting order, kept to the frame.
+
+constexpr int8_t kNoLanding = INT8_MIN;
+
+struct TWingsGather {
+  int np = 0, nq = 0, Pe = 0;  // remainders met: min(P, H) of rows, min(P, W) of columns
+  std::vector<int8_t> n;       // np x nq: n of each pair, or kNoLanding
+  // np x Pe: by row remainder, the source of each inside pixel of a block of Pe columns, as its
+  // bytes less the pixel's own place in Src.
+  std::vector<int32_t> lines;
+  std::vector<uint8_t> uniform;  // by row remainder: every pixel of the row has the same source
+  int xa = 0, xb = 0, ya = 0, yb = 0;      // the inside: columns xa .. xb, rows ya .. yb
+  int nlo = 0, nhi = 0, mlo = 0, mhi = 0;  // ranges of n and of m, both taking 0 in
+};
+
+// v mod k for k > 0, without a division: v lies a few k from 0 .. k - 1.
+inline int Wrap(int v, int k) {
+  while (v < 0) v += k;
+  while (v >= k) v -= k;
+  return v;
+}
+
+// Fills g for a rule with ny moved by sign times the move of nx, for blocks of Pe columns (see
+// Wings); false (g unusable) when a sum is not quick, a move is too long for the tables, or the
+// inside would be small.
+bool PlanGather(TWingsGather& g, const TBitmap& Src, extended T, int64_t P, int Pe, const TWingsRule& rule,
+                const std::vector<double>& colX, int sign) {
+  const int W = Src.Width(), H = Src.Height();
+  const int np = static_cast<int>(std::min<int64_t>(P, H)), nq = static_cast<int>(std::min<int64_t>(P, W));
+  // The tables cost a small part of the pixels.
+  if (static_cast<int64_t>(np) * nq > std::min<int64_t>(int64_t{1} << 20, static_cast<int64_t>(W) * H / 8)) return false;
+  g.np = np;
+  g.nq = nq;
+  g.Pe = Pe;
+  g.n.resize(static_cast<size_t>(np) * nq);
+  // A sum of 2^40 or more (an infinite one too) lands nowhere, as in Wings.
+  int nlo = 0, nhi = 0;
+  bool usable = true;
+  for (int p = 0; p < np; ++p) {
+    const double b = static_cast<double>(rule.XR * rule.Row(T, p));
+    int8_t* t = g.n.data() + static_cast<size_t>(p) * nq;
+    for (int q = 0; q < nq; ++q) {
+      const double c = colX[q] + b;
+      double r;
+      const bool huge = !(std::fabs(c) < 0x1p40), quick = LinkedQuick(colX[q], b, std::max(W, H), r);
+      usable &= (!std::isnan(c)) & (huge | (quick & (std::fabs(r) <= 127)));
+      const int n = huge ? 0 : static_cast<int>(std::clamp(r, -127.0, 127.0));
+      t[q] = huge ? kNoLanding : static_cast<int8_t>(n);
+      nlo = std::min(nlo, n);
+      nhi = std::max(nhi, n);
+    }
+    if (!usable) return false;
+  }
+  const int mlo = sign > 0 ? nlo : -nhi, mhi = sign > 0 ? nhi : -nlo;
+  // Inside, every source X - n, Y - m of a move in the table lies in the picture (so it lands
+  // there) and no folded one reaches there; every source reaching the frame lies near it (a
+  // folded one cannot cross the inside).
+  g.xa = std::max(nhi, 1 - nlo);
+  g.xb = W - 1 + nlo;
+  g.ya = std::max(mhi, 1 - mlo);
+  g.yb = H - 1 + mlo;
+  if (g.xa > g.xb || g.ya > g.yb || -2 * nlo > W - 1 || -2 * mlo > H - 1) return false;
+  if (4 * static_cast<int64_t>(g.xb - g.xa + 1) * (g.yb - g.ya + 1) < static_cast<int64_t>(W) * H) return false;
+  const int64_t stride = Src.RowStep();
+  if (std::max(-nlo, nhi) * (stride + 3) > INT32_MAX) return false;
+  g.nlo = nlo;
+  g.nhi = nhi;
+  g.mlo = mlo;
+  g.mhi = mhi;
+
+  // The last source to land on each pair of remainders: of the latest row when rows are visited
+  // from the top (the smallest m), else of the earliest; a pair has one source per n. The winner
+  // has the smallest key, n - nlo or nhi - n; a pair without a move keeps kNone. The tables go by
+  // the byte of n, kNoLanding moving nothing.
+  constexpr uint8_t kNone = UINT8_MAX;
+  const bool smallest = rule.Backward == (sign < 0);
+  const bool wrapRows = P < H, wrapCols = P < W;
+  int da[256] = {}, db[256] = {};
+  uint8_t key[256];
+  std::fill(std::begin(key), std::end(key), kNone);
+  for (int n = nlo; n <= nhi; ++n) {
+    const uint8_t u = static_cast<uint8_t>(n);
+    da[u] = wrapRows ? Wrap(sign * n, np) : sign * n;
+    db[u] = wrapCols ? Wrap(n, nq) : n;
+    key[u] = static_cast<uint8_t>(smallest ? n - nlo : nhi - n);
+  }
+  std::vector<uint8_t> from(g.n.size(), kNone);
+  for (int p = 0; p < np; ++p) {
+    const uint8_t* t = reinterpret_cast<const uint8_t*>(g.n.data()) + static_cast<size_t>(p) * nq;
+    for (int q = 0; q < nq; ++q) {
+      const uint8_t u = t[q];
+      int a = p + da[u], b = q + db[u];
+      if (wrapRows && wrapCols) {
+        a -= a >= np ? np : 0;
+        b -= b >= nq ? nq : 0;
+      } else {
+        a = wrapRows ? a - (a >= np ? np : 0) : a;
+        b = wrapCols ? b - (b >= nq ? nq : 0) : b;
+        // Beyond the last row or column: the pair lands outside the picture.
+        if (a < 0 || a >= np || b < 0 || b >= nq) continue;
+      }
+      uint8_t& f = from[static_cast<size_t>(a) * nq + b];
+      f = std::min(f, key[u]);
+    }
+  }
+  std::vector<int32_t> off(nhi - nlo + 1);
+  for (int n = nlo; n <= nhi; ++n) off[n - nlo] = static_cast<int32_t>(-3 * n - sign * n * stride);
+  g.lines.resize(static_cast<size_t>(np) * Pe);
+  g.uniform.resize(np);
+  for (int a = 0; a < np; ++a) {
+    const uint8_t* f = from.data() + static_cast<size_t>(a) * nq;
+    int32_t* line = g.lines.data() + static_cast<size_t>(a) * Pe;
+    bool same = true;
+    for (int b = 0; b < nq; ++b) {
+      line[b] = off[f[b] == kNone ? -nlo : smallest ? f[b] : nhi - nlo - f[b]];
+      same &= line[b] == line[0];
+    }
+    for (int j = nq; j < Pe; j += nq) std::memcpy(line + j, line, nq * sizeof(int32_t));
+    g.uniform[a] = same;
+  }
+  return true;
+}
+
+// Pixels 0 .. n - 1 of d get the three bytes at s + 3 k + o[k], each read with four bytes; four
+// pixels go out as one eight- and one four-byte store. The byte after the last pixel may be
+// overwritten.
+inline void GatherPixels(uint8_t* d, const uint8_t* s, const int32_t* o, int n) {
+  const auto at = [&](int k) {
+    uint32_t v;
+    std::memcpy(&v, s + 3 * static_cast<ptrdiff_t>(k) + o[k], 4);
+    return v;
+  };
+  int k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const uint32_t v0 = at(k), v1 = at(k + 1), v2 = at(k + 2), v3 = at(k + 3);
+    const uint64_t lo = (v0 & 0xFFFFFFu) | static_cast<uint64_t>(v1 & 0xFFFFFFu) << 24 | static_cast<uint64_t>(v2) << 48;
+    const uint32_t hi = (v2 >> 16 & 0xFFu) | v3 << 8;
+    std::memcpy(d + 3 * static_cast<ptrdiff_t>(k), &lo, 8);
+    std::memcpy(d + 3 * static_cast<ptrdiff_t>(k) + 8, &hi, 4);
+  }
+  for (; k < n; ++k) {
+    const uint32_t v = at(k);
+    std::memcpy(d + 3 * static_cast<ptrdiff_t>(k), &v, 4);
+  }
+}
+
+// Runs the wings by g (see TWingsGather) from Src to Dst of the same size and row step.
+void RunGather(const TWingsGather& g, const TBitmap& Src, TBitmap& Dst, int64_t P, int sign, bool backward) {
+  const int W = Src.Width(), H = Src.Height(), np = g.np, nq = g.nq, Pe = g.Pe;
+  const size_t step = Src.RowStep();
+  const int xa = g.xa, xb = g.xb, ya = g.ya, yb = g.yb;
+  // The frame: Src's bytes first (row padding too).
+  std::memcpy(Dst.ScanLine(0), Src.ScanLine(0), ya * step);
+  std::memcpy(Dst.ScanLine(yb + 1), Src.ScanLine(yb + 1), (H - 1 - yb) * step);
+  for (int y = ya; y <= yb; ++y) {
+    std::memcpy(Dst.ScanLine(y), Src.ScanLine(y), 3 * static_cast<size_t>(xa));
+    std::memcpy(Dst.ScanLine(y) + 3 * static_cast<size_t>(xb + 1), Src.ScanLine(y) + 3 * static_cast<size_t>(xb + 1),
+                step - 3 * static_cast<size_t>(xb + 1));
+  }
+  // Then the moves landing in it, of the source pixels that can reach it: those of the columns
+  // x < l and x >= r, whose pixels may land left or right of the inside (the others land in its
+  // columns), and in the bands of rows whose pixels may land above or below the inside, every
+  // pixel (the others land in its rows). In the rows where no pixel folds over the top edge, two
+  // pixels share a target only when both fold over the left edge: the pixels landing in the
+  // inside's columns go in any order, term by term, and only those landing in the frame.
+  const int l = std::min(W, xa - g.nlo), r = std::max(l, xb - g.nhi + 1);
+  uint8_t* const base = Dst.ScanLine(0);
+  uint8_t spare[3];
+  for (int i = 0; i < H; ++i) {
+    const int y = backward ? H - 1 - i : i;
+    const int8_t* nr = g.n.data() + static_cast<size_t>(y % np) * nq;
+    const uint8_t* s = Src.ScanLine(y);
+    // Columns x0 .. x1 - 1 in visiting order. Whether a move lands in the frame follows no
+    // pattern: the others go to a spare pixel rather than through a branch. Cols and Rows tell
+    // whether a move may leave the inside's columns or rows.
+    const auto land = [&](int x0, int x1, auto Cols, auto Rows) {
+      ForColumns(x0, x1, P, backward, [&](int x, int q) {
+        const int n = nr[q];
+        const int X = Cols ? std::abs(x + n) : x + n, Y = Rows ? std::abs(y + sign * n) : y + sign * n;
+        const bool out = (Cols && static_cast<unsigned>(X - xa) > static_cast<unsigned>(xb - xa)) ||
+                         (Rows && static_cast<unsigned>(Y - ya) > static_cast<unsigned>(yb - ya));
+        const bool lands = n != kNoLanding && (!Cols || X < W) && (!Rows || Y < H) && out;
+        const size_t at = lands ? static_cast<size_t>(Y) * step + 3 * static_cast<size_t>(X) : 0;
+        CopyPixel(lands ? base + at : spare, s + 3 * static_cast<size_t>(x));
+      });
+    };
+    constexpr std::true_type kMay;
+    constexpr std::false_type kNot;
+    const bool band = y < ya - g.mlo || y > yb - g.mhi;
+    if (band && y < -g.mlo) {
+      land(backward ? r : 0, backward ? W : l, kMay, kMay);
+      land(l, r, kNot, kMay);
+      land(backward ? 0 : r, backward ? l : W, kMay, kMay);
+      continue;
+    }
+    if (!band) {
+      land(0, l, kMay, kNot);
+      land(r, W, kMay, kNot);
+      continue;
+    }
+    land(0, l, kMay, kMay);
+    land(r, W, kMay, kMay);
+    for (int q = 0; q < nq; ++q) {
+      const int n = nr[q], Y = y + sign * n;
+      if (n == kNoLanding || (Y >= ya && Y <= yb) || Y >= H) continue;
+      uint8_t* d = Dst.ScanLine(Y) + 3 * static_cast<ptrdiff_t>(n);
+      for (int64_t x = l + ((q - l % P) % P + P) % P; x < r; x += P) CopyPixel(d + 3 * x, s + 3 * x);
+    }
+  }
+  // The inside. The last source row a Dst row reads from is first needed there by few of its
+  // pixels, far apart: it is fetched ahead.
+  for (int y = ya; y <= yb; ++y) {
+    if (y - g.mlo + kAhead < H) Prefetch(Src.ScanLine(y - g.mlo + kAhead), step);
+    const int a = y % np;
+    const int32_t* line = g.lines.data() + static_cast<size_t>(a) * Pe;
+    const uint8_t* s = Src.ScanLine(y);
+    uint8_t* d = Dst.ScanLine(y);
+    if (g.uniform[a]) {
+      const size_t b = 3 * static_cast<size_t>(xa);
+      std::memcpy(d + b, s + b + line[0], 3 * static_cast<size_t>(xb - xa + 1));
+      continue;
+    }
+    int x = xa, j = xa % Pe;
+    while (x < xb) {
+      const int len = std::min(Pe - j, xb - x);
+      GatherPixels(d + 3 * static_cast<size_t>(x), s + 3 * static_cast<size_t>(x), line + j, len);
+      x += len;
+      j = 0;
+    }
+    // The last one stores three bytes: the frame follows.
+    CopyPixel(d + 3 * static_cast<size_t>(xb), s + 3 * static_cast<size_t>(xb) + line[xb % Pe]);
+  }
+}
+
 void Wings(TBitmap& Src, TBitmap& Dst, extended T, int Period, const TWingsRule& rule) {
   Ensure24(Src);
   const int W = Src.Width(), H = Src.Height();
@@ -585,6 +840,13 @@ void Wings(TBitmap& Src, TBitmap& Dst, extended T, int Period, const TWingsRule&
   // The rules move ny by sign times the move of nx.
   const int sign = rule.XC * rule.YC;
   const bool linked = rule.YR == sign * rule.XR;
+  if (!alias && linked) {
+    TWingsGather g;
+    if (PlanGather(g, Src, T, P, Pe, rule, colX, sign)) {
+      RunGather(g, Src, Dst, P, sign, rule.Backward);
+      return;
+    }
+  }
 
   for (int i = 0; i < H; ++i) {
     const int y = rule.Backward ? H - 1 - i : i;
@@ -606,9 +868,8 @@ void Wings(TBitmap& Src, TBitmap& Dst, extended T, int Period, const TWingsRule&
     int64_t lo = 0, hi = W - 1;
     for (int q = 0; q < nq; ++q) {
       TWingsTerm& t = term[q];
-      const double a = colX[q], c = a + b, n = RoundSmall(c);
-      if (linked && std::fabs(c) < 0x1p40 &&
-          std::fabs(c - n) < 0.5 - (std::max(W, H) + std::fabs(a) + std::fabs(b) + 1) * 0x1p-48) {
+      double n;
+      if (linked && LinkedQuick(colX[q], b, std::max(W, H), n)) {
         // Both sums are quick (the y sum is sign times the x sum in double as well).
         t.n = static_cast<int64_t>(n);
         const int64_t ny = std::abs(y + sign * t.n);

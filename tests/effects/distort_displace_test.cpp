@@ -214,14 +214,17 @@ TEST(Wings, FastPositionsMatchThePlainRule) {
 TEST(Wings, WideRowsMatchThePlainRule) {
   // Rows wide enough for whole blocks of moves, periods from one pixel to beyond the width,
   // rows of one remainder sharing their moves, and a Dst of Src's size (which keeps its buffer)
-  // as well as one of another size.
+  // as well as one of another size. Pictures many periods high and wide are gathered by pairs of
+  // remainders inside a frame: among them a period beyond the width of a tall picture and one
+  // beyond the height of a wide picture (no wrapping of columns or of rows), and moves of up to
+  // 24 pixels folding over the top and left edges.
   struct Case {
     int w, h, P;
     long double T;
   };
-  const Case cases[] = {{700, 41, 60, 8},    {1301, 23, 400, 8}, {613, 37, 1, 1},     {900, 19, 7, 2.5L},
-                        {555, 30, 1000, 40}, {1024, 12, 3, 1.5L}, {800, 25, 97, 1e3L}, {517, 64, 5, 0.75L},
-                        {640, 150, 30, 6}};
+  const Case cases[] = {{700, 41, 60, 8},    {1301, 23, 400, 8}, {613, 37, 1, 1},      {900, 19, 7, 2.5L},
+                        {555, 30, 1000, 40}, {1024, 12, 3, 1.5L}, {800, 25, 97, 1e3L},  {517, 64, 5, 0.75L},
+                        {640, 150, 30, 6},   {90, 1200, 100, 5}, {1200, 90, 100, 5},   {400, 300, 33, 12}};
   for (const WingsCase& c : AllWings())
     for (const Case& k : cases) {
       auto src = Noise(k.w, k.h, k.w + k.P);

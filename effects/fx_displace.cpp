@@ -1080,7 +1080,7 @@ struct TRippleBand {
   int n;
   int b;
   bool holdFirst;  // the band starts the row: its pixel 0 has no draw before it and stays
-  TRandomLeap next, next8;  // one and eight draws on
+  TRandomLeap next, next4, next8;  // one, four and eight draws on
   alignas(32) uint32_t laneMul[8], laneAdd[8];  // l draws on, for lane l
 };
 
@@ -1088,36 +1088,78 @@ inline uint32_t Widen(const uint8_t* s) { return s[0] | s[1] << 8 | static_cast<
 
 // Pixels from..n-1 of a band row into 4-byte ring pixels, and back.
 void WidenRowPlain(uint8_t* w, const uint8_t* src, int from, int n) {
-  for (int j = from; j < n; ++j) {
+  int j = from;
+  for (; j + 2 <= n; j += 2) {
+    const uint64_t two = Widen(src + 3 * j) | static_cast<uint64_t>(Widen(src + 3 * j + 3)) << 32;
+    std::memcpy(w + 4 * j, &two, 8);
+  }
+  if (j < n) {
     const uint32_t v = Widen(src + 3 * j);
     std::memcpy(w + 4 * j, &v, 4);
   }
 }
 void NarrowRowPlain(uint8_t* dst, const uint8_t* w, int from, int n) {
-  for (int j = from; j < n; ++j) std::memcpy(dst + 3 * j, w + 4 * j, 3);
+  int j = from;
+  for (; j + 4 <= n; j += 4) {
+    uint64_t a, c;
+    std::memcpy(&a, w + 4 * j, 8);
+    std::memcpy(&c, w + 4 * j + 8, 8);
+    const uint64_t lo = (a & 0xFFFFFF) | (a >> 8 & 0xFFFFFF000000) | c << 48;
+    const auto hi = static_cast<uint32_t>((c >> 16 & 0xFF) | (c >> 32) << 8);
+    std::memcpy(dst + 3 * j, &lo, 8);
+    std::memcpy(dst + 3 * j + 8, &hi, 4);
+  }
+  for (; j < n; ++j) std::memcpy(dst + 3 * j, w + 4 * j, 3);
 }
 
 // Pixels from..n-1 of source row src, whose ring slot is `slot`; `state` is the generator's state
 // after the draws of the pixels before pixel `from` (counted from the row's start). Each pixel
 // goes into its own slot, which keeps the row for the pixels nothing reaches, and into the slot
-// of the row its draw moves it to.
+// of the row its draw moves it to. The slots are found four at a time in SSE2 lanes (every x86-64
+// processor has them), for pieces of 64 pixels, before the pixels move.
 void RippleRowPlain(const TRippleBand& band, const uint8_t* src, int slot, uint32_t state, int from) {
   // In registers: the byte stores could alias the band.
   uint8_t* const ring = band.ring;
   const size_t slotBytes = band.slotBytes;
-  const int n = band.n, b = band.b, slots = band.slots;
-  const bool holdFirst = band.holdFirst;
-  const TRandomLeap next = band.next;
+  const int n = band.n, slots = band.slots;
   uint8_t* w = ring + static_cast<size_t>(slot) * slotBytes;
-  for (int j = from; j < n; ++j, state = next.From(state)) {
-    const uint32_t v = Widen(src + 3 * j);
-    std::memcpy(w + 4 * j, &v, 4);
-    int t = slot + RandomDrawAt(state, b);
-    if (t >= slots) t -= slots;
-    if (j == 0 && holdFirst) t = slot;
-    std::memcpy(ring + static_cast<size_t>(t) * slotBytes + 4 * j, &v, 4);
+  WidenRowPlain(w, src, from, n);
+  const __m128i vb = _mm_set1_epi32(band.b), vSlot = _mm_set1_epi32(slot);
+  const __m128i vSlots = _mm_set1_epi32(slots), vLast = _mm_set1_epi32(slots - 1);
+  const __m128i vMul4 = _mm_set1_epi32(static_cast<int>(band.next4.Mul)), vAdd4 = _mm_set1_epi32(static_cast<int>(band.next4.Add));
+  const __m128i low = _mm_set_epi32(0, -1, 0, -1);
+  const TRandomLeap next = band.next;
+  // Lane l holds the state that gives pixel j + l its draw.
+  uint32_t s1 = next.From(state), s2 = next.From(s1);
+  __m128i lanes = _mm_set_epi32(static_cast<int>(next.From(s2)), static_cast<int>(s2), static_cast<int>(s1), static_cast<int>(state));
+  constexpr int kPiece = 64;
+  static_assert(kPiece % 4 == 0, "pieces of whole lane groups");
+  alignas(16) int32_t to[kPiece];
+  for (int j0 = from; j0 < n; j0 += kPiece) {
+    const int m = std::min(kPiece, n - j0);
+    for (int i = 0; i < m; i += 4) {
+      // Random(b): the high halves of the 64-bit products, even and odd lanes apart.
+      const __m128i even = _mm_srli_epi64(_mm_mul_epu32(lanes, vb), 32);
+      const __m128i odd = _mm_andnot_si128(low, _mm_mul_epu32(_mm_srli_epi64(lanes, 32), vb));
+      __m128i t = _mm_add_epi32(_mm_or_si128(even, odd), vSlot);
+      t = _mm_sub_epi32(t, _mm_and_si128(_mm_cmpgt_epi32(t, vLast), vSlots));
+      _mm_store_si128(reinterpret_cast<__m128i*>(to + i), t);
+      // Four draws on: the low halves of the products, two lanes a multiply.
+      const __m128i lo = _mm_and_si128(_mm_mul_epu32(lanes, vMul4), low);
+      const __m128i hi = _mm_slli_epi64(_mm_mul_epu32(_mm_srli_epi64(lanes, 32), vMul4), 32);
+      lanes = _mm_add_epi32(_mm_or_si128(lo, hi), vAdd4);
+    }
+    if (j0 == 0 && band.holdFirst) to[0] = slot;
+    for (int i = 0; i < m; ++i) {
+      const size_t j = static_cast<size_t>(j0 + i);
+      std::memcpy(ring + static_cast<size_t>(to[i]) * slotBytes + 4 * j, w + 4 * j, 4);
+    }
   }
 }
+
+// The AVX2 functions end in plain code, and the compiler leaves the upper halves of the vector
+// registers in use on such a tail call: SSE2 without the VEX prefix is slow until they are
+// cleared, so each clears them first.
 
 // Eight 3-byte pixels (exactly their 24 bytes are read) as eight 4-byte lanes, the top byte 0.
 __attribute__((target("avx2"))) inline __m256i Widen8(const uint8_t* s) {
@@ -1131,6 +1173,7 @@ __attribute__((target("avx2"))) inline __m256i Widen8(const uint8_t* s) {
 __attribute__((target("avx2"))) void WidenRowAvx2(uint8_t* w, const uint8_t* src, int n) {
   int j = 0;
   for (; j + 8 <= n; j += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 4 * j), Widen8(src + 3 * j));
+  _mm256_zeroupper();
   WidenRowPlain(w, src, j, n);
 }
 
@@ -1152,6 +1195,7 @@ __attribute__((target("avx2"))) void NarrowRowAvx2(uint8_t* dst, const uint8_t* 
       _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(v, 1));
     }
   }
+  _mm256_zeroupper();
   NarrowRowPlain(dst, w, j, n);
 }
 
@@ -1196,6 +1240,7 @@ __attribute__((target("avx2"))) void RippleRowAvx2(const TRippleBand& band, cons
       std::memcpy(ring + static_cast<uint32_t>(pairs[q] >> 32), &v1, 4);
     }
   }
+  _mm256_zeroupper();
   RippleRowPlain(band, src, slot, state, j);
 }
 
@@ -1250,7 +1295,7 @@ void fx::RippleWithDrawsOn(TBitmap& Bmp, int Amount, bool avx2) {
   avx2 = avx2 && HasAvx2() && ringBuf.size() < size_t{1} << 31;
   const size_t step = static_cast<size_t>(Bmp.RowStep());
   auto slotOf = [&](int r) { return ring + static_cast<size_t>(r % slots) * slotBytes; };
-  TRippleBand k{ring, slots, slotBytes, 0, b, false, RandomLeap(1), RandomLeap(8), {}, {}};
+  TRippleBand k{ring, slots, slotBytes, 0, b, false, RandomLeap(1), RandomLeap(4), RandomLeap(8), {}, {}};
   for (int l = 0; l < 8; ++l) {
     const TRandomLeap leap = RandomLeap(l);
     k.laneMul[l] = leap.Mul;

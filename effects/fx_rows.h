@@ -43,7 +43,8 @@ void ReversePixels(uint8_t* out, const uint8_t* row, int W, bool shuffles);
 
 // RippleRandom with the generator as it stands (RippleRandom reseeds it from the clock first).
 void RippleWithDraws(TBitmap& Bmp, int Amount);
-// The same on a chosen path: AVX2 (taken only where the processor has it) or plain code.
+// The same on a chosen path: AVX2 (taken only where the processor has it) or code for any
+// x86-64 processor.
 void RippleWithDrawsOn(TBitmap& Bmp, int Amount, bool avx2);
 
 }  // namespace vorbel::fx

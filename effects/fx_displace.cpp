@@ -42,18 +42,6 @@ inline void CopyPixel(uint8_t* d, const uint8_t* s) {
   d[2] = hi;
 }
 
-// Copies a pixel read with one 4-byte load (the byte after it must be readable) and stored as
-// 2 + 1 bytes. The scatters of the row windows read their source row from its window slot: a
-// row's pixels land in other rows, or on themselves with their own value, so the slot holds the
-// source row all along, and the window's spare byte follows its last slot.
-inline void MovePixel(uint8_t* d, const uint8_t* s) {
-  uint32_t v;
-  std::memcpy(&v, s, 4);
-  const auto lo = static_cast<uint16_t>(v);
-  std::memcpy(d, &lo, 2);
-  d[2] = static_cast<uint8_t>(v >> 16);
-}
-
 // Copies a pixel with one 4-byte move; the byte after it is overwritten with the byte after the
 // source pixel. Loops use it where that byte is written again afterwards.
 inline void CopyPixelWide(uint8_t* d, const uint8_t* s) {
@@ -64,8 +52,6 @@ inline void CopyPixelWide(uint8_t* d, const uint8_t* s) {
 
 // Bytes a window of rows may take: a quarter of the second-level cache.
 constexpr size_t kWindowBytes = 128 * 1024;
-// Scattered stores land anywhere in the rows a pixel can reach: those rows take less.
-constexpr size_t kScatterBytes = 64 * 1024;
 
 // A window of recent rows of one column band, kept in a contiguous buffer: rows of the bitmap a
 // multiple of four kilobytes apart share cache sets, rows of the window do not. The window slides

@@ -570,6 +570,63 @@ inline int Wrap(int v, int k) {
   return v;
 }
 
+// One row of pairs of PlanGather: t[q] = Round(colX[q] + b) for a quick sum, kNoLanding for a
+// sum of 2^40 or more (an infinite one too), which lands nowhere (as in Wings); nlo and nhi take
+// in the values. False when a sum is NaN, not quick, or of more than 127. Four sums at a time go
+// through SSE2 registers with the operations of LinkedQuick.
+inline bool RowOfPairs(const double* colX, double b, int nq, int wh, int8_t* t, int& nlo, int& nhi) {
+  bool ok = true;
+  int lo = nlo, hi = nhi;
+  int q = 0;
+  const __m128d vb = _mm_set1_pd(b), vab = _mm_set1_pd(std::fabs(b)), vwh = _mm_set1_pd(wh);
+  const __m128d shift = _mm_set1_pd(0x1.8p52), one = _mm_set1_pd(1), tiny = _mm_set1_pd(0x1p-48), half = _mm_set1_pd(0.5);
+  const __m128d big = _mm_set1_pd(0x1p40), top = _mm_set1_pd(127), bottom = _mm_set1_pd(-127);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  __m128d bad = _mm_setzero_pd(), vlo = _mm_setzero_pd(), vhi = _mm_setzero_pd();
+  for (; q + 4 <= nq; q += 4) {
+    __m128i n[2], huge[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128d a = _mm_loadu_pd(colX + q + 2 * h), c = _mm_add_pd(a, vb);
+      const __m128d r = _mm_sub_pd(_mm_add_pd(c, shift), shift);
+      const __m128d lim = _mm_sub_pd(
+          half, _mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(vwh, _mm_andnot_pd(sign, a)), vab), one), tiny));
+      const __m128d far = _mm_cmpnlt_pd(_mm_andnot_pd(sign, c), big);
+      const __m128d quick = _mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, _mm_sub_pd(c, r)), lim),
+                                       _mm_cmple_pd(_mm_andnot_pd(sign, r), top));
+      // Good: far ? not NaN : quick.
+      const __m128d good = _mm_or_pd(_mm_andnot_pd(_mm_cmpunord_pd(c, c), far), _mm_andnot_pd(far, quick));
+      bad = _mm_or_pd(bad, _mm_cmpeq_pd(good, _mm_setzero_pd()));
+      const __m128d rc = _mm_andnot_pd(far, _mm_min_pd(_mm_max_pd(r, bottom), top));
+      vlo = _mm_min_pd(vlo, rc);
+      vhi = _mm_max_pd(vhi, rc);
+      n[h] = _mm_cvttpd_epi32(rc);
+      huge[h] = _mm_shuffle_epi32(_mm_castpd_si128(far), _MM_SHUFFLE(2, 0, 2, 0));
+    }
+    const __m128i hm = _mm_unpacklo_epi64(huge[0], huge[1]);
+    __m128i n4 = _mm_unpacklo_epi64(n[0], n[1]);
+    n4 = _mm_or_si128(_mm_andnot_si128(hm, n4), _mm_and_si128(hm, _mm_set1_epi32(kNoLanding)));
+    const __m128i n16 = _mm_packs_epi32(n4, n4);
+    const int bytes = _mm_cvtsi128_si32(_mm_packs_epi16(n16, n16));
+    std::memcpy(t + q, &bytes, 4);
+  }
+  ok = _mm_movemask_pd(bad) == 0;
+  lo = std::min(lo, static_cast<int>(std::min(_mm_cvtsd_f64(vlo), _mm_cvtsd_f64(_mm_unpackhi_pd(vlo, vlo)))));
+  hi = std::max(hi, static_cast<int>(std::max(_mm_cvtsd_f64(vhi), _mm_cvtsd_f64(_mm_unpackhi_pd(vhi, vhi)))));
+  for (; q < nq; ++q) {
+    const double c = colX[q] + b;
+    double r;
+    const bool far = !(std::fabs(c) < 0x1p40), quick = LinkedQuick(colX[q], b, wh, r);
+    ok &= (!std::isnan(c)) & (far | (quick & (std::fabs(r) <= 127)));
+    const int n = far ? 0 : static_cast<int>(std::clamp(r, -127.0, 127.0));
+    t[q] = far ? kNoLanding : static_cast<int8_t>(n);
+    lo = std::min(lo, n);
+    hi = std::max(hi, n);
+  }
+  nlo = lo;
+  nhi = hi;
+  return ok;
+}
+
 // Fills g for a rule with ny moved by sign times the move of nx, for blocks of Pe columns (see
 // Wings); false (g unusable) when a sum is not quick, a move is too long for the tables, or the
 // inside would be small.
@@ -583,23 +640,10 @@ bool PlanGather(TWingsGather& g, const TBitmap& Src, extended T, int64_t P, int 
   g.nq = nq;
   g.Pe = Pe;
   g.n.resize(static_cast<size_t>(np) * nq);
-  // A sum of 2^40 or more (an infinite one too) lands nowhere, as in Wings.
   int nlo = 0, nhi = 0;
-  bool usable = true;
   for (int p = 0; p < np; ++p) {
     const double b = static_cast<double>(rule.XR * rule.Row(T, p));
-    int8_t* t = g.n.data() + static_cast<size_t>(p) * nq;
-    for (int q = 0; q < nq; ++q) {
-      const double c = colX[q] + b;
-      double r;
-      const bool huge = !(std::fabs(c) < 0x1p40), quick = LinkedQuick(colX[q], b, std::max(W, H), r);
-      usable &= (!std::isnan(c)) & (huge | (quick & (std::fabs(r) <= 127)));
-      const int n = huge ? 0 : static_cast<int>(std::clamp(r, -127.0, 127.0));
-      t[q] = huge ? kNoLanding : static_cast<int8_t>(n);
-      nlo = std::min(nlo, n);
-      nhi = std::max(nhi, n);
-    }
-    if (!usable) return false;
+    if (!RowOfPairs(colX.data(), b, nq, std::max(W, H), g.n.data() + static_cast<size_t>(p) * nq, nlo, nhi)) return false;
   }
   const int mlo = sign > 0 ? nlo : -nhi, mhi = sign > 0 ? nhi : -nlo;
   // Inside, every source X - n, Y - m of a move in the table lies in the picture (so it lands
@@ -635,26 +679,41 @@ bool PlanGather(TWingsGather& g, const TBitmap& Src, extended T, int64_t P, int 
     key[u] = static_cast<uint8_t>(smallest ? n - nlo : nhi - n);
   }
   std::vector<uint8_t> from(g.n.size(), kNone);
+  size_t row[256];
   for (int p = 0; p < np; ++p) {
     const uint8_t* t = reinterpret_cast<const uint8_t*>(g.n.data()) + static_cast<size_t>(p) * nq;
+    if (wrapRows && wrapCols) {
+      // Where the row of the pairs of p lands, by n.
+      row[static_cast<uint8_t>(kNoLanding)] = static_cast<size_t>(p) * nq;
+      for (int n = nlo; n <= nhi; ++n) {
+        const int a = p + da[static_cast<uint8_t>(n)];
+        row[static_cast<uint8_t>(n)] = static_cast<size_t>(a - (a >= np ? np : 0)) * nq;
+      }
+      for (int q = 0; q < nq; ++q) {
+        const uint8_t u = t[q];
+        const int b = q + db[u];
+        uint8_t& f = from[row[u] + (b - (b >= nq ? nq : 0))];
+        f = std::min(f, key[u]);
+      }
+      continue;
+    }
     for (int q = 0; q < nq; ++q) {
       const uint8_t u = t[q];
       int a = p + da[u], b = q + db[u];
-      if (wrapRows && wrapCols) {
-        a -= a >= np ? np : 0;
-        b -= b >= nq ? nq : 0;
-      } else {
-        a = wrapRows ? a - (a >= np ? np : 0) : a;
-        b = wrapCols ? b - (b >= nq ? nq : 0) : b;
-        // Beyond the last row or column: the pair lands outside the picture.
-        if (a < 0 || a >= np || b < 0 || b >= nq) continue;
-      }
+      a = wrapRows ? a - (a >= np ? np : 0) : a;
+      b = wrapCols ? b - (b >= nq ? nq : 0) : b;
+      // Beyond the last row or column: the pair lands outside the picture.
+      if (a < 0 || a >= np || b < 0 || b >= nq) continue;
       uint8_t& f = from[static_cast<size_t>(a) * nq + b];
       f = std::min(f, key[u]);
     }
   }
-  std::vector<int32_t> off(nhi - nlo + 1);
-  for (int n = nlo; n <= nhi; ++n) off[n - nlo] = static_cast<int32_t>(-3 * n - sign * n * stride);
+  // The source offset of each key; kNone leaves the pixel itself.
+  int32_t off[256] = {};
+  for (int k = 0; k <= nhi - nlo; ++k) {
+    const int n = smallest ? nlo + k : nhi - k;
+    off[k] = static_cast<int32_t>(-3 * n - sign * n * stride);
+  }
   g.lines.resize(static_cast<size_t>(np) * Pe);
   g.uniform.resize(np);
   for (int a = 0; a < np; ++a) {
@@ -662,7 +721,7 @@ bool PlanGather(TWingsGather& g, const TBitmap& Src, extended T, int64_t P, int 
     int32_t* line = g.lines.data() + static_cast<size_t>(a) * Pe;
     bool same = true;
     for (int b = 0; b < nq; ++b) {
-      line[b] = off[f[b] == kNone ? -nlo : smallest ? f[b] : nhi - nlo - f[b]];
+      line[b] = off[f[b]];
       same &= line[b] == line[0];
     }
     for (int j = nq; j < Pe; j += nq) std::memcpy(line + j, line, nq * sizeof(int32_t));

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <memory>
 
+#include "effects/fx_rows.h"
+
 namespace vorbel::fx {
 namespace {
 
@@ -29,9 +31,6 @@ namespace {
 constexpr size_t kWindowBytes = 64 * 1024;
 constexpr int kMaxBand = 256;
 constexpr int kMaxShift = 10;  // log2 of 4 * kMaxBand
-// Band rows lie a whole picture row apart, too far for the hardware to fetch ahead on its own:
-// the row needed this many rows later is asked for.
-constexpr int kAhead = 8;
 
 // The ring of rows: row y of the band sits in slot y % rows, slot s at offset s << shift.
 struct TRing {
@@ -108,8 +107,7 @@ __attribute__((always_inline)) inline void RaiseBands(uint8_t* p, ptrdiff_t step
     int slot = 0;
     for (int y = 0; y < h; ++y) {
       const uint8_t* src = p + y * step + 3 * x0;
-      if (y + kAhead < h)
-        for (size_t o = 0; o < rowBytes; o += 64) __builtin_prefetch(src + kAhead * step + o);
+      if (y + kAhead < h) Prefetch(src + kAhead * step, rowBytes);
       uint8_t* cur = win + (static_cast<size_t>(slot) << ring.shift);
       take(src, cur, to, n, y, slot, ring);
       Move(win, cur, to, n);

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/bitmap.h"
 
@@ -35,6 +36,33 @@ inline void MapBytes(TBitmap& bmp, const uint8_t (&lut)[256]) {
     uint8_t* p = bmp.ScanLine(y);
     for (size_t i = 0; i < n; ++i) p[i] = lut[p[i]];
   }
+}
+
+// ---- Pixel moves shared by the displacement files ----
+
+// All three bytes are read before any is written: source and target may share a bitmap, and
+// byte-wise copies would make every load wait for the store before it.
+inline void CopyPixel(uint8_t* d, const uint8_t* s) {
+  uint16_t lo;
+  std::memcpy(&lo, s, 2);
+  const uint8_t hi = s[2];
+  std::memcpy(d, &lo, 2);
+  d[2] = hi;
+}
+
+// Copies a pixel with one 4-byte move; the byte after it is overwritten with the byte after the
+// source pixel. Loops use it where that byte is written again afterwards.
+inline void CopyPixelWide(uint8_t* d, const uint8_t* s) {
+  uint32_t v;
+  std::memcpy(&v, s, 4);
+  std::memcpy(d, &v, 4);
+}
+
+// Band rows lie a whole bitmap row apart, too far for the hardware to fetch ahead on its own:
+// windowed loops ask for the row they will need this many rows later.
+constexpr int kAhead = 8;
+inline void Prefetch(const uint8_t* p, size_t bytes) {
+  for (size_t o = 0; o < bytes; o += 64) __builtin_prefetch(p + o);
 }
 
 // Writes the W pixels at row to out in reverse order (FlipRight's rows); out needs 16 bytes of

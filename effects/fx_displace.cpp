@@ -4,15 +4,12 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <tmmintrin.h>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "effects/fx_height.h"
@@ -27,6 +24,8 @@ namespace vorbel {
 using fx::CopyPixel;
 using fx::CopyPixelWide;
 using fx::Ensure24;
+using fx::HasAvx2;
+using fx::HasSsse3;
 using fx::IsEmpty;
 using fx::kAhead;
 using fx::Prefetch;
@@ -392,11 +391,6 @@ __attribute__((target("avx2"))) void RippleRowAvx2(const TRippleBand& band, cons
   RippleRowPlain(band, src, slot, state, j);
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 // Band rows lie a picture row apart, each on a page of its own. Measured: prefetches alone did
 // not help where the page's address translation was not cached, so one real load of the row
 // comes first; and prefetches that keep the lines out of the cache's long-lived ways leave the
@@ -555,12 +549,11 @@ void TzelPaintFX::FlipRight(TBitmap& Bmp) {
   if (IsEmpty(Bmp)) return;
   const int W = Bmp.Width();
   const size_t n = RowBytes(Bmp);
-  static const bool shuffles = __builtin_cpu_supports("ssse3");
   // The reversed row is built in a buffer and copied back.
   std::vector<uint8_t> tmp(n + 16);
   for (int y = 0; y < Bmp.Height(); ++y) {
     uint8_t* row = Bmp.ScanLine(y);
-    fx::ReversePixels(tmp.data(), row, W, shuffles);
+    fx::ReversePixels(tmp.data(), row, W, HasSsse3());
     std::memcpy(row, tmp.data(), n);
   }
 }

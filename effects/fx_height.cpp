@@ -256,11 +256,6 @@ __attribute__((target("avx2"))) void RaiseVector(uint8_t* p, ptrdiff_t step, int
   RaiseBands(p, step, w, h, rises.reach, TVectorTake{rise, capped, amount, formula, rises.early}, TVectorPack{});
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 }  // namespace
 
 void RaisePixelsWith(uint8_t* p, ptrdiff_t step, int w, int h, const int64_t (&rise)[766], RaisePath path) {

@@ -38,6 +38,16 @@ inline void MapBytes(TBitmap& bmp, const uint8_t (&lut)[256]) {
   }
 }
 
+// What the processor offers beyond baseline x86-64, asked once.
+inline bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+inline bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
 // ---- Pixel moves shared by the displacement files ----
 
 // All three bytes are read before any is written: source and target may share a bitmap, and

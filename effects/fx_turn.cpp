@@ -19,6 +19,8 @@
 #include <cstring>
 #include <vector>
 
+#include "effects/fx_rows.h"
+
 namespace vorbel::fx {
 namespace {
 
@@ -94,11 +96,6 @@ __attribute__((target("ssse3"))) void TurnBlockShuffled(uint8_t* out, const uint
     const uint8_t* p = s + static_cast<size_t>(ny - 1 - k) * step;
     for (int c = k < tileRows ? tileCols : 0; c < nx; ++c) std::memcpy(out + c * kOutStep + 3 * k, p + 3 * c, 3);
   }
-}
-
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
 }
 
 inline uint8_t* LineUp(uint8_t* p) {

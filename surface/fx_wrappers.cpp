@@ -4,6 +4,10 @@
 // Every wrapper: ClipAll (FClip becomes a 24-bit copy of the picture), the effect on FClip
 // or from FClip into a new white result bitmap of its size, then the result handed to the
 // preview. The hand-over moves the pixel buffer, so a wrapper costs one ClipAll and its effect.
+//
+// The bars are read and FClip is taken here, on the caller's thread; only the pixel work goes
+// through the host's Compute, which the program runs off the window's thread. A cancelled
+// computation shows nothing.
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -25,11 +29,22 @@ void Prepare(TzelDrawImage& S) {
   if (S.FClip.PixelFormat() != pf24bit) S.FClip.SetPixelFormat(pf24bit);
 }
 
+// run(clip) through the host's Compute, on FClip moved out of the surface so that nothing
+// done meanwhile on this thread reaches it; FClip gets it back afterwards (and stays empty
+// when the computation was cancelled).
+template <class F>
+void ComputeOnClip(TzelDrawImage& S, F&& run) {
+  TBitmap clip;
+  clip.Assign(std::move(S.FClip));
+  Host().Compute({TWorkKind::Preview, static_cast<int64_t>(clip.Width()) * clip.Height()}, [&] { run(clip); });
+  S.FClip.Assign(std::move(clip));
+}
+
 // An effect that works on FClip in place; FClip is the result.
 template <class F>
 void InPlace(TzelDrawImage& S, F run) {
   Prepare(S);
-  run(S.FClip);
+  ComputeOnClip(S, run);
   S.TakePreview(S.FClip);
 }
 
@@ -37,8 +52,11 @@ void InPlace(TzelDrawImage& S, F run) {
 template <class F>
 void WithResult(TzelDrawImage& S, F run) {
   Prepare(S);
-  TBitmap result(S.FClip.Width(), S.FClip.Height(), pf24bit);
-  run(S.FClip, result);
+  TBitmap result;
+  ComputeOnClip(S, [&](TBitmap& clip) {
+    result.Assign(TBitmap(clip.Width(), clip.Height(), pf24bit));
+    run(clip, result);
+  });
   S.TakePreview(result);
 }
 
@@ -137,12 +155,15 @@ void TzelDrawImage::FXPlasma(TEffectBars& B) {
     B.SetExtra(10);
     turbulence = 10;
   }
+  const int scale = B.EBar();
   Prepare(*this);
-  const int w = FClip.Width(), h = FClip.Height();
-  TBitmap a(w, h, pf24bit), b(w, h, pf24bit);
-  a.Canvas().Draw(0, 0, FClip);
-  b.Canvas().Draw(0, 0, FClip);
-  FPaintFX->Plasma(a, b, FClip, B.EBar(), turbulence);
+  ComputeOnClip(*this, [&](TBitmap& clip) {
+    const int w = clip.Width(), h = clip.Height();
+    TBitmap a(w, h, pf24bit), b(w, h, pf24bit);
+    a.Canvas().Draw(0, 0, clip);
+    b.Canvas().Draw(0, 0, clip);
+    FPaintFX->Plasma(a, b, clip, scale, turbulence);
+  });
   TakePreview(FClip);
 }
 
@@ -170,8 +191,12 @@ void TzelDrawImage::FXBlend(TEffectBars& B) {
   if (!Host().ClipboardGetBitmap(other)) return;
   other.SetPixelFormat(pf24bit);
   if (other.Width() != FClip.Width() || other.Height() != FClip.Height()) return;
-  TBitmap result(FClip.Width(), FClip.Height(), pf24bit);
-  FPaintFX->Blend(FClip, other, result, static_cast<extended>(B.EBar()) / 100);
+  const extended amount = static_cast<extended>(B.EBar()) / 100;
+  TBitmap result;
+  ComputeOnClip(*this, [&](TBitmap& clip) {
+    result.Assign(TBitmap(clip.Width(), clip.Height(), pf24bit));
+    FPaintFX->Blend(clip, other, result, amount);
+  });
   TakePreview(result);
 }
 

@@ -96,6 +96,7 @@ const std::array<TEffectEntry, EffectCount>& EffectsTable() { return kTable; }
 bool RunEffect(TzelDrawImage& S, int Index, TEffectBars& Bars) {
   if (Index < 0 || Index >= EffectCount) return false;
   kTable[static_cast<size_t>(Index)].Run(S, Bars);
+  S.SetPreviewName(kTable[static_cast<size_t>(Index)].Caption);
   return true;
 }
 

@@ -91,6 +91,9 @@ struct TToolHandlers {
   TToolHandler Move = nullptr;
   TToolHandler Release = nullptr;
   TToolHandler Right = nullptr;
+  // The figure stays open after a release (the stroke keeps drawing until a right press
+  // closes it): polygon, polyline, polybezier. Every other tool ends its stroke on release.
+  bool KeepsFigureOpen = false;
 };
 
 // Tool name (exact, case-sensitive) -> branches.

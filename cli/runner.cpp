@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cli/lexer.h"
-#include "controls/kwAirBrush.h"
+#include "surface/kwAirBrush.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/errors.h"

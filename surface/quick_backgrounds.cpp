@@ -121,6 +121,7 @@ void QuickBack(TzelDrawImage& art, const TQuickBackState& s) {
     // from a copy of the values; a cancelled one shows nothing.
     const TQuickBackState values = s;
     Host().Compute({TWorkKind::Preview, static_cast<int64_t>(w) * h}, [&] { RenderQuickBack(values, w, h, b); });
+    art.SetPreviewName("Background");
     art.TakePreview(b);
   } catch (const ECancelled&) {
     throw;

@@ -284,6 +284,7 @@ std::span<const TEffectEntry> EffectsTable() { return kTable; }
 bool RunEffect(TzelDrawImage& S, int Index, TEffectBars& Bars) {
   if (Index < 0 || Index >= EffectCount()) return false;
   kTable[static_cast<size_t>(Index)].Run(S, Bars);
+  S.SetPreviewName(kTable[static_cast<size_t>(Index)].Caption);
   return true;
 }
 

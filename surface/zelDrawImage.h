@@ -47,6 +47,7 @@
 #include "platform/canvas.h"
 #include "platform/colors.h"
 #include "platform/types.h"
+#include "surface/history.h"
 
 namespace vorbel {
 
@@ -273,8 +274,38 @@ class TzelDrawImage {
   // ---- Change notification ----
   using TChangeListener = std::function<void(const TPictureChange&)>;
   void SetOnChange(TChangeListener f) { FOnChange = std::move(f); }
-  // Collects the picture's marks and tells the listener when anything changed.
+  // Collects the picture's marks and tells the listener when anything changed; the marks go
+  // to the open history step too (outside any step they make a step of their own).
   void NotifyChanges();
+
+  // ---- History (surface/history.h; gestures in surface_history.cpp) ----
+  // Opens a step; nested calls join the outer one. Opening a step while a tool's gesture is
+  // still open (a figure of several clicks) first closes the gesture's step.
+  void BeginStep(std::string_view name);
+  // Closes it; a step that changed nothing is dropped.
+  void EndStep();
+  bool CanUndo() const;
+  bool CanRedo() const;
+  std::string UndoName() const;  // "" when none
+  std::string RedoName() const;
+  // Undo in the middle of a gesture or an unfinished figure cancels it: the picture goes back
+  // to how it was before the figure began and the tool starts afresh (the release of a
+  // cancelled drag is ignored). Otherwise the last step is taken back.
+  void Undo();
+  void Redo();
+  // The picture differs from the one MarkSaved was called for (at start: the new picture).
+  bool Modified() const;
+  void MarkSaved();
+  // Forgets every step; the picture as it is becomes the saved state.
+  void ClearHistory();
+  THistory& History() { return *FHistory; }
+  const THistory& History() const { return *FHistory; }
+  // Called after anything that can change what CanUndo, CanRedo, the names or Modified say.
+  void SetOnHistory(std::function<void()> f) { FOnHistory = std::move(f); }
+  // The step name for a tool ("star" -> "Star", a stage such as "arc2" -> "Arc").
+  static std::string StepNameOfTool(std::string_view shape);
+  // What the next UsePreview is called in the history ("Gaussian Blur", "Background").
+  void SetPreviewName(std::string name) { FPreviewName = std::move(name); }
 
   // ---- Helpers (pure) ----
   static uint8_t RedOf(TColor c) { return static_cast<uint8_t>(GetRValue(ColorToRGB(c))); }
@@ -292,6 +323,15 @@ class TzelDrawImage {
  private:
   void Create();
   void FinishHandler();
+  // NotifyChanges with or without telling the history.
+  void Announce(bool record);
+  void FireHistory();
+  // The gesture step: opened by the mouse frame, closed when the tool's figure is complete.
+  void BeginGesture();
+  void EndGesture();
+  void EndGestureIfComplete();
+  void CancelGesture();
+  bool MidFigure() const;
 
   std::unique_ptr<TBitmap> FPicture;
   std::string FShape;
@@ -307,6 +347,12 @@ class TzelDrawImage {
   int FHeight = 0;
   TChangeListener FOnChange;
   TBitmap FPreviewBitmap;
+  std::string FPreviewName;
+  std::unique_ptr<THistory> FHistory;
+  std::function<void()> FOnHistory;
+  bool FGestureStep = false;       // the open step is the mouse frame's
+  bool FGestureCancelled = false;  // an undo cancelled the drag: its release is ignored
+  std::string FGestureTool;        // the tool (stage base) the gesture step belongs to
 };
 
 }  // namespace vorbel

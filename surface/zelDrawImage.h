@@ -125,37 +125,46 @@ enum class TBandKind {
 
 // The stroke state shared by every tool: one per surface.
 struct TStrokeState {
-  TRect RangeRect{0, 0, 256, 256};  // the range; Left, Top, Right, Bottom all inclusive
-  int16_t BlurKernel[5][5] = {};
-  TColor TransCopyColor = 0xFFFFFF;
-  int SpiroTurns = 40;
-  TColor DownPenColor = 0;
+  // ---- The mouse frame (surface_mouse.cpp), read by every tool ----
+  TPoint StartPoint{};        // where the stroke was pressed (the anchor with Ctrl+Shift)
+  TPoint LastPoint{};         // the previous event's position while a branch runs
+  bool Drawing = false;       // a stroke is open; polygon, polyline and polybezier keep it open
+  TPenMode SavedPenMode = pmCopy;  // the pen mode before the branch, put back after it
+  TColor DownPenColor = 0;    // pen and brush colours at the press: shaded shapes, decoline
   TColor DownBrushColor = 0;
-  TPoint BezierPoints[4] = {};
-  TPoint ShapePoints[5] = {};
-  TRect ArcRect{};
+  TPoint AnchorPoint{};       // the last right press: Ctrl+Shift presses, cloneall, clonenottarget
+  int RoundCorner = 10;       // the corner of the RoundRect band: roundrect
+
+  // ---- The range and FClip: copy tools (snapshot, paste*, transcopy, range*), ClipRange ----
+  TRect RangeRect{0, 0, 256, 256};  // the range; Left, Top, Right, Bottom all inclusive
+  TCopyMode ClipCopyMode = 0;       // how ClipRange combines the range into FClip
+  TColor TransCopyColor = 0xFFFFFF; // transcopy: the colour the brush replaces
+  TBrushStyle SavedBrushStyle = bsSolid;  // snapshot: brush and pen width during the drag
+  int SavedPenWidth = 0;
+
+  // ---- Figure tools ----
+  static constexpr int MaxPolyPoints = 100;
+  TPoint PolyPoints[MaxPolyPoints + 1] = {};  // polygon, polyline: the vertices so far
+  int PolyCount = 0;                           // 0..MaxPolyPoints
+  TPoint BezierPoints[4] = {};                 // polybezier and the multi-stage bezier
+  bool BezierCtrl1Fixed = false;               // polybezier: control points already placed
+  bool BezierCtrl2Fixed = false;
+  TPoint ShapePoints[5] = {};  // multi-stage skewrect, triangle, cube: the corners so far
+  TRect ArcRect{};             // multi-stage arc, chord, pie: the box, then the rays' two points
   TPoint ArcStart{};
   TPoint ArcEnd{};
-  TPoint StartPoint{};
-  TPoint LastPoint{};
-  std::string LineDirection;  // "none", "h" or "v"; "none" at each press
-  int SLineThreshold = 5;
-  bool Drawing = false;
-  TPenMode SavedPenMode = pmCopy;
-  TBrushStyle SavedBrushStyle = bsSolid;
-  int SavedPenWidth = 0;
-  int RoundCorner = 10;
-  TCopyMode ClipCopyMode = 0;
-  TPoint StarVertices[13] = {};
-  double SpiralFactor = 0.99;
+  TPoint StarVertices[13] = {};  // star: its first points; sym: the copies' positions
+  double SpiralFactor = 0.99;    // spiral
   int SpiralStep = 1;
-  TPoint AnchorPoint{};
-  TRect ZoomRect{0, 0, 50, 50};
-  static constexpr int MaxPolyPoints = 100;
-  TPoint PolyPoints[MaxPolyPoints + 1] = {};
-  int PolyCount = 0;  // 0..MaxPolyPoints
-  bool BezierCtrl1Fixed = false;
-  bool BezierCtrl2Fixed = false;
+  int SpiroTurns = 40;           // spiro
+
+  // ---- Strokes ----
+  std::string LineDirection;  // sline: "none", "h" or "v"; "none" at each press
+  int SLineThreshold = 5;     // sline: the jump that switches the lock
+
+  // ---- Texture and distortion brushes ----
+  int16_t BlurKernel[5][5] = {};  // blur* texture tools: the ring filter
+  TRect ZoomRect{0, 0, 50, 50};   // zoombrush, zoomkeepbrush: the square taken
 };
 
 // What the view must repaint after a handler.

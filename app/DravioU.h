@@ -30,6 +30,7 @@ class TzelDrawText;
 class TVorbelEffectsF;
 class TQuickPreviewF;
 class TVorbelQBF;
+class TJobProgress;
 enum class TToolWindow;
 
 class TDravioF : public QMainWindow {
@@ -123,6 +124,8 @@ class TDravioF : public QMainWindow {
   TVorbelQBF* BackgroundsWindow = nullptr;
   TVorbelEffectsF* EffectsWindow = nullptr;
   TQuickPreviewF* PreviewWindow = nullptr;
+  // The progress of long work, with its Cancel, in the status bar.
+  TJobProgress* JobProgress = nullptr;
 
   // ---- Components ----
   QFrame* Panel1 = nullptr;

@@ -11,23 +11,24 @@ namespace {
 
 struct TNamedCommand {
   const char* name;
+  const char* stepName;  // as the history shows it
   TEditCommand command;
   void (*inPlace)(TBitmap&);  // null for TurnRight and Trace
 };
 
 constexpr TNamedCommand kCommands[] = {
-    {"antialias", TEditCommand::AntiAlias, &TzelPaintFX::AntiAlias},
-    {"grayscale", TEditCommand::GrayScale, &TzelPaintFX::GrayScale},
-    {"flipright", TEditCommand::FlipRight, &TzelPaintFX::FlipRight},
-    {"flipdown", TEditCommand::FlipDown, &TzelPaintFX::FlipDown},
-    {"mirrorright", TEditCommand::MirrorRight, &TzelPaintFX::MirrorRight},
-    {"mirrordown", TEditCommand::MirrorDown, &TzelPaintFX::MirrorDown},
-    {"shadowdownleft", TEditCommand::ShadowDownLeft, &TzelPaintFX::ShadowDownLeft},
-    {"shadowdownright", TEditCommand::ShadowDownRight, &TzelPaintFX::ShadowDownRight},
-    {"shadowupleft", TEditCommand::ShadowUpLeft, &TzelPaintFX::ShadowUpLeft},
-    {"shadowupright", TEditCommand::ShadowUpRight, &TzelPaintFX::ShadowUpRight},
-    {"trace", TEditCommand::Trace, nullptr},
-    {"turnright", TEditCommand::TurnRight, nullptr},
+    {"antialias", "Anti Alias", TEditCommand::AntiAlias, &TzelPaintFX::AntiAlias},
+    {"grayscale", "Grayscale", TEditCommand::GrayScale, &TzelPaintFX::GrayScale},
+    {"flipright", "Flip Right", TEditCommand::FlipRight, &TzelPaintFX::FlipRight},
+    {"flipdown", "Flip Down", TEditCommand::FlipDown, &TzelPaintFX::FlipDown},
+    {"mirrorright", "Mirror Right", TEditCommand::MirrorRight, &TzelPaintFX::MirrorRight},
+    {"mirrordown", "Mirror Down", TEditCommand::MirrorDown, &TzelPaintFX::MirrorDown},
+    {"shadowdownleft", "Shadow DownLeft", TEditCommand::ShadowDownLeft, &TzelPaintFX::ShadowDownLeft},
+    {"shadowdownright", "Shadow DownRight", TEditCommand::ShadowDownRight, &TzelPaintFX::ShadowDownRight},
+    {"shadowupleft", "Shadow UpLeft", TEditCommand::ShadowUpLeft, &TzelPaintFX::ShadowUpLeft},
+    {"shadowupright", "Shadow UpRight", TEditCommand::ShadowUpRight, &TzelPaintFX::ShadowUpRight},
+    {"trace", "Trace", TEditCommand::Trace, nullptr},
+    {"turnright", "TurnRight", TEditCommand::TurnRight, nullptr},
 };
 
 // A plain copy of the bitmap onto the picture at 0,0: no transparency, no xor.
@@ -49,6 +50,7 @@ std::optional<TEditCommand> EditCommandByName(const std::string& name) {
 }
 
 void TzelDrawImage::TraceContour() {
+  TStepScope step(*this, "Trace");
   TBitmap work;
   work.Assign(Picture());
   TzelPaintFX::Trace(work);
@@ -61,6 +63,10 @@ void RunEditCommand(TzelDrawImage& art, TEditCommand command) {
     art.TraceContour();
     return;
   }
+  const char* name = "";
+  for (const TNamedCommand& c : kCommands)
+    if (c.command == command) name = c.stepName;
+  TStepScope step(art, name);
   art.ClipAll();
   if (command == TEditCommand::TurnRight) {
     TBitmap turned;

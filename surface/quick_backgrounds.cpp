@@ -116,6 +116,7 @@ void QuickBack(TzelDrawImage& art, const TQuickBackState& s) {
   try {
     TBitmap b;
     RenderQuickBack(s, art.Picture().Width(), art.Picture().Height(), b);
+    art.SetPreviewName("Background");
     art.ShowPreview(b);
   } catch (const EVorbelError& e) {
     Host().ShowError(e.what());

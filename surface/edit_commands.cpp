@@ -3,6 +3,7 @@
 #include "effects/zelPaintFX.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "surface/selection.h"
 #include "surface/zelDrawImage.h"
 
 namespace vorbel {
@@ -56,7 +57,26 @@ void TzelDrawImage::TraceContour() {
   NotifyChanges();
 }
 
+namespace {
+
+// The command on a bitmap of its own, for a selection.
+void RunOn(TBitmap& b, TEditCommand command) {
+  if (command == TEditCommand::Trace) {
+    TzelPaintFX::Trace(b);
+  } else if (command == TEditCommand::TurnRight) {
+    TBitmap turned;
+    TzelPaintFX::TurnRight(b, turned);
+    b.Assign(std::move(turned));
+  } else {
+    for (const TNamedCommand& c : kCommands)
+      if (c.command == command) c.inPlace(b);
+  }
+}
+
+}  // namespace
+
 void RunEditCommand(TzelDrawImage& art, TEditCommand command) {
+  if (ChangeSelectedPixels(art, [command](TBitmap& b) { RunOn(b, command); })) return;
   if (command == TEditCommand::Trace) {
     art.TraceContour();
     return;

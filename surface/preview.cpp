@@ -2,6 +2,7 @@
 
 #include "platform/canvas.h"
 #include "platform/host.h"
+#include "surface/selection.h"
 #include "surface/zelDrawImage.h"
 
 namespace vorbel {
@@ -21,6 +22,8 @@ void TzelDrawImage::TakePreview(TBitmap& Bitmap) {
 }
 
 void TzelDrawImage::UsePreview() {
+  // With a selection only its inside is written.
+  if (UsePreviewInSelection(*this)) return;
   Canvas().Draw(0, 0, FPreviewBitmap);
   NotifyChanges();
 }

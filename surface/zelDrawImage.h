@@ -54,6 +54,7 @@ class TkwAirBrush;
 class TzelPaintFX;
 class TzelDrawImage;
 class TEffectBars;
+class TSelection;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
@@ -236,7 +237,8 @@ class TzelDrawImage {
   // The same without a copy: Bitmap's pixels become the preview and Bitmap receives the old
   // preview's, a buffer to reuse (the effect wrappers hand over their result, or FClip).
   void TakePreview(TBitmap& Bitmap);
-  // The preview window's "Use": draws the preview at 0,0 onto the picture (cut at its edges).
+  // The preview window's "Use": draws the preview at 0,0 onto the picture (cut at its edges);
+  // with a selection only the preview's pixels inside it are drawn.
   void UsePreview();
   const TBitmap& PreviewBitmap() const { return FPreviewBitmap; }
 
@@ -306,6 +308,10 @@ class TzelDrawImage {
   // Every channel of FClip through FLightTable, Count times (nothing for Count <= 0).
   void SplitLightClip(int Count);
 
+  // The rectangle selection (surface/selection.h).
+  TSelection& Selection();
+  const TSelection& Selection() const;
+
   // Edit > Trace: the picture replaced by its traced contours (through a temporary bitmap).
   void TraceContour();
 
@@ -361,6 +367,7 @@ class TzelDrawImage {
   int FHeight = 0;
   TChangeListener FOnChange;
   TBitmap FPreviewBitmap;
+  std::unique_ptr<TSelection> FSelection;
 };
 
 }  // namespace vorbel

@@ -19,6 +19,7 @@ struct TSelectionOps {
   static bool& Floating(TSelection& s) { return s.floating_; }
   static TBitmap& Float(TSelection& s) { return s.float_; }
   static TBitmap& Base(TSelection& s) { return s.base_; }
+  static bool& Writing(TSelection& s) { return s.writing_; }
   static void Changed(TSelection& s) {
     if (s.OnChange) s.OnChange();
   }
@@ -95,7 +96,28 @@ void DrawClipped(const TBitmap& b, TPoint at, const TRect& box, TBitmap& picture
   CopyPixels(b, Offset(r, -at.X, -at.Y), picture, TPoint{r.Left, r.Top});
 }
 
+// Reports a change the selection made itself.
+void NotifyOwn(TzelDrawImage& art) {
+  bool& w = Ops::Writing(art.Selection());
+  w = true;
+  struct TReset {
+    bool& w;
+    ~TReset() { w = false; }
+  } reset{w};
+  art.NotifyChanges();
+}
+
 }  // namespace
+
+void SelectionSawChange(TzelDrawImage& art, bool sizeChanged) {
+  TSelection& s = art.Selection();
+  if (Ops::Writing(s)) return;
+  if (s.Floating()) {
+    ForgetFloating(art);
+  } else if (sizeChanged && s.Active()) {
+    SetBox(art, IntersectRect(s.Rect(), Bounds(art.Picture())));
+  }
+}
 
 TSelection& TzelDrawImage::Selection() { return *FSelection; }
 const TSelection& TzelDrawImage::Selection() const { return *FSelection; }
@@ -146,6 +168,7 @@ bool LiftSelection(TzelDrawImage& art, bool keepHole) {
   base.Assign(pic);
   if (!keepHole) FillWithBrushColour(base, BrushColour(art), s.Rect());
   base.TakeChanged();
+  base.TakeSizeChanged();
   Ops::Floating(s) = true;
   Ops::Changed(s);
   return true;
@@ -171,7 +194,7 @@ void MoveSelectionTo(TzelDrawImage& art, TPoint to) {
   DrawClipped(Ops::Float(s), TPoint{now.Left, now.Top}, Bounds(pic), pic);
   Ops::Box(s) = now;
   Ops::Changed(s);
-  art.NotifyChanges();
+  NotifyOwn(art);
 }
 
 void NudgeSelection(TzelDrawImage& art, int dx, int dy) {
@@ -224,7 +247,7 @@ void PasteFloating(TzelDrawImage& art, const TBitmap& pasted, TPoint at) {
   Ops::Floating(s) = !s.Rect().IsEmpty();
   DrawClipped(f, at, Bounds(pic), pic);
   Ops::Changed(s);
-  art.NotifyChanges();
+  NotifyOwn(art);
 }
 
 // ---- Writing inside the selection ----

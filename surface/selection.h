@@ -35,6 +35,7 @@ class TSelection {
   friend struct TSelectionOps;
   TRect rect_{};
   bool floating_ = false;
+  bool writing_ = false;  // the selection's own change is being reported
   TBitmap float_;  // the floating pixels, in the picture's format
   TBitmap base_;   // the picture beneath them, as it was when they were lifted
 };
@@ -52,6 +53,11 @@ void CommitSelection(TzelDrawImage& art);
 // Forgets the floating pixels without touching the picture or the box (after an undo, which
 // put back pixels the floating state no longer matches).
 void ForgetFloating(TzelDrawImage& art);
+
+// Told by the surface of every change it reports. A change the selection did not make itself
+// (an undo, a New, an Open, a tool) leaves the floating pixels behind in the picture, as a
+// commit would: the base under them no longer matches. A new size holds the box inside.
+void SelectionSawChange(TzelDrawImage& art, bool sizeChanged);
 
 // ---- Moving ----
 // Lifts the selected pixels so that they float: the hole is filled with the brush colour, or

@@ -189,7 +189,9 @@ void TzelDrawImage::NotifyChanges() {
   TPictureChange ch;
   ch.Rect = FPicture->TakeChanged();
   ch.SizeChanged = FPicture->TakeSizeChanged();
-  if ((ch.Rect.IsEmpty() && !ch.SizeChanged) || !FOnChange) return;
+  if (ch.Rect.IsEmpty() && !ch.SizeChanged) return;
+  SelectionSawChange(*this, ch.SizeChanged);
+  if (!FOnChange) return;
   FOnChange(ch);
 }
 

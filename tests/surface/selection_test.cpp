@@ -112,6 +112,19 @@ TEST(Selection, CommandsWritePixelsExactly) {
          if (m < 0) m = Moved(o, x, y, box, 3, 3);
          return m >= 0 ? m : In(x, y, box) ? kBrush : -1;
        }},
+      {"a change from elsewhere while floating leaves the pixels there",
+       [](TzelDrawImage& a) {
+         MoveSelectionTo(a, {4, 2});
+         a.Picture().SetPixel(0, 6, clBlack);
+         a.Picture().MarkChanged({0, 6, 1, 7});
+         a.NotifyChanges();
+         MoveSelectionTo(a, {0, 0});
+       },
+       [&](const TBitmap& o, int x, int y) -> TColor {
+         if (x == 0 && y == 6) return clBlack;
+         if (x < 3 && y < 3) return o.GetPixel(x + 2, y + 1);
+         return In(x, y, {4, 2, 7, 5}) || In(x, y, box) ? kBrush : -1;
+       }},
       {"delete", [](TzelDrawImage& a) { DeleteSelection(a); },
        [&](const TBitmap&, int x, int y) { return In(x, y, box) ? kBrush : -1; }},
       {"cut", [](TzelDrawImage& a) {

@@ -115,6 +115,7 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
   setCentralWidget(central);
   BuildSidePanel();
   BuildMenu();
+  BuildSelectionAndImage();
   // The surface's tool windows, handed the surface they work for.
   EffectsWindow = new TVorbelEffectsF(this);
   EffectsWindow->SetDrawImage(art_.get());
@@ -150,10 +151,12 @@ void TDravioF::FormCreate() {
 
 void TDravioF::cboShapesClick() {
   if (cboShapes->currentIndex() < 0) return;
+  LeaveSelectionTool();
   art_->SetShape(cboShapes->currentText().toStdString());
 }
 
 void TDravioF::SelectTool(const std::string& name) {
+  LeaveSelectionTool();
   int i = cboShapes->findText(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (i >= 0) cboShapes->setCurrentIndex(i);
   art_->SetShape(name);

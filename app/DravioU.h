@@ -2,10 +2,12 @@
 // list, the pen widths and five tool buttons; the picture in a scroll box; the side panel.
 #pragma once
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/types.h"
 #include "surface/picture_commands.h"
 
 class QComboBox;
@@ -15,6 +17,7 @@ class QLabel;
 class QAction;
 class QMenu;
 class QObject;
+class QString;
 class QScrollArea;
 class QToolButton;
 
@@ -29,6 +32,7 @@ class TzelDrawText;
 class TVorbelEffectsF;
 class TQuickPreviewF;
 class TVorbelQBF;
+class TSelectionTool;
 enum class TToolWindow;
 
 class TDravioF : public QMainWindow {
@@ -83,6 +87,30 @@ class TDravioF : public QMainWindow {
   void Trace1Click();
   void TurnRightClick();
 
+  // The rectangle selection (DravioU_image.cpp): the tool, Edit > Cut / Copy / Paste / Delete /
+  // Select All / Select None, and the Image menu.
+  void btnSelectClick();
+  // Another tool chosen: the floating pixels committed, the mouse back to the surface's tools.
+  void LeaveSelectionTool();
+  void CutClick();
+  void CopyClick();
+  void PasteClick();
+  void DeleteClick();
+  void SelectAllClick();
+  void SelectNoneClick();
+  void ScaleClick();
+  void CropClick();
+  void RotateRightClick();
+  void RotateLeftClick();
+  void Rotate180Click();
+  void FlipHorizontalClick();
+  void FlipVerticalClick();
+  void CanvasSizeClick();
+  // The picture pixel at the top left of the visible area.
+  TPoint VisibleTopLeft() const;
+  // Asks whether to enlarge the canvas for a larger paste; null: a message box asks.
+  std::function<bool(const QString& question)> askEnlarge;
+
   // Tools > Text shows or hides the text overlay; its "Paint" stamps it into the picture.
   void TextClick();
   void zelDrawText1PaintReQuest(TzelDrawText& Sender);
@@ -136,11 +164,23 @@ class TDravioF : public QMainWindow {
   QMenu* Gadgets1 = nullptr;
   QAction* Text = nullptr;
   TzelDrawText* zelDrawText1 = nullptr;
+  TSelectionTool* SelectionTool = nullptr;
+  QToolButton* btnSelect = nullptr;
+  QMenu* Image1 = nullptr;
+  QAction* CutAction = nullptr;
+  QAction* CopyAction = nullptr;
+  QAction* PasteAction = nullptr;
+  QAction* DeleteAction = nullptr;
+  QAction* SelectAllAction = nullptr;
+  QAction* SelectNoneAction = nullptr;
+  QAction* CropAction = nullptr;
 
  private:
   QToolButton* SpeedButton(int x, const char* hint, int glyph, void (TDravioF::*handler)());
   void BuildSidePanel();
   void BuildMenu();
+  void BuildSelectionAndImage();
+  void UpdateSelectionActions();
   TzelTracker* Slider(QWidget* parent, int x, int y, int w, int h, int min, int max, int value, int tw, int th,
                       void (TDravioF::*handler)(QObject*, int));
   // Asks for one side of the picture; keeps the size and says why when the answer is impossible.

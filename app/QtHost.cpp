@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <cstring>
 
+#include "app/SurfaceView.h"
 #include "platform/bitmap.h"
 #include "platform/picture_io.h"
 
@@ -82,7 +83,11 @@ bool TQtHost::ClipboardGetBitmap(TBitmap& dest) {
 }
 
 void TQtHost::MoveCursorTo(TPoint p) {
-  if (view_) QCursor::setPos(view_->mapToGlobal(QPoint(p.X, p.Y)));
+  // Through the view's mapping, so the cursor lands on the pixel at every zoom.
+  if (auto* view = qobject_cast<TSurfaceView*>(view_.data()))
+    QCursor::setPos(view->mapToGlobal(view->PictureToDevicePoint(p)));
+  else if (view_)
+    QCursor::setPos(view_->mapToGlobal(QPoint(p.X, p.Y)));
 }
 
 uint32_t TQtHost::GetTickCount() { return static_cast<uint32_t>(clock_.elapsed()); }

@@ -45,7 +45,7 @@ void TzelDrawImage::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
   Stroke.SavedPenMode = Canvas().Pen().Mode();
   if (FTool && FTool->Release) FTool->Release(*this, TToolEvent{Button, Shift, X, Y});
   Canvas().Pen().SetMode(Stroke.SavedPenMode);
-  if (FShape != "polygon" && FShape != "polyline" && FShape != "polybezier") Stroke.Drawing = false;
+  if (!FTool || !FTool->KeepsFigureOpen) Stroke.Drawing = false;
   NotifyChanges();
 }
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "controls/kwAirBrush.h"
+#include "surface/kwAirBrush.h"
 #include "effects/zelPaintFX.h"
 #include "platform/host.h"
 #include "platform/numeric.h"

@@ -53,7 +53,6 @@ namespace vorbel {
 class TkwAirBrush;
 class TzelPaintFX;
 class TzelDrawImage;
-class TEffectBars;
 class TSelection;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
@@ -93,6 +92,9 @@ struct TToolHandlers {
   TToolHandler Move = nullptr;
   TToolHandler Release = nullptr;
   TToolHandler Right = nullptr;
+  // The figure stays open after a release (the stroke keeps drawing until a right press
+  // closes it): polygon, polyline, polybezier. Every other tool ends its stroke on release.
+  bool KeepsFigureOpen = false;
 };
 
 // Tool name (exact, case-sensitive) -> branches.
@@ -235,78 +237,13 @@ class TzelDrawImage {
   // Keeps a copy of the bitmap and shows the preview window (through the host).
   void ShowPreview(const TBitmap& Bitmap);
   // The same without a copy: Bitmap's pixels become the preview and Bitmap receives the old
-  // preview's, a buffer to reuse (the effect wrappers hand over their result, or FClip).
+  // preview's, a buffer to reuse (the effect wrappers of effects_table.cpp hand over their
+  // result, or FClip).
   void TakePreview(TBitmap& Bitmap);
   // The preview window's "Use": draws the preview at 0,0 onto the picture (cut at its edges);
   // with a selection only the preview's pixels inside it are drawn.
   void UsePreview();
   const TBitmap& PreviewBitmap() const { return FPreviewBitmap; }
-
-  // ---- Effect wrappers of the effects window (fx_wrappers.cpp; table in effects_table.h) ----
-  // Each copies the picture into FClip (ClipAll), runs its effect with the bar positions, on
-  // FClip or into a new white result bitmap of FClip's size, and hands the result over to the
-  // preview without copying it (TakePreview); FClip holds no result afterwards. FXBlend needs a
-  // clipboard bitmap of the picture's size and otherwise shows nothing.
-  void FXContrast(TEffectBars& Bars);
-  void FXSaturation(TEffectBars& Bars);
-  void FXBrightness(TEffectBars& Bars);
-  void FXGaussianBlur(TEffectBars& Bars);
-  void FXSplitBlur(TEffectBars& Bars);
-  void FXColorNoise(TEffectBars& Bars);
-  void FXMonoNoise(TEffectBars& Bars);
-  void FXSmooth(TEffectBars& Bars);
-  void FXSeamless(TEffectBars& Bars);
-  void FXMosaic(TEffectBars& Bars);
-  void FXTwist(TEffectBars& Bars);
-  void FXFishEye(TEffectBars& Bars);
-  void FXWaveNormal(TEffectBars& Bars);
-  void FXWaveExtra(TEffectBars& Bars);
-  void FXWaveInference(TEffectBars& Bars);
-  void FXRotate(TEffectBars& Bars);
-  void FXSplitLight(TEffectBars& Bars);
-  void FXWingsDeep(TEffectBars& Bars);
-  void FXWingsDown(TEffectBars& Bars);
-  void FXWingsUp(TEffectBars& Bars);
-  void FXWingsFold(TEffectBars& Bars);
-  void FXWingsTouche(TEffectBars& Bars);
-  void FXWingsFlyer(TEffectBars& Bars);
-  void FXWingsFlipover(TEffectBars& Bars);
-  void FXWingsWavy(TEffectBars& Bars);
-  void FXEmboss(TEffectBars& Bars);
-  void FXRed(TEffectBars& Bars);
-  void FXGreen(TEffectBars& Bars);
-  void FXBlue(TEffectBars& Bars);
-  void FXXRed(TEffectBars& Bars);
-  void FXXGreen(TEffectBars& Bars);
-  void FXXBlue(TEffectBars& Bars);
-  void FXSqueezeHorizontal(TEffectBars& Bars);
-  void FXSqueezeTop(TEffectBars& Bars);
-  void FXSqueezeBottom(TEffectBars& Bars);
-  void FXSqueezeDiamond(TEffectBars& Bars);
-  void FXSqueezeWaste(TEffectBars& Bars);
-  void FXSqueezeRound(TEffectBars& Bars);
-  void FXSqueezeRound2(TEffectBars& Bars);
-  void FXSplitRound(TEffectBars& Bars);
-  void FXSplitWaste(TEffectBars& Bars);
-  void FXShear(TEffectBars& Bars);
-  void FXPlasma(TEffectBars& Bars);
-  void FXTriangles(TEffectBars& Bars);
-  void FXRippleTooth(TEffectBars& Bars);
-  void FXRippleTriangle(TEffectBars& Bars);
-  void FXRippleRandom(TEffectBars& Bars);
-  void FXTexturizeTile(TEffectBars& Bars);
-  void FXTexturizeOverlap(TEffectBars& Bars);
-  void FXMap(TEffectBars& Bars);
-  void FXBlend(TEffectBars& Bars);
-  void FXSolarize(TEffectBars& Bars);
-  void FXPosterize(TEffectBars& Bars);
-  // Items 43 (Mandelbrot true) and 44 (the Julia set).
-  void FXFractal(bool Mandelbrot, TEffectBars& Bars);
-  // Bmp sheared right by Amount percent of its height and squeezed back into its width; white
-  // where nothing lands. Pixels that land outside their row are dropped.
-  void ShearClip(TBitmap& Bmp, int Amount);
-  // Every channel of FClip through FLightTable, Count times (nothing for Count <= 0).
-  void SplitLightClip(int Count);
 
   // The rectangle selection (surface/selection.h).
   TSelection& Selection();

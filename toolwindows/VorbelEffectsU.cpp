@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cstring>
+#include <utility>
 
 #include "platform/bitmap.h"
 #include "surface/effects_table.h"
@@ -79,16 +80,17 @@ TVorbelEffectsF::TVorbelEffectsF(QWidget* parent)
   connect(ETree, &QTreeWidget::itemClicked, this, [this] { EListClick(); });
 
   EBar = Bar(effectspanel, Qt::Vertical, 187, 8, 20, 217, 0, 100, 0);
-  extrabar = Bar(effectspanel, Qt::Horizontal, 16, 304, 145, 15, 1, 300, 1);
+  extrabar = Bar(effectspanel, Qt::Horizontal, 16, 304, 145, 15, ExtraBar.Min, ExtraBar.Max, ExtraBar.Position);
+  // The centre bars get their ranges from the picture when the window is shown.
   cxbar = Bar(effectspanel, Qt::Horizontal, 16, 328, 145, 15, 0, 100, 0);
   cybar = Bar(effectspanel, Qt::Horizontal, 16, 350, 145, 15, 0, 100, 0);
   for (QScrollBar* b : {EBar, extrabar, cxbar, cybar})
     connect(b, &QScrollBar::valueChanged, this, [this] { EBarChange(); });
-  Label3 = new QLabel("turb", effectspanel);
+  Label3 = new QLabel(ExtraBar.Caption, effectspanel);
   Label3->move(168, 304);
-  Label1 = new QLabel("rot cx", effectspanel);
+  Label1 = new QLabel(CentreXCaption, effectspanel);
   Label1->move(168, 328);
-  Label2 = new QLabel("rot cy", effectspanel);
+  Label2 = new QLabel(CentreYCaption, effectspanel);
   Label2->move(168, 350);
 }
 
@@ -113,7 +115,7 @@ void TVorbelEffectsF::SetBar(int Max, int Min, int Position) {
 
 void TVorbelEffectsF::EListClick() {
   int i = SelectedIndex();
-  if (i < 0 || i >= EffectCount) return;
+  if (i < 0 || i >= EffectCount()) return;
   const TBarSetup& b = EffectsTable()[static_cast<size_t>(i)].Bar;
   SetBar(b.Max, b.Min, b.Position);
 }
@@ -126,10 +128,11 @@ void TVorbelEffectsF::EBarChange() {
 
 void TVorbelEffectsF::ShowEffects() {
   if (FDrawImage) {
-    cxbar->setMaximum(FDrawImage->Picture().Width());
-    cxbar->setValue(cxbar->maximum() / 2);
-    cybar->setMaximum(FDrawImage->Picture().Height());
-    cybar->setValue(cybar->maximum() / 2);
+    for (auto [bar, b] : {std::pair{cxbar, CentreBar(FDrawImage->Picture().Width(), CentreXCaption)},
+                          std::pair{cybar, CentreBar(FDrawImage->Picture().Height(), CentreYCaption)}}) {
+      bar->setMaximum(b.Max);
+      bar->setValue(b.Position);
+    }
   }
   show();
   raise();

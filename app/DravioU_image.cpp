@@ -220,8 +220,12 @@ void TDravioF::CutClick() {
 void TDravioF::DeleteClick() { DeleteSelection(Art()); }
 
 void TDravioF::PasteClick() {
-  TBitmap b;
-  if (!Host().ClipboardGetBitmap(b) || b.Width() == 0 || b.Height() == 0) return;
+  QImage img = QApplication::clipboard()->image();
+  if (img.isNull() || img.width() == 0 || img.height() == 0) return;
+  img = img.convertToFormat(QImage::Format_BGR888);
+  TBitmap b(img.width(), img.height(), pf24bit);
+  for (int y = 0; y < img.height(); ++y)
+    std::memcpy(b.ScanLine(y), img.constScanLine(y), static_cast<size_t>(img.width()) * 3);
   TzelDrawImage& art = Art();
   CommitSelection(art);
   TStepScope step(art, "Paste");

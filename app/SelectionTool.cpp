@@ -96,6 +96,7 @@ bool TSelectionTool::Press(TPoint pic, Qt::MouseButton button, Qt::KeyboardModif
       SelectNone(art_);
       drag_ = TDrag::Select;
       anchor_ = pic;
+      moved_ = false;
     }
   });
   return true;
@@ -119,6 +120,8 @@ bool TSelectionTool::Move(TPoint pic, Qt::MouseButtons buttons, Qt::KeyboardModi
   Guarded([&] {
     switch (drag_) {
       case TDrag::Select: {
+        if (pic == anchor_ && !moved_) break;  // a click selects nothing
+        moved_ = true;
         TPoint corner = pic;
         if (mods.testFlag(Qt::ShiftModifier)) {
           const int dx = pic.X - anchor_.X, dy = pic.Y - anchor_.Y;

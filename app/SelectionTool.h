@@ -54,6 +54,7 @@ class TSelectionTool : public QObject, public TSurfaceView::TViewTool {
   bool active_ = false;
   TDrag drag_ = TDrag::None;
   TPoint anchor_{};  // Select: the fixed corner; Move: the grab point inside the box
+  bool moved_ = false;  // Select: the mouse left the press pixel
   int edges_ = 0;    // Resize: the edges that follow the mouse
   TRect resizeFrom_{};
   std::unique_ptr<TStepScope> step_;  // a move drag is one step, press to release

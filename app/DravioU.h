@@ -33,6 +33,7 @@ class TVorbelEffectsF;
 class TQuickPreviewF;
 class TVorbelQBF;
 class TSelectionTool;
+class TJobProgress;
 enum class TToolWindow;
 
 class TDravioF : public QMainWindow {
@@ -127,6 +128,8 @@ class TDravioF : public QMainWindow {
   TVorbelQBF* BackgroundsWindow = nullptr;
   TVorbelEffectsF* EffectsWindow = nullptr;
   TQuickPreviewF* PreviewWindow = nullptr;
+  // The progress of long work, with its Cancel, in the status bar.
+  TJobProgress* JobProgress = nullptr;
 
   // ---- Components ----
   QFrame* Panel1 = nullptr;

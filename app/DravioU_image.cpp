@@ -256,11 +256,8 @@ void TDravioF::ScaleClick() {
   TBitmap& pic = Art().Picture();
   TScaleDialog dlg(this, pic.Width(), pic.Height());
   if (dlg.exec() != QDialog::Accepted) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  std::optional<std::string> problem;
-  Guarded([&] { problem = ScalePicture(Art(), dlg.Width(), dlg.Height(), dlg.Filter()); });
-  QApplication::restoreOverrideCursor();
-  if (problem) Host().ShowMessage(*problem);
+  // Large pictures scale off the window's thread, with progress and Cancel (the host's Compute).
+  if (auto problem = ScalePicture(Art(), dlg.Width(), dlg.Height(), dlg.Filter())) Host().ShowMessage(*problem);
 }
 
 void TDravioF::CropClick() { CropToSelection(Art()); }

@@ -7,6 +7,7 @@
 #include "effects/zelPaintFX.h"
 #include "platform/canvas.h"
 #include "platform/errors.h"
+#include "platform/host.h"
 #include "surface/history.h"
 #include "surface/picture_commands.h"
 #include "surface/zelDrawImage.h"
@@ -276,7 +277,7 @@ bool ChangeSelectedPixels(TzelDrawImage& art, const std::function<void(TBitmap&)
   if (!s.Active()) return false;
   TBitmap work;
   SelectedPixels(art, work, pf24bit);
-  change(work);
+  Host().Compute({TWorkKind::Picture, static_cast<int64_t>(work.Width()) * work.Height()}, [&] { change(work); });
   DrawClipped(work, TPoint{s.Rect().Left, s.Rect().Top}, s.Rect(), art.Picture());
   art.NotifyChanges();
   return true;
@@ -315,7 +316,7 @@ std::optional<std::string> ScalePicture(TzelDrawImage& art, int64_t width, int64
   const TScaleFilterName* f = ScaleFilter(filter);
   if (!f) return "There is no filter named \"" + std::string(filter) + "\".";
   if (auto problem = PictureSizeProblem(width, height)) return problem;
-  SelectNone(art);
+  CommitSelection(art);
   TBitmap scaled;
   try {
     scaled.SetSize(static_cast<int>(width), static_cast<int>(height));
@@ -323,23 +324,22 @@ std::optional<std::string> ScalePicture(TzelDrawImage& art, int64_t width, int64
     return std::string(e.what());
   }
   TStepScope step(art, "Scale");
-  TBitmap& pic = art.Picture();
-  if (!f->entry) {
-    scaled.SetPixelFormat(pic.PixelFormat());
-    TCanvas& c = scaled.Canvas();
-    c.SetCopyMode(cmSrcCopy);
-    c.StretchDraw(TRect{0, 0, scaled.Width(), scaled.Height()}, pic);
-  } else {
-    const TFilterEntry* e = FindFilter(f->entry);
-    // The resampler works on 24-bit rows; a 24-bit picture is read in place.
-    if (pic.PixelFormat() == pf24bit) {
-      StretchFiltered(pic, scaled, e->Filter, e->Support);
+  // The work runs on a copy: the program may run it off the window's thread.
+  TBitmap src;
+  src.Assign(art.Picture());
+  Host().Compute({TWorkKind::Picture, static_cast<int64_t>(width) * height}, [&] {
+    if (!f->entry) {
+      scaled.SetPixelFormat(src.PixelFormat());
+      TCanvas& c = scaled.Canvas();
+      c.SetCopyMode(cmSrcCopy);
+      c.StretchDraw(TRect{0, 0, scaled.Width(), scaled.Height()}, src);
     } else {
-      TBitmap src;
-      src.Assign(pic);
+      const TFilterEntry* e = FindFilter(f->entry);
       StretchFiltered(src, scaled, e->Filter, e->Support);
     }
-  }
+  });
+  src.SetSize(0, 0);
+  SelectNone(art);
   ReplacePicture(art, scaled);
   return std::nullopt;
 }

@@ -25,6 +25,7 @@ void MakePicture(TzelDrawImage& art) {
   PatternPicture(art, W, H);
   art.Canvas().Brush().SetColor(kBrush);
   art.Canvas().Brush().SetStyle(bsClear);  // the hole takes the colour whatever the style
+  art.ClearHistory();
 }
 
 // The picture a case should leave: the original where `want` gives -1, else that colour.
@@ -156,6 +157,53 @@ TEST(Selection, CommandsWritePixelsExactly) {
     ASSERT_EQ(art.Selection().Rect(), box);
     c.act(art);
     EXPECT_EQ(Diff(art.Picture(), *Expected(original, c.want)), "");
+  }
+}
+
+TEST(Selection, EachCommandIsOneStepThatUndoesExactly) {
+  struct Case {
+    const char* step;
+    std::function<void(TzelDrawImage&)> act;
+  } cases[] = {
+      {"Move", [](TzelDrawImage& a) { NudgeSelection(a, 3, -1); }},
+      {"Delete", [](TzelDrawImage& a) { DeleteSelection(a); }},
+      {"Cut", [](TzelDrawImage& a) {
+         TBitmap clip;
+         CutSelection(a, clip);
+       }},
+      {"Paste", [](TzelDrawImage& a) {
+         TBitmap clip(12, 2, pf24bit);
+         PasteFloating(a, clip, {-3, 5});
+       }},
+      {"Crop", [](TzelDrawImage& a) { CropToSelection(a); }},
+      {"Scale", [](TzelDrawImage& a) { ScalePicture(a, 4, 13, "lanczos3"); }},
+      {"Rotate", [](TzelDrawImage& a) { RotatePicture(a, 270); }},
+      {"Flip", [](TzelDrawImage& a) { FlipPicture(a, false); }},
+      {"Mirror Right", [](TzelDrawImage& a) { RunEditCommand(a, TEditCommand::MirrorRight); }},
+      {"Use", [](TzelDrawImage& a) {
+         TBitmap black(W, H, pf24bit);
+         a.ShowPreview(black);
+         a.UsePreview();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    TzelDrawImage art;
+    MakePicture(art);
+    TBitmap original;
+    original.Assign(art.Picture());
+    SelectCorners(art, {1, 2}, {5, 4});
+    c.act(art);
+    CommitSelection(art);
+    TBitmap result;
+    result.Assign(art.Picture());
+    EXPECT_NE(Diff(result, original), "");
+    EXPECT_EQ(art.UndoName(), c.step);
+    art.Undo();
+    EXPECT_FALSE(art.CanUndo());
+    EXPECT_EQ(Diff(art.Picture(), original), "");
+    art.Redo();
+    EXPECT_EQ(Diff(art.Picture(), result), "");
   }
 }
 

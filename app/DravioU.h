@@ -31,6 +31,7 @@ class TzelDrawText;
 class TVorbelEffectsF;
 class TQuickPreviewF;
 class TVorbelQBF;
+class TJobProgress;
 enum class TToolWindow;
 
 class TDravioF : public QMainWindow {
@@ -101,6 +102,8 @@ class TDravioF : public QMainWindow {
   TVorbelQBF* BackgroundsWindow = nullptr;
   TVorbelEffectsF* EffectsWindow = nullptr;
   TQuickPreviewF* PreviewWindow = nullptr;
+  // The progress of long work, with its Cancel, in the status bar.
+  TJobProgress* JobProgress = nullptr;
 
   // ---- Components ----
   QFrame* Panel1 = nullptr;

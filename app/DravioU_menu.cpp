@@ -66,6 +66,7 @@ void TDravioF::TextClick() {
 }
 
 void TDravioF::zelDrawText1PaintReQuest(TzelDrawText& Sender) {
+  TStepScope step(Art(), "Text");
   Sender.DrawTo(Art().Canvas(), Sender.Box().x(), Sender.Box().y(), false);
   Art().NotifyChanges();
 }

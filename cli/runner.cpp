@@ -537,6 +537,7 @@ TAction ParseJpeg(const TArgs& a) {
     TBitmap shown;
     size_t size = JpegPreview(c.art.Picture(), quality, gray, shown);
     c.out << "jpegsize " << size << "\n";
+    c.art.SetPreviewName("JPEG");
     c.art.ShowPreview(shown);
   };
 }
@@ -585,6 +586,7 @@ TAction ParseText(const TArgs& a) {
   look.Font.SetStyle(TFontStyles{a.Flag("bold"), a.Flag("italic"), false, false});
   look.Outlined = a.Flag("outlined");
   return [=](TContext& c) {
+    TStepScope step(c.art, "Text");
     DrawTextTo(c.art.Canvas(), x, y, w, h, look, false);
     c.art.NotifyChanges();
   };

@@ -5,11 +5,13 @@
 #include "platform/errors.h"
 #include "platform/jpeg.h"
 #include "platform/picture_io.h"
+#include "surface/history.h"
 #include "surface/zelDrawImage.h"
 
 namespace vorbel {
 
 void NewPainting(TzelDrawImage& art) {
+  TStepScope step(art, "New");
   TCanvas& c = art.Canvas();
   c.Brush().SetColor(clWhite);
   c.Pen().SetStyle(psSolid);
@@ -33,6 +35,7 @@ std::optional<std::string> ResizeCanvas(TzelDrawImage& art, int64_t width, int64
   art.SetAutoSize(true);
   art.Canvas().Brush().SetColor(clWhite);
   if (auto problem = PictureSizeProblem(width, height)) return problem;
+  TStepScope step(art, "Resize");
   try {
     art.Picture().SetSize(static_cast<int>(width), static_cast<int>(height));
   } catch (const ELimitError& e) {
@@ -62,7 +65,8 @@ bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpe
   if (!supported) return false;
   TBitmap loaded;
   LoadPicture(path, loaded);
-  art.Picture().Assign(loaded);
+  TStepScope step(art, "Open");
+  art.Picture().Assign(std::move(loaded));
   art.NotifyChanges();
   return true;
 }

@@ -19,6 +19,7 @@ class QObject;
 class QScrollArea;
 class QStatusBar;
 class QToolButton;
+class QCloseEvent;
 
 namespace vorbel {
 
@@ -92,6 +93,29 @@ class TDravioF : public QMainWindow {
 
   // The colours Open applies: the colour drop-down's.
   TOpenColours DropDownColours() const;
+
+  // ---- File menu and history (DravioU_file.cpp) ----
+  // Asks Save / Discard / Cancel when the picture has unsaved changes; true when the caller
+  // may go on (nothing to save, discarded, or saved).
+  bool MayDiscardChanges();
+  void FileNew();     // File > New and the toolbar's New Painting
+  void FileOpen();    // File > Open and the toolbar's Open
+  bool FileSave();    // to the picture's file, or Save As when it has none
+  bool FileSaveAs();
+  void EditUndo();
+  void EditRedo();
+  // The picture's file ("" when it has none yet).
+  const std::string& FileName() const { return fileName_; }
+  // Title and Undo / Redo actions as the history says.
+  void UpdateHistoryState();
+  QMenu* File1 = nullptr;
+  QAction* NewAction = nullptr;
+  QAction* OpenAction = nullptr;
+  QAction* SaveAction = nullptr;
+  QAction* SaveAsAction = nullptr;
+  QAction* QuitAction = nullptr;
+  QAction* UndoAction = nullptr;
+  QAction* RedoAction = nullptr;
 
   // The JPEG window, set by the program entry.
   TJpegPreviewF* JpegPreviewF = nullptr;
@@ -179,6 +203,12 @@ class TDravioF : public QMainWindow {
                       void (TDravioF::*handler)(QObject*, int));
   // Asks for one side of the picture; keeps the size and says why when the answer is impossible.
   void AskSide(const char* prompt, bool height);
+  void BuildFileMenu();
+  // Writes the picture to path; false (after saying why) when it could not.
+  bool SaveTo(const std::string& path);
+  void closeEvent(QCloseEvent* e) override;
+
+  std::string fileName_;
 
   std::unique_ptr<TzelDrawImage> art_;
   TSurfaceView* artView_ = nullptr;

@@ -181,7 +181,8 @@ TEST_F(MainWindow, NewPaintingClearsToWhiteWithAClearBrush) {
 TEST_F(MainWindow, EditMenuRunsItsCommandsOnThePicture) {
   QStringList captions;
   for (QAction* a : win->Edit1->actions()) captions << a->text();
-  EXPECT_EQ(captions, (QStringList{"Anti Alias", "Flip", "Grayscale", "Mirror", "Shadow", "Trace", "TurnRight"}));
+  // Undo and Redo head the menu, a separator below them; then the picture commands.
+  EXPECT_EQ(captions, (QStringList{"&Undo", "&Redo", "", "Anti Alias", "Flip", "Grayscale", "Mirror", "Shadow", "Trace", "TurnRight"}));
   TCanvas& c = win->Art().Canvas();
   c.SetPixels(0, 0, clRed);
   for (QAction* a : win->Edit1->actions())

@@ -19,6 +19,7 @@ class QMenu;
 class QObject;
 class QString;
 class QScrollArea;
+class QStatusBar;
 class QToolButton;
 class QCloseEvent;
 
@@ -202,7 +203,36 @@ class TDravioF : public QMainWindow {
   QAction* SelectNoneAction = nullptr;
   QAction* CropAction = nullptr;
 
+  // ---- View menu, status bar, active tool (DravioU_view.cpp) ----
+  QMenu* View1 = nullptr;
+  QAction* ZoomIn1 = nullptr;
+  QAction* ZoomOut1 = nullptr;
+  QAction* ActualSize1 = nullptr;
+  QAction* FitToWindow1 = nullptr;
+  QAction* PixelGrid1 = nullptr;
+  QAction* TextColour1 = nullptr;
+  QLabel* StatusPosition = nullptr;  // "x, y" in picture pixels, blank off the picture
+  QLabel* StatusColour = nullptr;    // "#RRGGBB" under the cursor
+  QLabel* StatusSize = nullptr;      // "W × H"
+  QLabel* StatusZoom = nullptr;      // "100%"
+  QLabel* StatusTool = nullptr;      // the active tool's name
+  QScrollArea* ToolbarScroller = nullptr;  // holds Panel1, scrolling it sideways when narrow
+  void ZoomInClick();
+  void ZoomOutClick();
+  void ActualSizeClick();
+  void FitToWindowClick();
+  void PixelGridClick();
+  // The status bar's texts for the cursor at picture point p (and the picture, zoom, tool).
+  void ShowStatus(TPoint p);
+  void ShowStatus();
+  // The tool buttons and the status bar show the surface's tool.
+  void ShowActiveTool();
+  // Shows the text overlay inside the visible picture, big enough for its caption.
+  void PlaceTextOverlay();
+
  private:
+  void BuildView();
+  TPoint cursorAt_{-1, -1};
   QToolButton* SpeedButton(int x, const char* hint, int glyph, void (TDravioF::*handler)());
   void BuildSidePanel();
   void BuildMenu();

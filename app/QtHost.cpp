@@ -15,6 +15,7 @@
 #include "app/SurfaceView.h"
 #include "platform/bitmap.h"
 #include "platform/picture_io.h"
+#include "toolwindows/BackgroundJob.h"
 
 namespace vorbel {
 
@@ -95,6 +96,12 @@ uint32_t TQtHost::GetTickCount() { return static_cast<uint32_t>(clock_.elapsed()
 void TQtHost::ShowToolWindow(TToolWindow which) {
   if (onShowToolWindow) onShowToolWindow(which);
 }
+
+void TQtHost::Compute(const TWork& what, const std::function<void()>& work) {
+  TBackgroundJobs::Instance().Compute(what, work);
+}
+
+bool TQtHost::MayCancel(const TWork& what) { return TBackgroundJobs::Instance().MayCancel(what); }
 
 bool TQtHost::ChooseFile(TFileDialog kind, std::string& path) {
   QFileDialog dlg(main_);

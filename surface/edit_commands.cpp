@@ -3,6 +3,7 @@
 #include "effects/zelPaintFX.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/host.h"
 #include "surface/zelDrawImage.h"
 
 namespace vorbel {
@@ -41,6 +42,13 @@ void CopyOntoPicture(TzelDrawImage& art, TBitmap& src) {
   c.SetCopyMode(saved);
 }
 
+// The command's pixel work through the host's Compute (in the program: off the window's
+// thread, on a bitmap no window touches meanwhile). A cancel throws before the picture changes.
+template <class F>
+void ComputeOn(TBitmap& work, F&& run) {
+  Host().Compute({TWorkKind::Picture, static_cast<int64_t>(work.Width()) * work.Height()}, [&] { run(work); });
+}
+
 }  // namespace
 
 std::optional<TEditCommand> EditCommandByName(const std::string& name) {
@@ -53,7 +61,7 @@ void TzelDrawImage::TraceContour() {
   TStepScope step(*this, "Trace");
   TBitmap work;
   work.Assign(Picture());
-  TzelPaintFX::Trace(work);
+  ComputeOn(work, [](TBitmap& b) { TzelPaintFX::Trace(b); });
   Picture().Assign(work);
   NotifyChanges();
 }
@@ -68,13 +76,17 @@ void RunEditCommand(TzelDrawImage& art, TEditCommand command) {
     if (c.command == command) name = c.stepName;
   TStepScope step(art, name);
   art.ClipAll();
+  TBitmap clip;
+  clip.Assign(std::move(art.FClip));
   if (command == TEditCommand::TurnRight) {
     TBitmap turned;
-    TzelPaintFX::TurnRight(art.FClip, turned);
+    ComputeOn(clip, [&](TBitmap& b) { TzelPaintFX::TurnRight(b, turned); });
+    art.FClip.Assign(std::move(clip));
     CopyOntoPicture(art, turned);
   } else {
     for (const TNamedCommand& c : kCommands)
-      if (c.command == command) c.inPlace(art.FClip);
+      if (c.command == command) ComputeOn(clip, c.inPlace);
+    art.FClip.Assign(std::move(clip));
     CopyOntoPicture(art, art.FClip);
   }
   art.NotifyChanges();

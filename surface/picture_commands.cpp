@@ -3,6 +3,7 @@
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/errors.h"
+#include "platform/host.h"
 #include "platform/jpeg.h"
 #include "platform/picture_io.h"
 #include "surface/history.h"
@@ -49,6 +50,10 @@ std::string UnsupportedPictureMessage(const std::string& path) {
   return "Vorbel opens and saves only .bmp, .jpg and .jpeg pictures; \"" + path + "\" is none of them.";
 }
 
+std::string DamagedPictureMessage(const std::string& path) {
+  return path + " is incomplete or damaged; the missing part is shown grey";
+}
+
 bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpenColours> colours) {
   bool supported = PictureKindOf(path) != TPictureKind::Unknown;
   art.SetAutoSize(true);
@@ -64,10 +69,11 @@ bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpe
   } apply{art, colours};
   if (!supported) return false;
   TBitmap loaded;
-  LoadPicture(path, loaded);
+  TLoadReport report = LoadPicture(path, loaded);
   TStepScope step(art, "Open");
   art.Picture().Assign(std::move(loaded));
   art.NotifyChanges();
+  if (report.Damaged) Host().ShowMessage(DamagedPictureMessage(path));
   return true;
 }
 

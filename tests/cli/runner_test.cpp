@@ -112,6 +112,16 @@ TEST(ScriptRunner, UnreadableFilesReportErrorsAndKeepThePicture) {
   EXPECT_NE(r.out.find("size 256 256\nbrush color=#FFFFFF solid\n"), std::string::npos) << r.out;
 }
 
+TEST(ScriptRunner, CutOffJpegOpensWithAMessage) {
+  const std::string path = (std::filesystem::temp_directory_path() / ("vorbel-cut-" + std::to_string(::getpid()) + ".jpg")).string();
+  Result whole = RunText("picture 64 48\npen color=#3366CC width=9\ndrag 0 0 63 47\nsave " + path + "\n");
+  ASSERT_EQ(whole.rc, ExitOk) << whole.out;
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) * 2 / 3);
+  Result r = RunText("open " + path + "\nprint size\n");
+  std::filesystem::remove(path);
+  EXPECT_EQ(r.out, "message: " + path + " is incomplete or damaged; the missing part is shown grey\nsize 64 48\n");
+}
+
 TEST(ScriptRunner, InputBoxesPrintTheirAnswers) {
   // No tool asks yet without a window; the host's protocol is checked through the print lines.
   Result r = RunText("answer 12\nanswer --cancel\nprint shape\n");
@@ -183,4 +193,24 @@ TEST(ScriptRunner, ScriptFilesThatCannotBeReadAreRefused) {
     }
   }
   fs::remove_all(dir);
+}
+
+TEST(ScriptRunner, RandomRippleFollowsTheScriptClock) {
+  // The effect reseeds from the clock, which in a script is the one `wait` moves: runs apart in
+  // time give the same picture, and a wait before the effect gives another one.
+  auto run = [](const std::string& wait) {
+    vorbel::TBitmap pic;
+    TRunOptions opts;
+    opts.FinalPicture = &pic;
+    opts.Seed = 7;
+    Result r = RunText("picture 8 8\n" + wait + "effect 48 ebar=3\neffect 5 ebar=100\nuse\n", opts);
+    EXPECT_EQ(r.rc, ExitOk) << r.out;
+    ::usleep(3000);
+    return pic.SaveToMemory();
+  };
+  const auto first = run("");
+  EXPECT_EQ(run(""), first);
+  EXPECT_EQ(run(""), first);
+  EXPECT_EQ(run("wait 0\n"), first);
+  EXPECT_NE(run("wait 1234\n"), first);
 }

@@ -199,7 +199,7 @@ void TDravioF::btnOpenClick() {
 void TDravioF::btnSaveClick() {
   std::string path;
   if (!Host().ChooseFile(TFileDialog::SavePicture, path)) return;
-  if (!SavePictureFile(*art_, path)) Host().ShowMessage(UnsupportedPictureMessage(path));
+  if (!SavePictureFile(*art_, path)) Host().ShowMessage(UnsupportedPictureMessage(path, true));
 }
 
 void TDravioF::btnBackgroundClick() { art_->ShowBackgrounds(); }

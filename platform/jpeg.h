@@ -42,7 +42,8 @@ class TJPEGImage {
   void LoadFromMemory(const uint8_t* data, size_t size);
   // Decodes the held data into a 24-bit bitmap; dest is untouched on failure. Grey, RGB,
   // YCbCr, CMYK and YCCK files decode; damaged data after the header decodes as far as it goes
-  // (libjpeg's warnings do not stop it), a broken header or stream throws EJPEGError.
+  // (libjpeg's warnings do not stop it), a broken header or stream throws EJPEGError. An
+  // embedded RGB or grey ICC profile is converted to sRGB.
   void DecodeTo(TBitmap& dest) const;
 
   // Progressive files with more scans than this are refused: each scan decodes the whole

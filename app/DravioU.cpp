@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cctype>
@@ -12,6 +13,7 @@
 #include "app/Glyphs.h"
 #include "app/JpegPreviewU.h"
 #include "app/SurfaceView.h"
+#include "toolwindows/BackgroundJob.h"
 #include "toolwindows/QuickPreviewU.h"
 #include "toolwindows/VorbelEffectsU.h"
 #include "platform/bitmap.h"
@@ -122,6 +124,10 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
   PreviewWindow->SetDrawImage(art_.get());
   BackgroundsWindow = new TVorbelQBF(this);
   BackgroundsWindow->SetDrawImage(art_.get());
+  // Long work: its progress in the status bar; no gesture starts on the picture meanwhile.
+  JobProgress = new TJobProgress;
+  statusBar()->addPermanentWidget(JobProgress);
+  TBackgroundJobs::Instance().WatchPicture(artView_);
   FormCreate();
 }
 

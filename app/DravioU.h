@@ -29,6 +29,7 @@ class TzelDrawText;
 class TVorbelEffectsF;
 class TQuickPreviewF;
 class TVorbelQBF;
+class TJobProgress;
 enum class TToolWindow;
 
 class TDravioF : public QMainWindow {
@@ -99,6 +100,8 @@ class TDravioF : public QMainWindow {
   TVorbelQBF* BackgroundsWindow = nullptr;
   TVorbelEffectsF* EffectsWindow = nullptr;
   TQuickPreviewF* PreviewWindow = nullptr;
+  // The progress of long work, with its Cancel, in the status bar.
+  TJobProgress* JobProgress = nullptr;
 
   // ---- Components ----
   QFrame* Panel1 = nullptr;

@@ -64,6 +64,7 @@ void TDravioF::TextClick() {
 }
 
 void TDravioF::zelDrawText1PaintReQuest(TzelDrawText& Sender) {
+  TStepScope step(Art(), "Text");
   Sender.DrawTo(Art().Canvas(), Sender.x(), Sender.y(), false);
   Art().NotifyChanges();
 }

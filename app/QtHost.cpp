@@ -12,8 +12,10 @@
 #include <QMimeData>
 #include <cstring>
 
+#include "app/SurfaceView.h"
 #include "platform/bitmap.h"
 #include "platform/picture_io.h"
+#include "toolwindows/BackgroundJob.h"
 
 namespace vorbel {
 
@@ -82,7 +84,11 @@ bool TQtHost::ClipboardGetBitmap(TBitmap& dest) {
 }
 
 void TQtHost::MoveCursorTo(TPoint p) {
-  if (view_) QCursor::setPos(view_->mapToGlobal(QPoint(p.X, p.Y)));
+  // Through the view's mapping, so the cursor lands on the pixel at every zoom.
+  if (auto* view = qobject_cast<TSurfaceView*>(view_.data()))
+    QCursor::setPos(view->mapToGlobal(view->PictureToDevicePoint(p)));
+  else if (view_)
+    QCursor::setPos(view_->mapToGlobal(QPoint(p.X, p.Y)));
 }
 
 uint32_t TQtHost::GetTickCount() { return static_cast<uint32_t>(clock_.elapsed()); }
@@ -90,6 +96,12 @@ uint32_t TQtHost::GetTickCount() { return static_cast<uint32_t>(clock_.elapsed()
 void TQtHost::ShowToolWindow(TToolWindow which) {
   if (onShowToolWindow) onShowToolWindow(which);
 }
+
+void TQtHost::Compute(const TWork& what, const std::function<void()>& work) {
+  TBackgroundJobs::Instance().Compute(what, work);
+}
+
+bool TQtHost::MayCancel(const TWork& what) { return TBackgroundJobs::Instance().MayCancel(what); }
 
 bool TQtHost::ChooseFile(TFileDialog kind, std::string& path) {
   QFileDialog dlg(main_);

@@ -27,6 +27,9 @@ class TQtHost : public THost {
   uint32_t GetTickCount() override;
   void ShowToolWindow(TToolWindow which) override;
   bool ChooseFile(TFileDialog kind, std::string& path) override;
+  // Long work runs off the window's thread (toolwindows/BackgroundJob.h).
+  void Compute(const TWork& what, const std::function<void()>& work) override;
+  bool MayCancel(const TWork& what) override;
 
  private:
   QPointer<QWidget> main_;

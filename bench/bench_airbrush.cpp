@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "controls/kwAirBrush.h"
+#include "surface/kwAirBrush.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 

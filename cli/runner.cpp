@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cli/lexer.h"
-#include "controls/kwAirBrush.h"
+#include "surface/kwAirBrush.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/errors.h"
@@ -540,6 +540,7 @@ TAction ParseJpeg(const TArgs& a) {
     TBitmap shown;
     size_t size = JpegPreview(c.art.Picture(), quality, gray, shown);
     c.out << "jpegsize " << size << "\n";
+    c.art.SetPreviewName("JPEG");
     c.art.ShowPreview(shown);
   };
 }
@@ -588,6 +589,7 @@ TAction ParseText(const TArgs& a) {
   look.Font.SetStyle(TFontStyles{a.Flag("bold"), a.Flag("italic"), false, false});
   look.Outlined = a.Flag("outlined");
   return [=](TContext& c) {
+    TStepScope step(c.art, "Text");
     DrawTextTo(c.art.Canvas(), x, y, w, h, look, false);
     c.art.NotifyChanges();
   };
@@ -651,7 +653,7 @@ TAction ParsePreset(const TArgs& a) {
 TAction ParseEffect(const TArgs& a) {
   a.CheckOptions({"ebar", "extra", "cx", "cy"});
   a.CheckFlags(1, {});
-  const int index = static_cast<int>(ParseInt(a.Positional(0, "effect index"), 0, EffectCount - 1, "effect index"));
+  const int index = static_cast<int>(ParseInt(a.Positional(0, "effect index"), 0, EffectCount() - 1, "effect index"));
   auto bar = [&](const char* name) -> std::optional<int> {
     if (auto v = a.Option(name)) return static_cast<int>(ParseInt(*v, -MaxCoordinate, MaxCoordinate, name));
     return std::nullopt;
@@ -660,7 +662,7 @@ TAction ParseEffect(const TArgs& a) {
   return [=](TContext& c) {
     const int w = c.art.Width(), h = c.art.Height();
     RunEffectAt(c.art, index, ebar.value_or(EffectsTable()[static_cast<size_t>(index)].Bar.Position),
-                extra.value_or(ExtraBarMin), cx.value_or(w / 2), cy.value_or(h / 2));
+                extra.value_or(ExtraBar.Position), cx.value_or(CentreBar(w).Position), cy.value_or(CentreBar(h).Position));
   };
 }
 

@@ -16,6 +16,7 @@
 
 #include "effects/fx_rows.h"
 #include "effects/zelPaintFX.h"
+#include "platform/parallel.h"
 
 namespace vorbel {
 
@@ -98,13 +99,16 @@ void SampleWrapped(const TBitmap& Src, float sx, float sy, uint8_t* d) {
 
 // f(x, y) for every pixel of a w x h region, tile by tile: neighbouring destination pixels read
 // neighbouring source pixels, and a tile's sources stay in the cache (and its pages in the TLB).
+// Every pixel is computed on its own, so bands of tile rows run in parallel.
 template <class F>
 void ForEachTiled(int w, int h, F f) {
   constexpr int kTileW = 64, kTileH = 32;
-  for (int ty = 0; ty < h; ty += kTileH)
+  ParallelRows(0, (h + kTileH - 1) / kTileH, [&](int b, int e) {
+  for (int ty = b * kTileH; ty < std::min(h, e * kTileH); ty += kTileH)
     for (int tx = 0; tx < w; tx += kTileW)
       for (int y = ty; y < std::min(h, ty + kTileH); ++y)
         for (int x = tx; x < std::min(w, tx + kTileW); ++x) f(x, y);
+  });
 }
 
 inline float Radius(float dx, float dy) {
@@ -321,16 +325,21 @@ void TzelPaintFX::RotateBilinear(TBitmap& Src, TBitmap& Dst, int CX, int CY, ext
   const TRotation rot{&Src, SW, SH, static_cast<double>(std::sin(t)), static_cast<double>(std::cos(t)),
                       CX, CY, (DW - SW) / 2, (DH - SH) / 2};
   const TQuickRotation q = QuickRotation(rot, DW, DH);
+  // Src and Dst are different bitmaps (the caller's rule): destination rows run in parallel.
   if (!q.usable) {
-    for (int y = 0; y < DH; ++y)
-      for (int x = 0; x < DW; ++x) RotatePixelExact(rot, x, y, Dst.ScanLine(y) + 3 * x);
+    ParallelRows(0, DH, [&](int b, int e) {
+      for (int y = b; y < e; ++y)
+        for (int x = 0; x < DW; ++x) RotatePixelExact(rot, x, y, Dst.ScanLine(y) + 3 * x);
+    });
     return;
   }
   // Destination tiles, so that the source pixels one tile reads stay in the cache.
   constexpr int kTileW = kSpan, kTileH = 8;
-  for (int ty = 0; ty < DH; ty += kTileH)
-    for (int tx = 0; tx < DW; tx += kTileW)
-      for (int y = ty; y < std::min(DH, ty + kTileH); ++y) RotateSpan(rot, q, Dst, y, tx, std::min(DW, tx + kTileW));
+  ParallelRows(0, (DH + kTileH - 1) / kTileH, [&](int b, int e) {
+    for (int ty = b * kTileH; ty < std::min(DH, e * kTileH); ty += kTileH)
+      for (int tx = 0; tx < DW; tx += kTileW)
+        for (int y = ty; y < std::min(DH, ty + kTileH); ++y) RotateSpan(rot, q, Dst, y, tx, std::min(DW, tx + kTileW));
+  });
 }
 
 }  // namespace vorbel

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/parallel.h"
 
 namespace vorbel {
 
@@ -190,13 +191,14 @@ inline void Store3(uint8_t* d, __m128i v) {
   d[2] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
 }
 
-void HorizontalPass(const TBitmap& Src, TBitmap& Work, const TContributorLists& L) {
-  const int sw = Src.Width(), sh = Src.Height(), dw = Work.Width();
+// Source rows yb .. ye - 1.
+void HorizontalPass(const TBitmap& Src, TBitmap& Work, const TContributorLists& L, int yb, int ye) {
+  const int sw = Src.Width(), dw = Work.Width();
   constexpr int R = 4;  // source rows per round; they share every list
   std::vector<float> rows(static_cast<size_t>(sw) * R * 4);
   float* base = rows.data();
-  for (int y0 = 0; y0 < sh; y0 += R) {
-    const int n = std::min(R, sh - y0);
+  for (int y0 = yb; y0 < ye; y0 += R) {
+    const int n = std::min(R, ye - y0);
     for (int r = 0; r < n; ++r) RowToFloats(Src, y0 + r, base + static_cast<size_t>(r) * sw * 4);
     const float* px[R];
     uint8_t* out[R];
@@ -230,11 +232,11 @@ inline void Widen8(const uint8_t* p, __m128& lo, __m128& hi) {
   hi = _mm_cvtepi32_ps(_mm_unpackhi_epi16(v, _mm_setzero_si128()));
 }
 
-void VerticalPass(const TBitmap& Work, TBitmap& Dst, const TContributorLists& L) {
+// Destination rows ib .. ie - 1.
+void VerticalPass(const TBitmap& Work, TBitmap& Dst, const TContributorLists& L, int ib, int ie) {
   const size_t n = static_cast<size_t>(Dst.Width()) * 3;
-  const int dh = Dst.Height();
   std::vector<const uint8_t*> rows;
-  for (int i = 0; i < dh; ++i) {
+  for (int i = ib; i < ie; ++i) {
     const TContributor* c = L.List(static_cast<size_t>(i));
     const size_t cnt = L.Count(static_cast<size_t>(i));
     rows.resize(cnt);
@@ -276,10 +278,11 @@ void StretchFiltered(TBitmap& Src, TBitmap& Dst, TFilterProc Filter, float Suppo
   TBitmap work(dw, sh, pf24bit);
   {
     const TContributorLists cols = BuildLists(dw, sw, Filter, Support);
-    HorizontalPass(Src, work, cols);
+    // Every row (then every column) is computed on its own: bands run in parallel.
+    ParallelRows(0, sh, [&](int b, int e) { HorizontalPass(Src, work, cols, b, e); });
   }
   const TContributorLists rows = BuildLists(dh, sh, Filter, Support);
-  VerticalPass(work, Dst, rows);
+  ParallelRows(0, dh, [&](int b, int e) { VerticalPass(work, Dst, rows, b, e); });
   Dst.MarkAllChanged();
 }
 

@@ -1,23 +1,40 @@
-// The effects of the effects window as surface operations: one table binds each of the 55
-// effect indices to its caption, its group in the tree, the main bar's set-up and the
-// surface's wrapper. The effects window builds its tree and bars from it; vorbel-script and
-// the tests run effects through it.
+// The effects of the effects window as surface operations. The table in effects_table.cpp is
+// the one list of them: each row binds an effect index to its caption, its group in the tree,
+// the set-up of every bar it reads and its wrapper (a function local to that file). The
+// effects window builds its tree, bars and labels from it; vorbel-script and the tests run
+// effects through it. Adding an effect means its engine operation and one row.
 //
 // A wrapper reads the four bar positions through TEffectBars. The window implements it over
-// its scroll bars; TFixedBars holds positions given by a caller. FXPlasma is the one wrapper
+// its scroll bars; TFixedBars holds positions given by a caller. Plasma is the one wrapper
 // that moves a bar itself (extrabar up to 10); the bar's change handler then runs the
 // selected effect once more, nested, before the wrapper goes on.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <span>
 
 namespace vorbel {
 
+class TBitmap;
 class TzelDrawImage;
 
-// extrabar's range; cxbar and cybar run from 0 to the picture's width and height.
-constexpr int ExtraBarMin = 1;
-constexpr int ExtraBarMax = 300;
+// A bar's set-up: its range Min..Max and the Position it takes (in SetBar's order), and the
+// caption the window shows beside it ("" for the main bar, which has none).
+struct TBarSetup {
+  int Max, Min, Position;
+  const char* Caption = "";
+};
+
+// extrabar: one range and start for every effect that reads it; the window never resets it.
+constexpr TBarSetup ExtraBar{300, 1, 1, "turb"};
+constexpr int ExtraBarMin = ExtraBar.Min;
+constexpr int ExtraBarMax = ExtraBar.Max;
+// cxbar and cybar, the centre: from 0 to the picture's width (height), starting halfway, set
+// each time the window is shown. CentreBar gives the set-up for an extent.
+constexpr const char* CentreXCaption = "rot cx";
+constexpr const char* CentreYCaption = "rot cy";
+constexpr TBarSetup CentreBar(int Extent, const char* Caption = "") { return {Extent, 0, Extent / 2, Caption}; }
 
 class TEffectBars {
  public:
@@ -52,27 +69,32 @@ class TFixedBars : public TEffectBars {
   int ebar_, extra_, cx_, cy_;
 };
 
-// SetBar's triple for the main bar: range Min..Max, then Position.
-struct TBarSetup {
-  int Max, Min, Position;
-};
-
 using TEffectRun = void (*)(TzelDrawImage& S, TEffectBars& Bars);
+
+// The bars an effect reads besides the main one.
+enum TBarsRead : uint8_t { ReadsMainOnly = 0, ReadsExtra = 1, ReadsCentre = 2 };
 
 struct TEffectEntry {
   int Index;
   const char* Caption;
   const char* Group;  // the tree's group item above it ("Blur", "Noise", ...); "" at the top level
-  TBarSetup Bar;
+  TBarSetup Bar;      // the main bar (EBar), set when the item is chosen
+  uint8_t Reads;      // TBarsRead flags: extrabar (set-up ExtraBar), cxbar and cybar (CentreBar)
   TEffectRun Run;
 };
 
-constexpr int EffectCount = 55;
+// The table's rows in index order, which is also the tree's order; EffectCount is its size.
+std::span<const TEffectEntry> EffectsTable();
+inline int EffectCount() { return static_cast<int>(EffectsTable().size()); }
 
-// Entries in index order, which is also the tree's order.
-const std::array<TEffectEntry, EffectCount>& EffectsTable();
+// The two effects the surface computes itself, on any bitmap (the wrappers run them on FClip).
+// Bmp sheared right by Amount percent of its height and squeezed back into its width; white
+// where nothing lands. Pixels that land outside their row are dropped.
+void ShearClip(TBitmap& Bmp, int Amount);
+// Every channel of Bmp (made 24-bit) through Table, Count times (nothing for Count <= 0).
+void SplitLightClip(TBitmap& Bmp, const std::array<uint8_t, 256>& Table, int Count);
 
-// Runs effect Index (0..54) with Bars; false for any other index.
+// Runs effect Index (0 .. EffectCount - 1) with Bars; false for any other index.
 bool RunEffect(TzelDrawImage& S, int Index, TEffectBars& Bars);
 
 // Runs effect Index as a bar change of the window does after the item was chosen: each

@@ -2,6 +2,7 @@
 
 #include "platform/canvas.h"
 #include "platform/host.h"
+#include "surface/history.h"
 #include "surface/zelDrawImage.h"
 
 namespace vorbel {
@@ -21,6 +22,7 @@ void TzelDrawImage::TakePreview(TBitmap& Bitmap) {
 }
 
 void TzelDrawImage::UsePreview() {
+  TStepScope step(*this, FPreviewName.empty() ? std::string_view("Use") : std::string_view(FPreviewName));
   Canvas().Draw(0, 0, FPreviewBitmap);
   NotifyChanges();
 }

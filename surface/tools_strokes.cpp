@@ -3,7 +3,7 @@
 // user; "spray", the wave lines and "decoline" work when a host sets Shape to them.
 #include <cstdlib>
 
-#include "controls/kwAirBrush.h"
+#include "surface/kwAirBrush.h"
 #include "platform/random.h"
 #include "surface/zelDrawImage.h"
 

@@ -47,13 +47,13 @@
 #include "platform/canvas.h"
 #include "platform/colors.h"
 #include "platform/types.h"
+#include "surface/history.h"
 
 namespace vorbel {
 
 class TkwAirBrush;
 class TzelPaintFX;
 class TzelDrawImage;
-class TEffectBars;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
@@ -92,6 +92,9 @@ struct TToolHandlers {
   TToolHandler Move = nullptr;
   TToolHandler Release = nullptr;
   TToolHandler Right = nullptr;
+  // The figure stays open after a release (the stroke keeps drawing until a right press
+  // closes it): polygon, polyline, polybezier. Every other tool ends its stroke on release.
+  bool KeepsFigureOpen = false;
 };
 
 // Tool name (exact, case-sensitive) -> branches.
@@ -122,37 +125,46 @@ enum class TBandKind {
 
 // The stroke state shared by every tool: one per surface.
 struct TStrokeState {
-  TRect RangeRect{0, 0, 256, 256};  // the range; Left, Top, Right, Bottom all inclusive
-  int16_t BlurKernel[5][5] = {};
-  TColor TransCopyColor = 0xFFFFFF;
-  int SpiroTurns = 40;
-  TColor DownPenColor = 0;
+  // ---- The mouse frame (surface_mouse.cpp), read by every tool ----
+  TPoint StartPoint{};        // where the stroke was pressed (the anchor with Ctrl+Shift)
+  TPoint LastPoint{};         // the previous event's position while a branch runs
+  bool Drawing = false;       // a stroke is open; polygon, polyline and polybezier keep it open
+  TPenMode SavedPenMode = pmCopy;  // the pen mode before the branch, put back after it
+  TColor DownPenColor = 0;    // pen and brush colours at the press: shaded shapes, decoline
   TColor DownBrushColor = 0;
-  TPoint BezierPoints[4] = {};
-  TPoint ShapePoints[5] = {};
-  TRect ArcRect{};
+  TPoint AnchorPoint{};       // the last right press: Ctrl+Shift presses, cloneall, clonenottarget
+  int RoundCorner = 10;       // the corner of the RoundRect band: roundrect
+
+  // ---- The range and FClip: copy tools (snapshot, paste*, transcopy, range*), ClipRange ----
+  TRect RangeRect{0, 0, 256, 256};  // the range; Left, Top, Right, Bottom all inclusive
+  TCopyMode ClipCopyMode = 0;       // how ClipRange combines the range into FClip
+  TColor TransCopyColor = 0xFFFFFF; // transcopy: the colour the brush replaces
+  TBrushStyle SavedBrushStyle = bsSolid;  // snapshot: brush and pen width during the drag
+  int SavedPenWidth = 0;
+
+  // ---- Figure tools ----
+  static constexpr int MaxPolyPoints = 100;
+  TPoint PolyPoints[MaxPolyPoints + 1] = {};  // polygon, polyline: the vertices so far
+  int PolyCount = 0;                           // 0..MaxPolyPoints
+  TPoint BezierPoints[4] = {};                 // polybezier and the multi-stage bezier
+  bool BezierCtrl1Fixed = false;               // polybezier: control points already placed
+  bool BezierCtrl2Fixed = false;
+  TPoint ShapePoints[5] = {};  // multi-stage skewrect, triangle, cube: the corners so far
+  TRect ArcRect{};             // multi-stage arc, chord, pie: the box, then the rays' two points
   TPoint ArcStart{};
   TPoint ArcEnd{};
-  TPoint StartPoint{};
-  TPoint LastPoint{};
-  std::string LineDirection;  // "none", "h" or "v"; "none" at each press
-  int SLineThreshold = 5;
-  bool Drawing = false;
-  TPenMode SavedPenMode = pmCopy;
-  TBrushStyle SavedBrushStyle = bsSolid;
-  int SavedPenWidth = 0;
-  int RoundCorner = 10;
-  TCopyMode ClipCopyMode = 0;
-  TPoint StarVertices[13] = {};
-  double SpiralFactor = 0.99;
+  TPoint StarVertices[13] = {};  // star: its first points; sym: the copies' positions
+  double SpiralFactor = 0.99;    // spiral
   int SpiralStep = 1;
-  TPoint AnchorPoint{};
-  TRect ZoomRect{0, 0, 50, 50};
-  static constexpr int MaxPolyPoints = 100;
-  TPoint PolyPoints[MaxPolyPoints + 1] = {};
-  int PolyCount = 0;  // 0..MaxPolyPoints
-  bool BezierCtrl1Fixed = false;
-  bool BezierCtrl2Fixed = false;
+  int SpiroTurns = 40;           // spiro
+
+  // ---- Strokes ----
+  std::string LineDirection;  // sline: "none", "h" or "v"; "none" at each press
+  int SLineThreshold = 5;     // sline: the jump that switches the lock
+
+  // ---- Texture and distortion brushes ----
+  int16_t BlurKernel[5][5] = {};  // blur* texture tools: the ring filter
+  TRect ZoomRect{0, 0, 50, 50};   // zoombrush, zoomkeepbrush: the square taken
 };
 
 // What the view must repaint after a handler.
@@ -234,77 +246,12 @@ class TzelDrawImage {
   // Keeps a copy of the bitmap and shows the preview window (through the host).
   void ShowPreview(const TBitmap& Bitmap);
   // The same without a copy: Bitmap's pixels become the preview and Bitmap receives the old
-  // preview's, a buffer to reuse (the effect wrappers hand over their result, or FClip).
+  // preview's, a buffer to reuse (the effect wrappers of effects_table.cpp hand over their
+  // result, or FClip).
   void TakePreview(TBitmap& Bitmap);
   // The preview window's "Use": draws the preview at 0,0 onto the picture (cut at its edges).
   void UsePreview();
   const TBitmap& PreviewBitmap() const { return FPreviewBitmap; }
-
-  // ---- Effect wrappers of the effects window (fx_wrappers.cpp; table in effects_table.h) ----
-  // Each copies the picture into FClip (ClipAll), runs its effect with the bar positions, on
-  // FClip or into a new white result bitmap of FClip's size, and hands the result over to the
-  // preview without copying it (TakePreview); FClip holds no result afterwards. FXBlend needs a
-  // clipboard bitmap of the picture's size and otherwise shows nothing.
-  void FXContrast(TEffectBars& Bars);
-  void FXSaturation(TEffectBars& Bars);
-  void FXBrightness(TEffectBars& Bars);
-  void FXGaussianBlur(TEffectBars& Bars);
-  void FXSplitBlur(TEffectBars& Bars);
-  void FXColorNoise(TEffectBars& Bars);
-  void FXMonoNoise(TEffectBars& Bars);
-  void FXSmooth(TEffectBars& Bars);
-  void FXSeamless(TEffectBars& Bars);
-  void FXMosaic(TEffectBars& Bars);
-  void FXTwist(TEffectBars& Bars);
-  void FXFishEye(TEffectBars& Bars);
-  void FXWaveNormal(TEffectBars& Bars);
-  void FXWaveExtra(TEffectBars& Bars);
-  void FXWaveInference(TEffectBars& Bars);
-  void FXRotate(TEffectBars& Bars);
-  void FXSplitLight(TEffectBars& Bars);
-  void FXWingsDeep(TEffectBars& Bars);
-  void FXWingsDown(TEffectBars& Bars);
-  void FXWingsUp(TEffectBars& Bars);
-  void FXWingsFold(TEffectBars& Bars);
-  void FXWingsTouche(TEffectBars& Bars);
-  void FXWingsFlyer(TEffectBars& Bars);
-  void FXWingsFlipover(TEffectBars& Bars);
-  void FXWingsWavy(TEffectBars& Bars);
-  void FXEmboss(TEffectBars& Bars);
-  void FXRed(TEffectBars& Bars);
-  void FXGreen(TEffectBars& Bars);
-  void FXBlue(TEffectBars& Bars);
-  void FXXRed(TEffectBars& Bars);
-  void FXXGreen(TEffectBars& Bars);
-  void FXXBlue(TEffectBars& Bars);
-  void FXSqueezeHorizontal(TEffectBars& Bars);
-  void FXSqueezeTop(TEffectBars& Bars);
-  void FXSqueezeBottom(TEffectBars& Bars);
-  void FXSqueezeDiamond(TEffectBars& Bars);
-  void FXSqueezeWaste(TEffectBars& Bars);
-  void FXSqueezeRound(TEffectBars& Bars);
-  void FXSqueezeRound2(TEffectBars& Bars);
-  void FXSplitRound(TEffectBars& Bars);
-  void FXSplitWaste(TEffectBars& Bars);
-  void FXShear(TEffectBars& Bars);
-  void FXPlasma(TEffectBars& Bars);
-  void FXTriangles(TEffectBars& Bars);
-  void FXRippleTooth(TEffectBars& Bars);
-  void FXRippleTriangle(TEffectBars& Bars);
-  void FXRippleRandom(TEffectBars& Bars);
-  void FXTexturizeTile(TEffectBars& Bars);
-  void FXTexturizeOverlap(TEffectBars& Bars);
-  void FXMap(TEffectBars& Bars);
-  void FXBlend(TEffectBars& Bars);
-  void FXSolarize(TEffectBars& Bars);
-  void FXPosterize(TEffectBars& Bars);
-  // Items 43 (Mandelbrot true) and 44 (the Julia set).
-  void FXFractal(bool Mandelbrot, TEffectBars& Bars);
-  // Bmp sheared right by Amount percent of its height and squeezed back into its width; white
-  // where nothing lands. Pixels that land outside their row are dropped.
-  void ShearClip(TBitmap& Bmp, int Amount);
-  // Every channel of FClip through FLightTable, Count times (nothing for Count <= 0).
-  void SplitLightClip(int Count);
 
   // Edit > Trace: the picture replaced by its traced contours (through a temporary bitmap).
   void TraceContour();
@@ -327,8 +274,38 @@ class TzelDrawImage {
   // ---- Change notification ----
   using TChangeListener = std::function<void(const TPictureChange&)>;
   void SetOnChange(TChangeListener f) { FOnChange = std::move(f); }
-  // Collects the picture's marks and tells the listener when anything changed.
+  // Collects the picture's marks and tells the listener when anything changed; the marks go
+  // to the open history step too (outside any step they make a step of their own).
   void NotifyChanges();
+
+  // ---- History (surface/history.h; gestures in surface_history.cpp) ----
+  // Opens a step; nested calls join the outer one. Opening a step while a tool's gesture is
+  // still open (a figure of several clicks) first closes the gesture's step.
+  void BeginStep(std::string_view name);
+  // Closes it; a step that changed nothing is dropped.
+  void EndStep();
+  bool CanUndo() const;
+  bool CanRedo() const;
+  std::string UndoName() const;  // "" when none
+  std::string RedoName() const;
+  // Undo in the middle of a gesture or an unfinished figure cancels it: the picture goes back
+  // to how it was before the figure began and the tool starts afresh (the release of a
+  // cancelled drag is ignored). Otherwise the last step is taken back.
+  void Undo();
+  void Redo();
+  // The picture differs from the one MarkSaved was called for (at start: the new picture).
+  bool Modified() const;
+  void MarkSaved();
+  // Forgets every step; the picture as it is becomes the saved state.
+  void ClearHistory();
+  THistory& History() { return *FHistory; }
+  const THistory& History() const { return *FHistory; }
+  // Called after anything that can change what CanUndo, CanRedo, the names or Modified say.
+  void SetOnHistory(std::function<void()> f) { FOnHistory = std::move(f); }
+  // The step name for a tool ("star" -> "Star", a stage such as "arc2" -> "Arc").
+  static std::string StepNameOfTool(std::string_view shape);
+  // What the next UsePreview is called in the history ("Gaussian Blur", "Background").
+  void SetPreviewName(std::string name) { FPreviewName = std::move(name); }
 
   // ---- Helpers (pure) ----
   static uint8_t RedOf(TColor c) { return static_cast<uint8_t>(GetRValue(ColorToRGB(c))); }
@@ -346,6 +323,15 @@ class TzelDrawImage {
  private:
   void Create();
   void FinishHandler();
+  // NotifyChanges with or without telling the history.
+  void Announce(bool record);
+  void FireHistory();
+  // The gesture step: opened by the mouse frame, closed when the tool's figure is complete.
+  void BeginGesture();
+  void EndGesture();
+  void EndGestureIfComplete();
+  void CancelGesture();
+  bool MidFigure() const;
 
   std::unique_ptr<TBitmap> FPicture;
   std::string FShape;
@@ -361,6 +347,12 @@ class TzelDrawImage {
   int FHeight = 0;
   TChangeListener FOnChange;
   TBitmap FPreviewBitmap;
+  std::string FPreviewName;
+  std::unique_ptr<THistory> FHistory;
+  std::function<void()> FOnHistory;
+  bool FGestureStep = false;       // the open step is the mouse frame's
+  bool FGestureCancelled = false;  // an undo cancelled the drag: its release is ignored
+  std::string FGestureTool;        // the tool (stage base) the gesture step belongs to
 };
 
 }  // namespace vorbel

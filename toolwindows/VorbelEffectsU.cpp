@@ -6,10 +6,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cstring>
+#include <utility>
 
 #include "platform/bitmap.h"
 #include "surface/effects_table.h"
 #include "surface/zelDrawImage.h"
+#include "toolwindows/BackgroundJob.h"
 
 namespace vorbel {
 
@@ -17,19 +19,25 @@ namespace {
 
 constexpr int IndexRole = Qt::UserRole;
 
-// The window's bars as the wrappers read them.
+// The window's bars as the wrappers read them: the positions when the run began (the pixel
+// work may read them off the window's thread), extrabar's following the wrapper's own move.
 class TWindowBars : public TEffectBars {
  public:
-  explicit TWindowBars(TVorbelEffectsF& w) : w_(w) {}
-  int EBar() const override { return w_.EBar->value(); }
-  int Extra() const override { return w_.extrabar->value(); }
-  int CX() const override { return w_.cxbar->value(); }
-  int CY() const override { return w_.cybar->value(); }
+  explicit TWindowBars(TVorbelEffectsF& w)
+      : w_(w), ebar_(w.EBar->value()), extra_(w.extrabar->value()), cx_(w.cxbar->value()), cy_(w.cybar->value()) {}
+  int EBar() const override { return ebar_; }
+  int Extra() const override { return extra_; }
+  int CX() const override { return cx_; }
+  int CY() const override { return cy_; }
   // Fires the bar's change handler (and so the effect) when the position moves.
-  void SetExtra(int Position) override { w_.extrabar->setValue(Position); }
+  void SetExtra(int Position) override {
+    w_.extrabar->setValue(Position);
+    extra_ = w_.extrabar->value();
+  }
 
  private:
   TVorbelEffectsF& w_;
+  int ebar_, extra_, cx_, cy_;
 };
 
 QScrollBar* Bar(QWidget* parent, Qt::Orientation o, int x, int y, int w, int h, int min, int max, int pos) {
@@ -44,7 +52,7 @@ QScrollBar* Bar(QWidget* parent, Qt::Orientation o, int x, int y, int w, int h, 
 }  // namespace
 
 TVorbelEffectsF::TVorbelEffectsF(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), bars_(std::make_unique<TWindowBars>(*this)) {
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
   setWindowTitle("Vorbel Effects");
   move(480, 153);
   setFixedSize(222, 373);
@@ -79,16 +87,17 @@ TVorbelEffectsF::TVorbelEffectsF(QWidget* parent)
   connect(ETree, &QTreeWidget::itemClicked, this, [this] { EListClick(); });
 
   EBar = Bar(effectspanel, Qt::Vertical, 187, 8, 20, 217, 0, 100, 0);
-  extrabar = Bar(effectspanel, Qt::Horizontal, 16, 304, 145, 15, 1, 300, 1);
+  extrabar = Bar(effectspanel, Qt::Horizontal, 16, 304, 145, 15, ExtraBar.Min, ExtraBar.Max, ExtraBar.Position);
+  // The centre bars get their ranges from the picture when the window is shown.
   cxbar = Bar(effectspanel, Qt::Horizontal, 16, 328, 145, 15, 0, 100, 0);
   cybar = Bar(effectspanel, Qt::Horizontal, 16, 350, 145, 15, 0, 100, 0);
   for (QScrollBar* b : {EBar, extrabar, cxbar, cybar})
     connect(b, &QScrollBar::valueChanged, this, [this] { EBarChange(); });
-  Label3 = new QLabel("turb", effectspanel);
+  Label3 = new QLabel(ExtraBar.Caption, effectspanel);
   Label3->move(168, 304);
-  Label1 = new QLabel("rot cx", effectspanel);
+  Label1 = new QLabel(CentreXCaption, effectspanel);
   Label1->move(168, 328);
-  Label2 = new QLabel("rot cy", effectspanel);
+  Label2 = new QLabel(CentreYCaption, effectspanel);
   Label2->move(168, 350);
 }
 
@@ -113,23 +122,29 @@ void TVorbelEffectsF::SetBar(int Max, int Min, int Position) {
 
 void TVorbelEffectsF::EListClick() {
   int i = SelectedIndex();
-  if (i < 0 || i >= EffectCount) return;
+  if (i < 0 || i >= EffectCount()) return;
   const TBarSetup& b = EffectsTable()[static_cast<size_t>(i)].Bar;
   SetBar(b.Max, b.Min, b.Position);
 }
 
 void TVorbelEffectsF::EBarChange() {
-  int i = SelectedIndex();
-  if (i < 0 || !FDrawImage) return;
-  RunEffect(*FDrawImage, i, *bars_);
+  if (SelectedIndex() < 0 || !FDrawImage) return;
+  // The newest bar change wins over a preview still being computed (BackgroundJob.h).
+  TBackgroundJobs::Instance().RunLatest(TWorkKind::Preview, [this] {
+    int i = SelectedIndex();
+    if (i < 0 || !FDrawImage) return;
+    TWindowBars bars(*this);
+    RunEffect(*FDrawImage, i, bars);
+  });
 }
 
 void TVorbelEffectsF::ShowEffects() {
   if (FDrawImage) {
-    cxbar->setMaximum(FDrawImage->Picture().Width());
-    cxbar->setValue(cxbar->maximum() / 2);
-    cybar->setMaximum(FDrawImage->Picture().Height());
-    cybar->setValue(cybar->maximum() / 2);
+    for (auto [bar, b] : {std::pair{cxbar, CentreBar(FDrawImage->Picture().Width(), CentreXCaption)},
+                          std::pair{cybar, CentreBar(FDrawImage->Picture().Height(), CentreYCaption)}}) {
+      bar->setMaximum(b.Max);
+      bar->setValue(b.Position);
+    }
   }
   show();
   raise();

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "app/DravioU.h"
-#include "controls/kwAirBrush.h"
+#include "surface/kwAirBrush.h"
 #include "controls/zelColorListBox.h"
 #include "controls/zelTracker.h"
 #include "platform/bitmap.h"

@@ -134,6 +134,16 @@ TEST(ScriptRunner, SaveTakesAQualityAndTheFormatOfTheExtension) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(ScriptRunner, CutOffJpegOpensWithAMessage) {
+  const std::string path = (std::filesystem::temp_directory_path() / ("vorbel-cut-" + std::to_string(::getpid()) + ".jpg")).string();
+  Result whole = RunText("picture 64 48\npen color=#3366CC width=9\ndrag 0 0 63 47\nsave " + path + "\n");
+  ASSERT_EQ(whole.rc, ExitOk) << whole.out;
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) * 2 / 3);
+  Result r = RunText("open " + path + "\nprint size\n");
+  std::filesystem::remove(path);
+  EXPECT_EQ(r.out, "message: " + path + " is incomplete or damaged; the missing part is shown grey\nsize 64 48\n");
+}
+
 TEST(ScriptRunner, InputBoxesPrintTheirAnswers) {
   // No tool asks yet without a window; the host's protocol is checked through the print lines.
   Result r = RunText("answer 12\nanswer --cancel\nprint shape\n");

@@ -2,7 +2,7 @@
 // larger canvas, the rest is cut off.
 #include <gtest/gtest.h>
 
-#include "controls/kwAirBrush.h"
+#include "surface/kwAirBrush.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/host.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "controls/kwAirBrush.h"
+#include "surface/kwAirBrush.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/host.h"

@@ -49,6 +49,26 @@ TEST_F(EffectSurface, IndicesOutsideTheTableDoNothing) {
   EXPECT_EQ(PreviewsShown(), 0);
 }
 
+TEST_F(EffectSurface, EachRowNamesTheBarsItsEffectReads) {
+  // Changing a bar the row does not name leaves the result alone; changing one it names
+  // changes it. Effects that differ between two identical runs (noise, random seeds) are
+  // left out; the ranges keep Plasma's turbulence at or above 10 so it moves no bar.
+  SetPicture(*Noise(64, 48, 5));
+  const int w = art.Width(), h = art.Height();
+  for (const TEffectEntry& e : EffectsTable()) {
+    const int ebar = (e.Bar.Min + e.Bar.Max) / 2;
+    auto result = [&](int extra, int cx, int cy) {
+      RunEffectAt(art, e.Index, ebar, extra, cx, cy);
+      return Bytes(art.PreviewBitmap());
+    };
+    const auto base = result(10, w / 2, h / 2);
+    if (result(10, w / 2, h / 2) != base) continue;
+    const std::string what = std::string(e.Caption) + " (" + std::to_string(e.Index) + ")";
+    EXPECT_EQ(result(14, w / 2, h / 2) != base, (e.Reads & ReadsExtra) != 0) << what;
+    EXPECT_EQ(result(10, 3, h - 2) != base, (e.Reads & ReadsCentre) != 0) << what;
+  }
+}
+
 TEST_F(EffectSurface, RippleTriangleIsTheToothRipple) {
   SetPicture(*Noise(23, 17, 1));
   Run(46, 7);
@@ -77,18 +97,18 @@ TEST_F(EffectSurface, SplitLightTable) {
   for (int i = 0; i < 5; ++i) pic.SetPixel(i, 0, RGB(in[i], in[i], in[i]));
   SetPicture(pic);
   art.ClipAll();
-  art.SplitLightClip(1);
+  SplitLightClip(art.FClip, art.FLightTable, 1);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(art.FClip.GetPixel(i, 0), RGB(out[i], out[i], out[i])) << in[i];
   // Each pass goes through the table once more; Count <= 0 changes nothing.
   art.ClipAll();
-  art.SplitLightClip(3);
+  SplitLightClip(art.FClip, art.FLightTable, 3);
   for (int i = 0; i < 5; ++i) {
     int v = in[i];
     for (int n = 0; n < 3; ++n) v = art.FLightTable[v];
     EXPECT_EQ(art.FClip.GetPixel(i, 0), RGB(v, v, v));
   }
   art.ClipAll();
-  art.SplitLightClip(-2);
+  SplitLightClip(art.FClip, art.FLightTable, -2);
   EXPECT_EQ(Bytes(art.FClip), Bytes(pic));
   // The wrapper: "Split Light" with EBar 1.
   Run(16, 1);
@@ -99,11 +119,11 @@ TEST_F(EffectSurface, ShearZeroKeepsAHundredHalvesEachRowIntoItsSide) {
   auto pic = Noise(10, 10, 3);
   TBitmap b;
   b.Assign(*pic);
-  art.ShearClip(b, 0);
+  ShearClip(b, 0);
   EXPECT_EQ(Bytes(b), Bytes(*pic));
 
   b.Assign(*pic);
-  art.ShearClip(b, 100);
+  ShearClip(b, 100);
   // s = 1/2: the top row lands on columns 0..4 (a later x wins a shared column), the bottom
   // row, shifted by 9, on columns 4..9.
   EXPECT_EQ(b.GetPixel(0, 0), pic->GetPixel(1, 0));
@@ -120,12 +140,12 @@ TEST_F(EffectSurface, ShearOfATallPictureWritesNothingOutsideARow) {
   auto pic = Noise(4, 20, 4);
   TBitmap b;
   b.Assign(*pic);
-  art.ShearClip(b, 100);
+  ShearClip(b, 100);
   EXPECT_EQ(b.GetPixel(0, 19), clWhite);
   EXPECT_EQ(b.GetPixel(3, 18), pic->GetPixel(2, 18));
   for (int amount : {-100, -40, 1000, 1 << 30}) {
     b.Assign(*pic);
-    art.ShearClip(b, amount);
+    ShearClip(b, amount);
     EXPECT_EQ(b.Width(), 4);
   }
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/kwAirBrush.h"
+#include "surface/kwAirBrush.h"
 #include "platform/host.h"
 #include "surface/zelDrawImage.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "controls/kwAirBrush.h"
+#include "surface/kwAirBrush.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/host.h"

@@ -1,4 +1,4 @@
-#include "controls/kwAirBrush.h"
+#include "surface/kwAirBrush.h"
 
 #include <array>
 

@@ -1,0 +1,106 @@
+#include "platform/parallel.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace vorbel {
+
+namespace {
+
+thread_local TJob* tJob = nullptr;
+
+int MachineCount() {
+  if (const char* env = std::getenv("VORBEL_THREADS")) {
+    char* rest = nullptr;
+    long n = std::strtol(env, &rest, 10);
+    if (rest != env && *rest == '\0' && n >= 1) return static_cast<int>(std::min(n, 1024L));
+  }
+  return std::max(1, tbb::info::default_concurrency());
+}
+
+std::atomic<int> gOverride{0};
+
+// One arena per thread count ever asked for (the program uses one; tests switch between a few).
+// Arenas live until the process ends so that a band never runs in a destroyed one.
+tbb::task_arena& ArenaFor(int n) {
+  static std::mutex lock;
+  static std::map<int, std::unique_ptr<tbb::task_arena>> arenas;
+  static std::unique_ptr<tbb::global_control> allowance;
+  static int allowed = tbb::info::default_concurrency();
+  std::lock_guard<std::mutex> hold(lock);
+  auto& arena = arenas[n];
+  if (!arena) {
+    // More threads than cores only when asked for (VORBEL_THREADS above the core count).
+    if (n > allowed) {
+      allowance = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, n);
+      allowed = n;
+    }
+    arena = std::make_unique<tbb::task_arena>(n);
+  }
+  return *arena;
+}
+
+}  // namespace
+
+int ThreadCount() {
+  static const int machine = MachineCount();
+  int n = gOverride.load(std::memory_order_relaxed);
+  return n >= 1 ? n : machine;
+}
+
+void SetThreadCount(int n) { gOverride.store(std::max(0, n), std::memory_order_relaxed); }
+
+TJob* CurrentJob() { return tJob; }
+
+TJobScope::TJobScope(TJob* job) : Previous(tJob) { tJob = job; }
+TJobScope::~TJobScope() { tJob = Previous; }
+
+void CheckCancelled() {
+  if (tJob && tJob->cancelled.load(std::memory_order_relaxed)) throw ECancelled();
+}
+
+void ReportProgress(int64_t done, int64_t total) {
+  if (!tJob) return;
+  tJob->total.store(total, std::memory_order_relaxed);
+  tJob->done.store(done, std::memory_order_relaxed);
+}
+
+namespace detail {
+
+void RunBands(int begin, int end, TBandFn fn, void* context) {
+  TJob* job = tJob;
+  const int threads = ThreadCount();
+  const int rows = end - begin;
+  if (job) job->total.fetch_add(rows, std::memory_order_relaxed);
+  auto runBand = [&](int b, int e) {
+    TJobScope scope(job);
+    CheckCancelled();
+    fn(context, b, e);
+    if (job) job->done.fetch_add(e - b, std::memory_order_relaxed);
+  };
+  // A few bands per thread, so that a stolen band evens out rows of unequal cost.
+  const int bands = threads == 1 ? std::min(rows, 16) : threads * 4;
+  const int grain = std::max(1, (rows + bands - 1) / bands);
+  if (threads == 1) {
+    for (int b = begin; b < end; b += grain) runBand(b, std::min(end, b + grain));
+    return;
+  }
+  ArenaFor(threads).execute([&] {
+    tbb::parallel_for(tbb::blocked_range<int>(begin, end, grain),
+                      [&](const tbb::blocked_range<int>& r) { runBand(r.begin(), r.end()); },
+                      tbb::simple_partitioner());
+  });
+}
+
+}  // namespace detail
+
+}  // namespace vorbel

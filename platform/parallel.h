@@ -1,0 +1,76 @@
+// The program's one thread pool (oneTBB underneath), with cancel and progress for long work.
+//
+// Whole-picture operations whose result does not depend on the visiting order split their rows
+// into bands with ParallelRows; the result is byte for byte the same for any thread count, so a
+// band must write only its own rows and read only what no band writes.
+// VORBEL_THREADS=N sets the count; 1 runs every operation on the calling thread, unsplit.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <type_traits>
+
+#include "platform/errors.h"
+
+namespace vorbel {
+
+// Raised by CheckCancelled when the current job was cancelled.
+class ECancelled : public EVorbelError {
+ public:
+  ECancelled() : EVorbelError("Cancelled") {}
+};
+
+// VORBEL_THREADS=N (N >= 1) or the cores this process may use.
+int ThreadCount();
+// Overrides ThreadCount for the whole process (tests compare counts); 0 goes back to the default.
+void SetThreadCount(int n);
+
+// A long operation's shared state: the window sets `cancelled`, the engine counts `done` of `total`.
+struct TJob {
+  std::atomic<bool> cancelled{false};
+  std::atomic<int64_t> done{0}, total{0};
+};
+
+// The job of this thread (bands on the pool inherit their caller's), or null.
+TJob* CurrentJob();
+
+// Makes `job` this thread's job until the scope ends (then the previous one again).
+class TJobScope {
+ public:
+  explicit TJobScope(TJob* job);
+  ~TJobScope();
+  TJobScope(const TJobScope&) = delete;
+  TJobScope& operator=(const TJobScope&) = delete;
+
+ private:
+  TJob* Previous;
+};
+
+// Throws ECancelled when this thread's job was cancelled.
+void CheckCancelled();
+// Sets the job's figures (for work that is not split by ParallelRows); no-op without a job.
+void ReportProgress(int64_t done, int64_t total);
+
+namespace detail {
+using TBandFn = void (*)(void* context, int begin, int end);
+void RunBands(int begin, int end, TBandFn fn, void* context);
+}  // namespace detail
+
+// Calls band(b, e) over [begin, end) in bands b < e that cover it once, in parallel on the pool.
+// With a job, every band first checks for a cancel and adds its rows to the job's progress (the
+// call adds end - begin to `total` when it starts). ThreadCount() == 1 without a job runs
+// band(begin, end) inline; with a job it runs the bands one after the other on this thread.
+// An exception from a band (ECancelled included) reaches the caller once all bands stopped.
+template <class F>
+void ParallelRows(int begin, int end, F&& band) {
+  if (begin >= end) return;
+  if (ThreadCount() == 1 && !CurrentJob()) {
+    band(begin, end);
+    return;
+  }
+  using TF = std::remove_reference_t<F>;
+  detail::RunBands(
+      begin, end, [](void* c, int b, int e) { (*static_cast<TF*>(c))(b, e); },
+      const_cast<void*>(static_cast<const void*>(&band)));
+}
+
+}  // namespace vorbel

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/parallel.h"
+
+using namespace vorbel;
+
+namespace {
+// Restores the default thread count when a test ends.
+struct TCountScope {
+  explicit TCountScope(int n) { SetThreadCount(n); }
+  ~TCountScope() { SetThreadCount(0); }
+};
+}  // namespace
+
+TEST(Parallel, BandsCoverEveryRowOnceAtEveryCount) {
+  for (int threads : {1, 4, 16}) {
+    TCountScope count(threads);
+    for (auto [begin, end] : {std::pair{0, 1}, {0, 7}, {3, 1000}, {-5, 5}, {4, 4}}) {
+      std::vector<std::atomic<int>> seen(end > begin ? end - begin : 0);
+      std::atomic<int> calls{0};
+      ParallelRows(begin, end, [&](int b, int e) {
+        ASSERT_LT(b, e);
+        ASSERT_GE(b, begin);
+        ASSERT_LE(e, end);
+        for (int y = b; y < e; ++y) seen[y - begin].fetch_add(1);
+        calls.fetch_add(1);
+      });
+      for (auto& s : seen) EXPECT_EQ(s.load(), 1) << threads << " " << begin << ".." << end;
+      if (threads == 1) EXPECT_LE(calls.load(), 1);  // one inline call, no bands, without a job
+    }
+  }
+}
+
+TEST(Parallel, NestedCallsAndJobsReachEveryBand) {
+  TCountScope count(4);
+  TJob job;
+  TJobScope scope(&job);
+  std::atomic<int> cells{0}, withJob{0};
+  ParallelRows(0, 40, [&](int b, int e) {
+    for (int y = b; y < e; ++y)
+      ParallelRows(0, 50, [&](int c, int d) {
+        cells.fetch_add(d - c);
+        if (CurrentJob() == &job) withJob.fetch_add(d - c);
+      });
+  });
+  EXPECT_EQ(cells.load(), 2000);
+  EXPECT_EQ(withJob.load(), 2000);
+  EXPECT_EQ(job.total.load(), 40 + 40 * 50);
+  EXPECT_EQ(job.done.load(), job.total.load());
+  EXPECT_EQ(CurrentJob(), &job);
+}
+
+TEST(Parallel, CancelStopsTheBandsAndReachesTheCaller) {
+  for (int threads : {1, 4}) {
+    TCountScope count(threads);
+    TJob job;
+    job.cancelled = true;
+    TJobScope scope(&job);
+    std::atomic<int> ran{0};
+    EXPECT_THROW(ParallelRows(0, 100, [&](int, int) { ran.fetch_add(1); }), ECancelled);
+    EXPECT_EQ(ran.load(), 0);
+    EXPECT_THROW(CheckCancelled(), EVorbelError);
+  }
+  // Cancelled half way: the bands not yet begun never start, the error arrives once.
+  TCountScope count(4);
+  TJob job;
+  TJobScope scope(&job);
+  std::atomic<int> ran{0};
+  EXPECT_THROW(ParallelRows(0, 1000, [&](int, int) {
+                 if (ran.fetch_add(1) == 2) job.cancelled = true;
+               }),
+               ECancelled);
+  EXPECT_LT(ran.load(), 16);
+}
+
+TEST(Parallel, ErrorsFromBandsKeepTheirType) {
+  TCountScope count(4);
+  EXPECT_THROW(ParallelRows(0, 64, [](int b, int) {
+                 if (b > 0) throw ELimitError("too big");
+               }),
+               ELimitError);
+}
+
+TEST(Parallel, JobsBelongToTheirThread) {
+  TJob job;
+  ReportProgress(5, 10);  // no job: nothing happens
+  {
+    TJobScope scope(&job);
+    ReportProgress(3, 9);
+    std::thread other([] { EXPECT_EQ(CurrentJob(), nullptr); });
+    other.join();
+  }
+  EXPECT_EQ(CurrentJob(), nullptr);
+  EXPECT_EQ(job.done.load(), 3);
+  EXPECT_EQ(job.total.load(), 9);
+  EXPECT_NO_THROW(CheckCancelled());
+}

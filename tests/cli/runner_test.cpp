@@ -216,3 +216,23 @@ TEST(ScriptRunner, ScriptFilesThatCannotBeReadAreRefused) {
   }
   fs::remove_all(dir);
 }
+
+TEST(ScriptRunner, RandomRippleFollowsTheScriptClock) {
+  // The effect reseeds from the clock, which in a script is the one `wait` moves: runs apart in
+  // time give the same picture, and a wait before the effect gives another one.
+  auto run = [](const std::string& wait) {
+    vorbel::TBitmap pic;
+    TRunOptions opts;
+    opts.FinalPicture = &pic;
+    opts.Seed = 7;
+    Result r = RunText("picture 8 8\n" + wait + "effect 48 ebar=3\neffect 5 ebar=100\nuse\n", opts);
+    EXPECT_EQ(r.rc, ExitOk) << r.out;
+    ::usleep(3000);
+    return pic.SaveToMemory();
+  };
+  const auto first = run("");
+  EXPECT_EQ(run(""), first);
+  EXPECT_EQ(run(""), first);
+  EXPECT_EQ(run("wait 0\n"), first);
+  EXPECT_NE(run("wait 1234\n"), first);
+}

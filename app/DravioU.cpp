@@ -117,6 +117,8 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
   setCentralWidget(central);
   BuildSidePanel();
   BuildMenu();
+  BuildFileMenu();
+  BuildView();
   // The surface's tool windows, handed the surface they work for.
   EffectsWindow = new TVorbelEffectsF(this);
   EffectsWindow->SetDrawImage(art_.get());
@@ -152,17 +154,20 @@ void TDravioF::FormCreate() {
   cboShapes->clear();
   for (const std::string& name : art_->ShapeList) cboShapes->addItem(QString::fromStdString(name));
   cboShapes->setCurrentIndex(cboShapes->findText("line"));
+  ShowActiveTool();
 }
 
 void TDravioF::cboShapesClick() {
   if (cboShapes->currentIndex() < 0) return;
   art_->SetShape(cboShapes->currentText().toStdString());
+  ShowActiveTool();
 }
 
 void TDravioF::SelectTool(const std::string& name) {
   int i = cboShapes->findText(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (i >= 0) cboShapes->setCurrentIndex(i);
   art_->SetShape(name);
+  ShowActiveTool();
 }
 
 void TDravioF::cbopwClick() {
@@ -177,7 +182,7 @@ void TDravioF::cbopwClick() {
   pen.SetWidth(cbopw->itemText(i).toInt());
 }
 
-void TDravioF::btnnewClick() { NewPainting(*art_); }
+void TDravioF::btnnewClick() { FileNew(); }
 
 void TDravioF::AskSide(const char* prompt, bool height) {
   TBitmap& pic = art_->Picture();
@@ -196,17 +201,9 @@ void TDravioF::btnresizeClick() {
   AskSide("Enter width:", false);
 }
 
-void TDravioF::btnOpenClick() {
-  std::string path;
-  if (!Host().ChooseFile(TFileDialog::OpenPicture, path)) return;
-  if (!OpenPicture(*art_, path, DropDownColours())) Host().ShowMessage(UnsupportedPictureMessage(path));
-}
+void TDravioF::btnOpenClick() { FileOpen(); }
 
-void TDravioF::btnSaveClick() {
-  std::string path;
-  if (!Host().ChooseFile(TFileDialog::SavePicture, path)) return;
-  if (!SavePictureFile(*art_, path)) Host().ShowMessage(UnsupportedPictureMessage(path));
-}
+void TDravioF::btnSaveClick() { FileSaveAs(); }
 
 void TDravioF::btnBackgroundClick() { art_->ShowBackgrounds(); }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/types.h"
 #include "surface/picture_commands.h"
 
 class QComboBox;
@@ -16,7 +17,9 @@ class QAction;
 class QMenu;
 class QObject;
 class QScrollArea;
+class QStatusBar;
 class QToolButton;
+class QCloseEvent;
 
 namespace vorbel {
 
@@ -91,6 +94,29 @@ class TDravioF : public QMainWindow {
   // The colours Open applies: the colour drop-down's.
   TOpenColours DropDownColours() const;
 
+  // ---- File menu and history (DravioU_file.cpp) ----
+  // Asks Save / Discard / Cancel when the picture has unsaved changes; true when the caller
+  // may go on (nothing to save, discarded, or saved).
+  bool MayDiscardChanges();
+  void FileNew();     // File > New and the toolbar's New Painting
+  void FileOpen();    // File > Open and the toolbar's Open
+  bool FileSave();    // to the picture's file, or Save As when it has none
+  bool FileSaveAs();
+  void EditUndo();
+  void EditRedo();
+  // The picture's file ("" when it has none yet).
+  const std::string& FileName() const { return fileName_; }
+  // Title and Undo / Redo actions as the history says.
+  void UpdateHistoryState();
+  QMenu* File1 = nullptr;
+  QAction* NewAction = nullptr;
+  QAction* OpenAction = nullptr;
+  QAction* SaveAction = nullptr;
+  QAction* SaveAsAction = nullptr;
+  QAction* QuitAction = nullptr;
+  QAction* UndoAction = nullptr;
+  QAction* RedoAction = nullptr;
+
   // The JPEG window, set by the program entry.
   TJpegPreviewF* JpegPreviewF = nullptr;
 
@@ -140,7 +166,36 @@ class TDravioF : public QMainWindow {
   QAction* Text = nullptr;
   TzelDrawText* zelDrawText1 = nullptr;
 
+  // ---- View menu, status bar, active tool (DravioU_view.cpp) ----
+  QMenu* View1 = nullptr;
+  QAction* ZoomIn1 = nullptr;
+  QAction* ZoomOut1 = nullptr;
+  QAction* ActualSize1 = nullptr;
+  QAction* FitToWindow1 = nullptr;
+  QAction* PixelGrid1 = nullptr;
+  QAction* TextColour1 = nullptr;
+  QLabel* StatusPosition = nullptr;  // "x, y" in picture pixels, blank off the picture
+  QLabel* StatusColour = nullptr;    // "#RRGGBB" under the cursor
+  QLabel* StatusSize = nullptr;      // "W × H"
+  QLabel* StatusZoom = nullptr;      // "100%"
+  QLabel* StatusTool = nullptr;      // the active tool's name
+  QScrollArea* ToolbarScroller = nullptr;  // holds Panel1, scrolling it sideways when narrow
+  void ZoomInClick();
+  void ZoomOutClick();
+  void ActualSizeClick();
+  void FitToWindowClick();
+  void PixelGridClick();
+  // The status bar's texts for the cursor at picture point p (and the picture, zoom, tool).
+  void ShowStatus(TPoint p);
+  void ShowStatus();
+  // The tool buttons and the status bar show the surface's tool.
+  void ShowActiveTool();
+  // Shows the text overlay inside the visible picture, big enough for its caption.
+  void PlaceTextOverlay();
+
  private:
+  void BuildView();
+  TPoint cursorAt_{-1, -1};
   QToolButton* SpeedButton(int x, const char* hint, int glyph, void (TDravioF::*handler)());
   void BuildSidePanel();
   void BuildMenu();
@@ -148,6 +203,12 @@ class TDravioF : public QMainWindow {
                       void (TDravioF::*handler)(QObject*, int));
   // Asks for one side of the picture; keeps the size and says why when the answer is impossible.
   void AskSide(const char* prompt, bool height);
+  void BuildFileMenu();
+  // Writes the picture to path; false (after saying why) when it could not.
+  bool SaveTo(const std::string& path);
+  void closeEvent(QCloseEvent* e) override;
+
+  std::string fileName_;
 
   std::unique_ptr<TzelDrawImage> art_;
   TSurfaceView* artView_ = nullptr;

@@ -486,7 +486,7 @@ TAction ParsePrint(const TArgs& a) {
   a.CheckOptions({});
   a.CheckFlags(1, {});
   std::string what = a.Positional(0, "what to print");
-  static const char* kinds[] = {"shape", "size", "pen", "brush", "range", "anchor", "penpos"};
+  static const char* kinds[] = {"shape", "size", "pen", "brush", "range", "anchor", "penpos", "undo", "redo"};
   bool known = false;
   for (const char* k : kinds) known = known || what == k;
   if (!known) throw ParseError{"cannot print " + what};
@@ -509,6 +509,9 @@ TAction ParsePrint(const TArgs& a) {
         << st.RangeRect.Bottom << "\n";
     } else if (what == "anchor") {
       o << "anchor " << st.AnchorPoint.X << " " << st.AnchorPoint.Y << "\n";
+    } else if (what == "undo" || what == "redo") {
+      const std::string name = what == "undo" ? c.art.UndoName() : c.art.RedoName();
+      o << what << " " << (name.empty() ? std::string("none") : name) << "\n";
     } else {
       o << "penpos " << cv.PenPos().X << " " << cv.PenPos().Y << "\n";
     }
@@ -542,6 +545,16 @@ TAction ParseJpeg(const TArgs& a) {
     c.art.SetPreviewName("JPEG");
     c.art.ShowPreview(shown);
   };
+}
+
+TAction ParseUndo(const TArgs& a) {
+  if (!a.Raw().empty()) throw ParseError{"undo takes no arguments"};
+  return [](TContext& c) { c.art.Undo(); };
+}
+
+TAction ParseRedo(const TArgs& a) {
+  if (!a.Raw().empty()) throw ParseError{"redo takes no arguments"};
+  return [](TContext& c) { c.art.Redo(); };
 }
 
 TAction ParseUse(const TArgs& a) {
@@ -692,6 +705,8 @@ const std::map<std::string, TParser>& Commands() {
       {"clipboard", ParseClipboard},
       {"effect", ParseEffect},
       {"use", ParseUse},
+      {"undo", ParseUndo},
+      {"redo", ParseRedo},
       {"savepreview", ParseSavePreview},
       {"edit", ParseEdit},
       {"background", ParseBackground},

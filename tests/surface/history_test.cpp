@@ -77,6 +77,7 @@ TEST_F(History, EveryToolsDragRoundTrips) {
     s->SetShape(tool);
     s->FClip.SetSize(20, 20);  // for the tools that paste the clip
     auto before = Snap();
+    host.tick += 100000;  // the airbrush sprays when its interval has passed
     Drag(*s, 30, 20, 110, 80);
     auto after = Snap();
     if (Diff(*after, *before).empty()) {

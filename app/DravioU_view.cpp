@@ -20,6 +20,7 @@
 #include "app/view_layout.h"
 #include "controls/zelDrawText.h"
 #include "platform/bitmap.h"
+#include "surface/picture_commands.h"
 #include "surface/zelDrawImage.h"
 
 namespace vorbel {
@@ -139,6 +140,24 @@ void TDravioF::FitToWindowClick() {
   ArtView()->SetZoom(FitZoom(pic.Width(), pic.Height(), room.width(), room.height()));
   ScrollBox1->horizontalScrollBar()->setValue(0);
   ScrollBox1->verticalScrollBar()->setValue(0);
+}
+
+void TDravioF::ShowForScreenshot(const char* picture, const char* zoom) {
+  if (picture && *picture) OpenPicture(Art(), picture, DropDownColours());
+  if (!zoom || !*zoom) return;
+  if (QString(zoom) == "fit") {
+    FitToWindowClick();
+    return;
+  }
+  TSurfaceView* view = ArtView();
+  const TBitmap& pic = Art().Picture();
+  const TZoom z = ZoomOfScale(QString(zoom).toDouble() / 100);
+  view->SetZoom(z);
+  const QPoint middle = view->PictureToDevicePoint(TPoint{pic.Width() / 2, pic.Height() / 2});
+  const QSize room = ScrollBox1->viewport()->size();
+  ScrollBox1->horizontalScrollBar()->setValue(middle.x() - room.width() / 2);
+  ScrollBox1->verticalScrollBar()->setValue(middle.y() - room.height() / 2);
+  ShowStatus(TPoint{pic.Width() / 2, pic.Height() / 2});
 }
 
 void TDravioF::PixelGridClick() {

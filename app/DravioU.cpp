@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cctype>
@@ -12,6 +13,7 @@
 #include "app/Glyphs.h"
 #include "app/JpegPreviewU.h"
 #include "app/SurfaceView.h"
+#include "toolwindows/BackgroundJob.h"
 #include "toolwindows/QuickPreviewU.h"
 #include "toolwindows/VorbelEffectsU.h"
 #include "platform/bitmap.h"
@@ -115,6 +117,9 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
   setCentralWidget(central);
   BuildSidePanel();
   BuildMenu();
+  BuildFileMenu();
+  BuildView();
+  BuildSelectionAndImage();
   // The surface's tool windows, handed the surface they work for.
   EffectsWindow = new TVorbelEffectsF(this);
   EffectsWindow->SetDrawImage(art_.get());
@@ -122,6 +127,10 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
   PreviewWindow->SetDrawImage(art_.get());
   BackgroundsWindow = new TVorbelQBF(this);
   BackgroundsWindow->SetDrawImage(art_.get());
+  // Long work: its progress in the status bar; no gesture starts on the picture meanwhile.
+  JobProgress = new TJobProgress;
+  statusBar()->addPermanentWidget(JobProgress);
+  TBackgroundJobs::Instance().WatchPicture(artView_);
   FormCreate();
 }
 
@@ -146,17 +155,22 @@ void TDravioF::FormCreate() {
   cboShapes->clear();
   for (const std::string& name : art_->ShapeList) cboShapes->addItem(QString::fromStdString(name));
   cboShapes->setCurrentIndex(cboShapes->findText("line"));
+  ShowActiveTool();
 }
 
 void TDravioF::cboShapesClick() {
   if (cboShapes->currentIndex() < 0) return;
+  LeaveSelectionTool();
   art_->SetShape(cboShapes->currentText().toStdString());
+  ShowActiveTool();
 }
 
 void TDravioF::SelectTool(const std::string& name) {
+  LeaveSelectionTool();
   int i = cboShapes->findText(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (i >= 0) cboShapes->setCurrentIndex(i);
   art_->SetShape(name);
+  ShowActiveTool();
 }
 
 void TDravioF::cbopwClick() {
@@ -171,7 +185,7 @@ void TDravioF::cbopwClick() {
   pen.SetWidth(cbopw->itemText(i).toInt());
 }
 
-void TDravioF::btnnewClick() { NewPainting(*art_); }
+void TDravioF::btnnewClick() { FileNew(); }
 
 void TDravioF::AskSide(const char* prompt, bool height) {
   TBitmap& pic = art_->Picture();
@@ -190,17 +204,9 @@ void TDravioF::btnresizeClick() {
   AskSide("Enter width:", false);
 }
 
-void TDravioF::btnOpenClick() {
-  std::string path;
-  if (!Host().ChooseFile(TFileDialog::OpenPicture, path)) return;
-  if (!OpenPicture(*art_, path, DropDownColours())) Host().ShowMessage(UnsupportedPictureMessage(path));
-}
+void TDravioF::btnOpenClick() { FileOpen(); }
 
-void TDravioF::btnSaveClick() {
-  std::string path;
-  if (!Host().ChooseFile(TFileDialog::SavePicture, path)) return;
-  if (!SavePictureFile(*art_, path)) Host().ShowMessage(UnsupportedPictureMessage(path));
-}
+void TDravioF::btnSaveClick() { FileSaveAs(); }
 
 void TDravioF::btnBackgroundClick() { art_->ShowBackgrounds(); }
 

@@ -14,6 +14,7 @@
 #include "platform/host.h"
 #include "surface/picture_commands.h"
 #include "surface/zelDrawImage.h"
+#include "toolwindows/BackgroundJob.h"
 
 namespace vorbel {
 
@@ -72,8 +73,23 @@ TJpegPreviewF::TJpegPreviewF(TzelDrawImage& art, QWidget* parent)
 TJpegPreviewF::~TJpegPreviewF() = default;
 
 void TJpegPreviewF::jpegShowClick() {
+  // The newest quality wins over a step still under way; the encoding and decoding run off the
+  // window's thread on a copy of the picture (BackgroundJob.h).
+  TBackgroundJobs::Instance().RunLatest(TWorkKind::Jpeg, [this] { ShowStep(); });
+}
+
+void TJpegPreviewF::ShowStep() {
+  const TBitmap& picture = art_.Picture();
+  const TWork what{TWorkKind::Jpeg, static_cast<int64_t>(picture.Width()) * picture.Height()};
+  const int q = quality->value();
+  const bool grey = jpgGray->isChecked();
+  TBitmap copy;
+  const bool offThread = Host().MayCancel(what);
+  if (offThread) copy.Assign(picture);
+  const TBitmap& source = offThread ? copy : picture;
   TBitmap shown;
-  size_t size = JpegPreview(art_.Picture(), quality->value(), jpgGray->isChecked(), shown);
+  size_t size = 0;
+  Host().Compute(what, [&] { size = JpegPreview(source, q, grey, shown); });
   jpegsize->setText("Size=" + QString::number(static_cast<qulonglong>(size)));
   QImage img;
   if (shown.Width() > 0 && shown.Height() > 0) {

@@ -35,6 +35,8 @@ class TJpegPreviewF : public QWidget {
   QLabel* jpg = nullptr;
 
  private:
+  // One step: the picture encoded and decoded at the window's quality, size and picture shown.
+  void ShowStep();
   TzelDrawImage& art_;
 };
 

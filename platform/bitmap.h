@@ -13,6 +13,7 @@ namespace vorbel {
 enum TPixelFormat { pf8bit, pf24bit, pf32bit };
 
 class TCanvas;
+class TBmpSource;
 
 class TBitmap {
  public:
@@ -86,6 +87,7 @@ class TBitmap {
   }
 
  private:
+  void LoadBmp(const TBmpSource& src);
   void Reallocate(int w, int h, TPixelFormat pf, bool keep);
   // Size, format and transparency of src, for Assign.
   void TakeShape(const TBitmap& src);

@@ -84,7 +84,56 @@ struct Header {
   uint64_t imageSize = 0;
 };
 
-Header ReadHeader(const uint8_t* data, size_t size) {
+}  // namespace
+
+// The bytes of a BMP file, read where they are needed: from memory or straight from the file,
+// so that loading holds the picture and little more.
+class TBmpSource {
+ public:
+  explicit TBmpSource(uint64_t size) : size_(size) {}
+  virtual ~TBmpSource() = default;
+  uint64_t Size() const { return size_; }
+  // Up to n bytes from offset; fewer only past the end.
+  virtual size_t ReadAt(uint64_t offset, uint8_t* dest, size_t n) const = 0;
+  // Exactly n bytes from offset, or the file is invalid.
+  void Read(uint64_t offset, uint8_t* dest, size_t n) const {
+    if (ReadAt(offset, dest, n) != n) throw EInvalidGraphic("Not a valid BMP picture: the file is shorter than its pixel data (is it cut off?)");
+  }
+
+ private:
+  uint64_t size_;
+};
+
+namespace {
+
+class TMemorySource : public TBmpSource {
+ public:
+  TMemorySource(const uint8_t* data, size_t size) : TBmpSource(size), data_(data) {}
+  size_t ReadAt(uint64_t offset, uint8_t* dest, size_t n) const override {
+    if (offset >= Size()) return 0;
+    n = static_cast<size_t>(std::min<uint64_t>(n, Size() - offset));
+    std::memcpy(dest, data_ + offset, n);
+    return n;
+  }
+
+ private:
+  const uint8_t* data_;
+};
+
+class TFileSource : public TBmpSource {
+ public:
+  explicit TFileSource(const TInputFile& file) : TBmpSource(file.Size()), file_(file) {}
+  size_t ReadAt(uint64_t offset, uint8_t* dest, size_t n) const override { return file_.ReadAt(offset, dest, n); }
+
+ private:
+  const TInputFile& file_;
+};
+
+// The headers, masks and palette all lie within the first bytes of a file.
+constexpr size_t kPrefixSize = 2048;
+
+// data holds the first min(size, kPrefixSize) bytes of a file of `size` bytes.
+Header ReadHeader(const uint8_t* data, uint64_t size) {
   if (size < kFileHeaderSize + 4) Bad("the file is too short");
   if (data[0] != 'B' || data[1] != 'M') Bad("the file does not start with \"BM\"");
   Header h;
@@ -194,14 +243,14 @@ Palette ReadPalette(const Header& h, const uint8_t* data) {
 
 // Compressed data runs from the pixel offset to the end of the file, or for the image size
 // when the header gives a smaller one.
-size_t CompressedLength(const Header& h, size_t size) {
-  size_t len = size - h.pixelOffset;
+uint64_t CompressedLength(const Header& h, uint64_t size) {
+  uint64_t len = size - h.pixelOffset;
   if (h.imageSize != 0 && h.imageSize < len) len = h.imageSize;
   return len;
 }
 
 // Plain rows must all be in the file; the last may lack its padding.
-void CheckPlainRows(const Header& h, int64_t rows, size_t size) {
+void CheckPlainRows(const Header& h, int64_t rows, uint64_t size) {
   const uint64_t rowBytes = (static_cast<uint64_t>(h.width) * h.bitCount + 7) / 8;
   const uint64_t stride = (static_cast<uint64_t>(h.width) * h.bitCount + 31) / 32 * 4;
   // Compared by division: stride * rows can pass 2^64 when the pixel limit is raised.
@@ -214,11 +263,16 @@ void ClearToBlack(TBitmap& bmp) {
   for (int y = 0; y < bmp.Height(); ++y) std::memset(bmp.ScanLine(y), 0, static_cast<size_t>(bmp.RowStep()));
 }
 
-void DecodePlain(const Header& h, const uint8_t* data, size_t size, TBitmap& out) {
+// Rows are read in bands of about kBandBytes into a buffer; a row longer than that is read
+// into its own place in the picture and widened there.
+constexpr size_t kBandBytes = size_t(1) << 20;
+
+void DecodePlain(const Header& h, const TBmpSource& src, const uint8_t* prefix, TBitmap& out) {
   const int w = out.Width(), rows = out.Height();
   const uint64_t stride = (static_cast<uint64_t>(w) * h.bitCount + 31) / 32 * 4;
+  const size_t rowBytes = static_cast<size_t>((static_cast<uint64_t>(w) * h.bitCount + 7) / 8);
   Palette pal{};
-  if (h.bitCount <= 8) pal = ReadPalette(h, data);
+  if (h.bitCount <= 8) pal = ReadPalette(h, prefix);
   const Channel r = Channel::From(h.redMask), g = Channel::From(h.greenMask), b = Channel::From(h.blueMask);
   const bool fields = h.bitCount == 16 || h.bitCount == 32;
   if (fields && r.max == 0 && g.max == 0 && b.max == 0) Bad("all bit field masks are empty");
@@ -235,17 +289,17 @@ void DecodePlain(const Header& h, const uint8_t* data, size_t size, TBitmap& out
   }
   const bool plain32 = h.bitCount == 32 && h.redMask == 0xFF0000 && h.greenMask == 0xFF00 && h.blueMask == 0xFF;
 
-  for (int y = 0; y < rows; ++y) {
-    int fileRow = h.height < 0 ? y : rows - 1 - y;
-    const uint8_t* s = data + h.pixelOffset + stride * static_cast<uint64_t>(fileRow);
-    uint8_t* d = out.ScanLine(y);
+  // Widens one file row s into picture row d. s may lie inside d: at d itself for 24 and 32
+  // bits, at the row's end for fewer bits. Each pixel is read before its bytes are written,
+  // and a source pixel never lies before the bytes of the pixels ahead of it.
+  auto decodeRow = [&](const uint8_t* s, uint8_t* d) {
     switch (h.bitCount) {
       case 1: case 2: case 4: case 8: {
         const int bits = h.bitCount, perByte = 8 / bits, mask = (1 << bits) - 1;
         for (int x = 0; x < w; ++x) {
           int shift = 8 - bits * (x % perByte + 1);
           const auto& c = pal[(s[x / perByte] >> shift) & mask];
-          std::memcpy(d + 3 * x, c.data(), 3);
+          d[3 * x] = c[0], d[3 * x + 1] = c[1], d[3 * x + 2] = c[2];
         }
         break;
       }
@@ -257,7 +311,9 @@ void DecodePlain(const Header& h, const uint8_t* data, size_t size, TBitmap& out
           d[3 * x + 2] = lutR[(v & r.mask) >> r.shift];
         }
         break;
-      case 24: std::memcpy(d, s, static_cast<size_t>(w) * 3); break;
+      case 24:
+        if (s != d) std::memcpy(d, s, static_cast<size_t>(w) * 3);
+        break;
       default:
         if (plain32) {
           for (int x = 0; x < w; ++x) {
@@ -270,17 +326,77 @@ void DecodePlain(const Header& h, const uint8_t* data, size_t size, TBitmap& out
           }
         }
     }
+  };
+  auto pictureRow = [&](int64_t fileRow) { return out.ScanLine(static_cast<int>(h.height < 0 ? fileRow : rows - 1 - fileRow)); };
+
+  const uint64_t bandRows = std::max<uint64_t>(1, kBandBytes / stride);
+  if (bandRows == 1) {
+    const size_t at = h.bitCount >= 24 ? 0 : static_cast<size_t>(out.RowStep()) - rowBytes;
+    for (int64_t f = 0; f < rows; ++f) {
+      uint8_t* d = pictureRow(f);
+      src.Read(h.pixelOffset + stride * static_cast<uint64_t>(f), d + at, rowBytes);
+      decodeRow(d + at, d);
+    }
+    return;
+  }
+  std::vector<uint8_t> band(static_cast<size_t>(bandRows * stride));
+  for (int64_t f0 = 0; f0 < rows; f0 += static_cast<int64_t>(bandRows)) {
+    const int64_t n = std::min<int64_t>(static_cast<int64_t>(bandRows), rows - f0);
+    // The last row of the file may lack its padding.
+    src.Read(h.pixelOffset + stride * static_cast<uint64_t>(f0), band.data(),
+             static_cast<size_t>(stride * static_cast<uint64_t>(n - 1)) + rowBytes);
+    for (int64_t i = 0; i < n; ++i) decodeRow(band.data() + stride * static_cast<uint64_t>(i), pictureRow(f0 + i));
   }
 }
+
+// Reads a byte range of the file front to back through a buffer.
+class TByteStream {
+ public:
+  TByteStream(const TBmpSource& src, uint64_t from, uint64_t length)
+      : src_(src), next_(from), end_(from + length), buffer_(static_cast<size_t>(std::min<uint64_t>(length, kBuffer))) {}
+  // Points at the next n (at most kMaxTake) bytes, or null when fewer are left.
+  const uint8_t* Peek(size_t n) {
+    if (len_ - pos_ < n) Refill();
+    return len_ - pos_ < n ? nullptr : buffer_.data() + pos_;
+  }
+  void Skip(size_t n) { pos_ += n; }
+  // Skips up to n bytes; fewer at the end.
+  void SkipUpTo(size_t n) {
+    while (n > 0) {
+      if (pos_ == len_) Refill();
+      size_t k = std::min(n, len_ - pos_);
+      if (k == 0) return;
+      pos_ += k;
+      n -= k;
+    }
+  }
+  static constexpr size_t kMaxTake = 1024;
+
+ private:
+  static constexpr size_t kBuffer = size_t(64) << 10;
+  void Refill() {
+    std::memmove(buffer_.data(), buffer_.data() + pos_, len_ - pos_);
+    len_ -= pos_;
+    pos_ = 0;
+    size_t want = static_cast<size_t>(std::min<uint64_t>(buffer_.size() - len_, end_ - next_));
+    size_t got = src_.ReadAt(next_, buffer_.data() + len_, want);
+    next_ += got;
+    len_ += got;
+    if (got < want) end_ = next_;  // the file ended early
+  }
+  const TBmpSource& src_;
+  uint64_t next_, end_;
+  std::vector<uint8_t> buffer_;
+  size_t pos_ = 0, len_ = 0;
+};
 
 // Run-length data: pairs (count, value) and escapes 0,0 end of line, 0,1 end of picture,
 // 0,2,dx,dy move, 0,n followed by n literal pixels padded to an even length. Pixels outside the
 // picture are dropped, pixels the data skips stay black; data that stops before the end marker
 // makes the file invalid.
-void DecodeRle(const Header& h, const uint8_t* data, size_t size, TBitmap& out) {
-  const Palette pal = h.coding == Coding::Rle24 ? Palette{} : ReadPalette(h, data);
-  const uint8_t* p = data + h.pixelOffset;
-  const uint8_t* end = p + CompressedLength(h, size);
+void DecodeRle(const Header& h, const TBmpSource& src, const uint8_t* prefix, TBitmap& out) {
+  const Palette pal = h.coding == Coding::Rle24 ? Palette{} : ReadPalette(h, prefix);
+  TByteStream in(src, h.pixelOffset, CompressedLength(h, src.Size()));
   ClearToBlack(out);
 
   const int64_t w = out.Width(), rows = out.Height();
@@ -290,15 +406,17 @@ void DecodeRle(const Header& h, const uint8_t* data, size_t size, TBitmap& out) 
     ++x;
   };
   while (true) {
-    if (end - p < 2) Bad("the compressed data ends before its end marker");
+    const uint8_t* p = in.Peek(2);
+    if (!p) Bad("the compressed data ends before its end marker");
     uint8_t a = p[0], b = p[1];
-    p += 2;
+    in.Skip(2);
     if (a > 0) {
       // A run of a pixels of one value (RLE4: two alternating values).
       if (h.coding == Coding::Rle24) {
-        if (end - p < 2) Bad("the compressed data ends inside a run");
-        uint8_t px[3] = {b, p[0], p[1]};
-        p += 2;
+        const uint8_t* q = in.Peek(2);
+        if (!q) Bad("the compressed data ends inside a run");
+        uint8_t px[3] = {b, q[0], q[1]};
+        in.Skip(2);
         for (int i = 0; i < a && x < w; ++i) put(px);
       } else if (h.coding == Coding::Rle8) {
         for (int i = 0; i < a && x < w; ++i) put(pal[b].data());
@@ -311,57 +429,124 @@ void DecodeRle(const Header& h, const uint8_t* data, size_t size, TBitmap& out) 
     } else if (b == 1) {
       return;
     } else if (b == 2) {
-      if (end - p < 2) Bad("the compressed data ends inside a move");
-      x = std::min(x + p[0], w);
-      y = std::min(y + p[1], rows);
-      p += 2;
+      const uint8_t* q = in.Peek(2);
+      if (!q) Bad("the compressed data ends inside a move");
+      x = std::min<int64_t>(x + q[0], w);
+      y = std::min<int64_t>(y + q[1], rows);
+      in.Skip(2);
     } else {
       size_t bytes = h.coding == Coding::Rle24 ? 3u * b : h.coding == Coding::Rle8 ? b : (b + 1u) / 2;
-      if (static_cast<size_t>(end - p) < bytes) Bad("the compressed data ends inside a literal run");
+      const uint8_t* q = in.Peek(bytes);
+      if (!q) Bad("the compressed data ends inside a literal run");
       for (int i = 0; i < b && x < w; ++i) {
-        if (h.coding == Coding::Rle24) put(p + 3 * i);
-        else if (h.coding == Coding::Rle8) put(pal[p[i]].data());
-        else put(pal[i % 2 ? p[i / 2] & 15 : p[i / 2] >> 4].data());
+        if (h.coding == Coding::Rle24) put(q + 3 * i);
+        else if (h.coding == Coding::Rle8) put(pal[q[i]].data());
+        else put(pal[i % 2 ? q[i / 2] & 15 : q[i / 2] >> 4].data());
       }
       x = std::min(x, w);
-      bytes += bytes & 1;
-      p += std::min(bytes, static_cast<size_t>(end - p));
+      in.Skip(bytes);
+      if (bytes & 1) in.SkipUpTo(1);
     }
   }
 }
 
-void DecodeEmbeddedJpeg(const Header& h, const uint8_t* data, size_t size, TBitmap& out) {
+void DecodeEmbeddedJpeg(const Header& h, const TBmpSource& src, TBitmap& out) {
+  std::vector<uint8_t> data;
+  try {
+    data.resize(static_cast<size_t>(CompressedLength(h, src.Size())));
+  } catch (const std::bad_alloc&) {
+    throw ELimitError("Not enough memory to read the picture");
+  }
+  data.resize(src.ReadAt(h.pixelOffset, data.data(), data.size()));
   try {
     TJPEGImage jpg;
-    jpg.LoadFromMemory(data + h.pixelOffset, CompressedLength(h, size));
+    jpg.LoadFromMemory(data.data(), data.size());
     jpg.DecodeTo(out);
   } catch (const EJPEGError& e) {
     Bad(std::string("its embedded JPEG picture cannot be read: ") + e.what());
   }
 }
 
+// Writes a 24-bit BMP (32-bit for pf32bit pictures), rows bottom-up, one row at a time.
+void EncodeBmp(const TBitmap& b, TByteSink& sink) {
+  const int width = b.Width(), height = b.Height();
+  if (width <= 0 || height <= 0) throw EInvalidGraphic("An empty picture cannot be saved as BMP");
+  const bool wide = b.PixelFormat() == pf32bit;
+  const uint32_t bits = wide ? 32 : 24;
+  const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+  const uint64_t imageBytes = stride * static_cast<uint64_t>(height);
+  const uint64_t headers = kFileHeaderSize + kInfoHeaderSize;
+  if (headers + imageBytes > std::numeric_limits<uint32_t>::max())
+    throw ELimitError("The picture is too large for a BMP file");
+
+  uint8_t f[kFileHeaderSize + kInfoHeaderSize] = {};
+  f[0] = 'B', f[1] = 'M';
+  Put32(f + 2, static_cast<uint32_t>(headers + imageBytes));
+  Put32(f + 10, static_cast<uint32_t>(headers));
+  uint8_t* i = f + kFileHeaderSize;
+  Put32(i, kInfoHeaderSize);
+  Put32(i + 4, static_cast<uint32_t>(width));
+  Put32(i + 8, static_cast<uint32_t>(height));  // positive: rows bottom-up
+  Put16(i + 12, 1);
+  Put16(i + 14, bits);
+  Put32(i + 16, 0);  // no compression
+  Put32(i + 20, static_cast<uint32_t>(imageBytes));
+  Put32(i + 24, 3780);  // 96 dots per inch
+  Put32(i + 28, 3780);
+  sink.Write(f, sizeof f);
+
+  // A 24-bit picture's rows are laid out as the file's (padding included) and go out as they
+  // are; other formats are converted one row at a time.
+  const bool direct = b.PixelFormat() == pf24bit && static_cast<uint64_t>(b.RowStep()) == stride;
+  std::vector<uint8_t> row(direct ? 0 : static_cast<size_t>(stride), 0);
+  for (int y = height - 1; y >= 0; --y) {
+    const uint8_t* s = b.ScanLine(y);
+    if (direct) {
+      sink.Write(s, static_cast<size_t>(stride));
+      continue;
+    }
+    uint8_t* d = row.data();
+    if (b.PixelFormat() == pf24bit) {
+      std::memcpy(d, s, static_cast<size_t>(width) * 3);
+    } else if (wide) {
+      for (int x = 0; x < width; ++x) d[4 * x] = s[4 * x], d[4 * x + 1] = s[4 * x + 1], d[4 * x + 2] = s[4 * x + 2];
+    } else {
+      const TColor* pal = TBitmap::Palette8();
+      for (int x = 0; x < width; ++x) {
+        TColor c = pal[s[x]];
+        d[3 * x] = static_cast<uint8_t>(GetBValue(c));
+        d[3 * x + 1] = static_cast<uint8_t>(GetGValue(c));
+        d[3 * x + 2] = static_cast<uint8_t>(GetRValue(c));
+      }
+    }
+    sink.Write(d, row.size());
+  }
+}
+
 }  // namespace
 
-void TBitmap::LoadFromMemory(const uint8_t* data, size_t size) {
-  if (data == nullptr) size = 0;
-  Header h = ReadHeader(data, size);
+void TBitmap::LoadBmp(const TBmpSource& src) {
+  uint8_t prefix[kPrefixSize] = {};
+  src.ReadAt(0, prefix, static_cast<size_t>(std::min<uint64_t>(src.Size(), kPrefixSize)));
+  Header h = ReadHeader(prefix, src.Size());
   const int64_t rows = h.height < 0 ? -h.height : h.height;
   CheckPictureSize(h.width, rows);
 
   TBitmap tmp;
   if (h.coding == Coding::Jpeg) {
-    DecodeEmbeddedJpeg(h, data, size, tmp);
+    DecodeEmbeddedJpeg(h, src, tmp);
   } else {
     tmp.format_ = h.bitCount == 32 ? pf32bit : pf24bit;
     if (h.coding == Coding::Plain || h.coding == Coding::BitFields) {
       // The rows must be there before room is made for them.
-      CheckPlainRows(h, rows, size);
+      CheckPlainRows(h, rows, src.Size());
       tmp.Reallocate(static_cast<int>(h.width), static_cast<int>(rows), tmp.format_, false);
-      DecodePlain(h, data, size, tmp);
+      DecodePlain(h, src, prefix, tmp);
     } else {
-      CheckCompressedSize(h.width, rows, CompressedLength(h, size));
+      uint64_t length = CompressedLength(h, src.Size());
+      CheckCompressedSize(h.width, rows, static_cast<size_t>(std::min<uint64_t>(length, SIZE_MAX)));
       tmp.Reallocate(static_cast<int>(h.width), static_cast<int>(rows), tmp.format_, false);
-      DecodeRle(h, data, size, tmp);
+      DecodeRle(h, src, prefix, tmp);
     }
   }
 
@@ -371,69 +556,41 @@ void TBitmap::LoadFromMemory(const uint8_t* data, size_t size) {
   Assign(std::move(tmp));
 }
 
+void TBitmap::LoadFromMemory(const uint8_t* data, size_t size) {
+  if (data == nullptr) size = 0;
+  LoadBmp(TMemorySource(data, size));
+}
+
 void TBitmap::LoadFromFile(const std::string& path) {
-  std::vector<uint8_t> bytes = ReadFileBytes(path, MaxPictureFileBytes());
+  TInputFile file(path);
+  if (file.Size() > MaxPictureFileBytes())
+    throw ELimitError("The file " + path + " is " + std::to_string(file.Size()) + " bytes, larger than Vorbel reads");
   try {
-    LoadFromMemory(bytes.data(), bytes.size());
+    LoadBmp(TFileSource(file));
   } catch (const EInvalidGraphic& e) {
     throw EInvalidGraphic(path + ": " + e.what());
   }
 }
 
 std::vector<uint8_t> TBitmap::SaveToMemory() const {
-  if (width_ <= 0 || height_ <= 0) throw EInvalidGraphic("An empty picture cannot be saved as BMP");
-  const bool wide = format_ == pf32bit;
-  const uint32_t bits = wide ? 32 : 24;
-  const uint64_t stride = (static_cast<uint64_t>(width_) * bits + 31) / 32 * 4;
-  const uint64_t imageBytes = stride * static_cast<uint64_t>(height_);
-  const uint64_t headers = kFileHeaderSize + kInfoHeaderSize;
-  if (headers + imageBytes > std::numeric_limits<uint32_t>::max())
-    throw ELimitError("The picture is too large for a BMP file");
-
-  std::vector<uint8_t> out;
+  struct Sink : TByteSink {
+    std::vector<uint8_t> bytes;
+    void Write(const void* data, size_t size) override {
+      const auto* p = static_cast<const uint8_t*>(data);
+      bytes.insert(bytes.end(), p, p + size);
+    }
+  } sink;
   try {
-    out.resize(static_cast<size_t>(headers + imageBytes));
+    EncodeBmp(*this, sink);
   } catch (const std::bad_alloc&) {
     throw ELimitError("Not enough memory to save the picture");
   }
-  uint8_t* f = out.data();
-  f[0] = 'B', f[1] = 'M';
-  Put32(f + 2, static_cast<uint32_t>(out.size()));
-  Put32(f + 10, static_cast<uint32_t>(headers));
-  uint8_t* i = f + kFileHeaderSize;
-  Put32(i, kInfoHeaderSize);
-  Put32(i + 4, static_cast<uint32_t>(width_));
-  Put32(i + 8, static_cast<uint32_t>(height_));  // positive: rows bottom-up
-  Put16(i + 12, 1);
-  Put16(i + 14, bits);
-  Put32(i + 16, 0);  // no compression
-  Put32(i + 20, static_cast<uint32_t>(imageBytes));
-  Put32(i + 24, 3780);  // 96 dots per inch
-  Put32(i + 28, 3780);
-
-  for (int y = 0; y < height_; ++y) {
-    uint8_t* d = f + headers + stride * static_cast<uint64_t>(height_ - 1 - y);
-    const uint8_t* s = ScanLine(y);
-    if (format_ == pf24bit) {
-      std::memcpy(d, s, static_cast<size_t>(width_) * 3);
-    } else if (format_ == pf32bit) {
-      for (int x = 0; x < width_; ++x) d[4 * x] = s[4 * x], d[4 * x + 1] = s[4 * x + 1], d[4 * x + 2] = s[4 * x + 2];
-    } else {
-      const TColor* pal = Palette8();
-      for (int x = 0; x < width_; ++x) {
-        TColor c = pal[s[x]];
-        d[3 * x] = static_cast<uint8_t>(GetBValue(c));
-        d[3 * x + 1] = static_cast<uint8_t>(GetGValue(c));
-        d[3 * x + 2] = static_cast<uint8_t>(GetRValue(c));
-      }
-    }
-  }
-  return out;
+  return std::move(sink.bytes);
 }
 
 void TBitmap::SaveToFile(const std::string& path) const {
-  std::vector<uint8_t> bytes = SaveToMemory();
-  WriteFileAtomically(path, bytes.data(), bytes.size());
+  if (width_ <= 0 || height_ <= 0) throw EInvalidGraphic("An empty picture cannot be saved as BMP");
+  WriteFileSafely(path, [this](TByteSink& sink) { EncodeBmp(*this, sink); });
 }
 
 }  // namespace vorbel

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,15 @@ enum class TToolWindow { Effects, Preview, Backgrounds };
 
 // The file dialogs of the program.
 enum class TFileDialog { OpenPicture, SavePicture, SaveJpeg };
+
+// A long computation: what it is for, and how many pixels it goes over (its cost's measure).
+// Previews and the JPEG window's step only show their result; Picture work ends in a change
+// of the picture.
+enum class TWorkKind { Preview, Jpeg, Picture };
+struct TWork {
+  TWorkKind Kind;
+  int64_t Pixels;
+};
 
 class THost {
  public:
@@ -44,6 +54,14 @@ class THost {
   virtual void ShowToolWindow(TToolWindow which) {}
   // Asks for a file name; false when the user cancels.
   virtual bool ChooseFile(TFileDialog kind, std::string& path) { return false; }
+  // Runs work, a computation on bitmaps its caller owns (never the picture itself), and
+  // returns when it has finished. The program runs long work off the window's thread while
+  // the windows keep answering; this default runs it here. Throws ECancelled when the work
+  // was cancelled: the caller then writes nothing.
+  virtual void Compute(const TWork& what, const std::function<void()>& work) { work(); }
+  // Whether Compute may be cancelled for such work (callers that must undo their own earlier
+  // steps then keep what they need).
+  virtual bool MayCancel(const TWork& what) { return false; }
 };
 
 // The host in use; a THeadlessHost until the program installs its own.

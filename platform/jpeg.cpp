@@ -13,6 +13,7 @@
 #include <new>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <sys/mman.h>
 
 #include "platform/bitmap.h"
@@ -28,6 +29,7 @@ struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  int damage;  // warnings that mean pixels are missing or wrong
 };
 
 [[noreturn]] void Fail(j_common_ptr c, const char* message) {
@@ -42,10 +44,19 @@ struct ErrorManager {
   Fail(c, text);
 }
 
-// Warnings (damaged data, a file cut short) are counted and otherwise let through; trace
-// messages are dropped. Nothing is printed.
+// Warnings are counted and otherwise let through; trace messages are dropped. Nothing is
+// printed. Damaged or missing data is counted apart from harmless oddities of the header
+// (an unknown JFIF revision or Adobe transform, a bad colour profile marker).
 void EmitMessage(j_common_ptr c, int level) {
-  if (level < 0) c->err->num_warnings++;
+  if (level >= 0) return;
+  c->err->num_warnings++;
+  switch (c->err->msg_code) {
+    case JWRN_JPEG_EOF: case JWRN_HIT_MARKER: case JWRN_HUFF_BAD_CODE: case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC: case JWRN_EXTRANEOUS_DATA: case JWRN_BOGUS_PROGRESSION: case JWRN_NOT_SEQUENTIAL:
+      reinterpret_cast<ErrorManager*>(c->err)->damage++;
+      break;
+    default: break;
+  }
 }
 
 void InitErrors(ErrorManager& e) {
@@ -53,6 +64,7 @@ void InitErrors(ErrorManager& e) {
   e.pub.error_exit = ErrorExit;
   e.pub.emit_message = EmitMessage;
   e.message[0] = '\0';
+  e.damage = 0;
 }
 
 void LimitScans(j_common_ptr c) {
@@ -72,6 +84,7 @@ struct DecodeJob {
   TBitmap bitmap;
   std::vector<uint8_t> cmyk;
   std::exception_ptr error;
+  bool damaged = false;  // the data was cut off or corrupt; what is missing decodes grey
 
   bool Guard(auto&& step) {
     try {
@@ -166,6 +179,7 @@ bool RunDecode(DecodeJob& job, char (&message)[JMSG_LENGTH_MAX]) {
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
+  job.damaged = err.damage > 0;
   return true;
 }
 
@@ -409,13 +423,14 @@ void TJPEGImage::LoadFromFile(const std::string& path) {
   }
 }
 
-void TJPEGImage::DecodeTo(TBitmap& dest) const {
+void TJPEGImage::DecodeTo(TBitmap& dest, bool* damaged) const {
   const std::vector<uint8_t>& d = Data();
   if (d.empty()) throw EJPEGError("There is no JPEG picture to decode");
   DecodeJob job;
   job.data = d.data();
   job.size = d.size();
   Decode(job);
+  if (damaged) *damaged = job.damaged;
   // The picture's display settings stay the caller's.
   bool transparent = dest.Transparent();
   TColor transparentColor = dest.TransparentColor();

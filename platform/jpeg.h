@@ -42,8 +42,9 @@ class TJPEGImage {
   void LoadFromMemory(const uint8_t* data, size_t size);
   // Decodes the held data into a 24-bit bitmap; dest is untouched on failure. Grey, RGB,
   // YCbCr, CMYK and YCCK files decode; damaged data after the header decodes as far as it goes
-  // (libjpeg's warnings do not stop it), a broken header or stream throws EJPEGError.
-  void DecodeTo(TBitmap& dest) const;
+  // (libjpeg's warnings do not stop it; the missing part comes out grey) and sets *damaged,
+  // when given, to whether that happened. A broken header or stream throws EJPEGError.
+  void DecodeTo(TBitmap& dest, bool* damaged = nullptr) const;
 
   // Progressive files with more scans than this are refused: each scan decodes the whole
   // picture again, so a small file could keep the decoder busy for minutes.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -56,14 +57,15 @@ TPictureKind PictureKindOf(const std::string& path) {
   return TPictureKind::Unknown;
 }
 
-void LoadPicture(const std::string& path, TBitmap& dest) {
+TLoadReport LoadPicture(const std::string& path, TBitmap& dest) {
+  TLoadReport report;
   switch (PictureKindOf(path)) {
-    case TPictureKind::Bmp: dest.LoadFromFile(path); return;
+    case TPictureKind::Bmp: dest.LoadFromFile(path); return report;
     case TPictureKind::Jpeg: {
       TJPEGImage jpg;
       jpg.LoadFromFile(path);
-      jpg.DecodeTo(dest);
-      return;
+      jpg.DecodeTo(dest, &report.Damaged);
+      return report;
     }
     default: Unsupported(path);
   }
@@ -83,62 +85,227 @@ void SavePicture(const std::string& path, const TBitmap& src, int jpegQuality) {
   }
 }
 
-void WriteFileAtomically(const std::string& path, const void* data, size_t size) {
-  struct stat old {};
-  bool exists = ::stat(path.c_str(), &old) == 0;
-  if (exists && S_ISDIR(old.st_mode)) throw EFileError("Cannot write " + path + ": it is a folder");
-  mode_t mode = exists ? (old.st_mode & 07777) : NewFileMode();
+namespace {
 
-  std::string tmp = path + ".vorbel-tmp-XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) throw EFileError("Cannot write " + path + ": " + std::strerror(errno));
-  const char* p = static_cast<const char*>(data);
-  size_t left = size;
-  int err = 0;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+// Follows symbolic links to the name they finally lead to, which need not exist yet: a save
+// through a link writes its target and keeps the link.
+std::string ResolveLinks(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    char target[PATH_MAX + 1];
+    ssize_t n = ::readlink(at.c_str(), target, sizeof target);
+    if (n < 0) throw EFileError("Cannot write " + path + ": " + ErrnoText(errno));
+    if (static_cast<size_t>(n) >= sizeof target) throw EFileError("Cannot write " + path + ": " + ErrnoText(ENAMETOOLONG));
+    std::string next(target, static_cast<size_t>(n));
+    at = next.starts_with('/') ? next : DirectoryOf(at) + "/" + next;
+  }
+  throw EFileError("Cannot write " + path + ": " + ErrnoText(ELOOP));
+}
+
+// Writes everything or returns the error number.
+int WriteAll(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
       if (errno == EINTR) continue;
-      err = errno;
-      break;
+      return errno;
     }
-    if (n == 0) {
-      err = EIO;
-      break;
+    if (w == 0) return EIO;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return 0;
+}
+
+// Collects the bytes in memory.
+class TMemorySink : public TByteSink {
+ public:
+  void Write(const void* data, size_t size) override {
+    const auto* p = static_cast<const uint8_t*>(data);
+    try {
+      bytes.insert(bytes.end(), p, p + size);
+    } catch (const std::bad_alloc&) {
+      throw ELimitError("Not enough memory to save the picture");
     }
-    p += n;
-    left -= static_cast<size_t>(n);
   }
-  if (!err && ::fchmod(fd, mode) != 0) err = errno;
-  if (!err && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (!err && std::rename(name.data(), path.c_str()) != 0) err = errno;
-  if (err) {
-    ::unlink(name.data());
-    throw EFileError("Cannot write " + path + ": " + std::strerror(err));
+  std::vector<uint8_t> bytes;
+};
+
+// Passes the bytes to a file through a buffer of its own; large pieces go straight through.
+class TFileSink : public TByteSink {
+ public:
+  TFileSink(int fd, const std::string& path) : fd_(fd), path_(path), buffer_(kBuffer) {}
+  void Write(const void* data, size_t size) override {
+    const auto* p = static_cast<const uint8_t*>(data);
+    if (used_ + size <= kBuffer) {
+      std::memcpy(buffer_.data() + used_, p, size);
+      used_ += size;
+      return;
+    }
+    Flush();
+    if (size >= kBuffer) {
+      Check(WriteAll(fd_, p, size));
+    } else {
+      std::memcpy(buffer_.data(), p, size);
+      used_ = size;
+    }
   }
-  // Make the rename itself durable; a folder that cannot be synced does not undo the save.
-  int dfd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  void Flush() {
+    Check(WriteAll(fd_, buffer_.data(), used_));
+    used_ = 0;
+  }
+
+ private:
+  static constexpr size_t kBuffer = size_t(1) << 20;
+  void Check(int err) const {
+    if (err) throw EFileError("Cannot write " + path_ + ": " + ErrnoText(err));
+  }
+  int fd_;
+  const std::string& path_;
+  std::vector<uint8_t> buffer_;
+  size_t used_ = 0;
+};
+
+void SyncFolder(const std::string& file) {
+  // Makes a rename durable; a folder that cannot be synced does not undo the save.
+  int dfd = ::open(DirectoryOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EFileError("Cannot open " + path + ": " + std::strerror(errno));
+// The folder refused a temporary file, but the target itself may be writable: produce the
+// whole file in memory, reserve its room, then write it over the target. Not atomic: a failure
+// part way through leaves a damaged file, and the message says so.
+void WriteInPlace(const std::string& path, const std::string& target, int folderErr,
+                  const std::function<void(TByteSink&)>& produce) {
+  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) throw EFileError("Cannot write " + path + ": " + ErrnoText(folderErr));
   struct Closer {
     int fd;
-    ~Closer() { ::close(fd); }
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
   } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) throw EFileError("Cannot open " + path + ": " + std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) throw EFileError("Cannot open " + path + ": it is a folder");
-  if (!S_ISREG(st.st_mode)) throw EFileError("Cannot open " + path + ": not a regular file");
-  uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    throw EFileError("Cannot write " + path + ": " + ErrnoText(folderErr));
+  TMemorySink mem;
+  produce(mem);
+  const std::vector<uint8_t>& b = mem.bytes;
+  // Room first: a full disk refuses before a byte of the old file is touched. File systems
+  // without the call skip the reservation.
+  int err = b.empty() ? 0 : ::posix_fallocate(fd, 0, static_cast<off_t>(b.size()));
+  if (err == EOPNOTSUPP || err == EINVAL) err = 0;
+  if (err) throw EFileError("Cannot write " + path + ": " + ErrnoText(err));
+  if (::lseek(fd, 0, SEEK_SET) != 0) err = errno;
+  if (!err) err = WriteAll(fd, b.data(), b.size());
+  if (!err && ::ftruncate(fd, static_cast<off_t>(b.size())) != 0) err = errno;
+  if (!err && ::fsync(fd) != 0) err = errno;
+  int closeErr = ::close(fd) != 0 ? errno : 0;
+  closer.fd = -1;
+  if (!err) err = closeErr;
+  if (err)
+    throw EFileError("Cannot write " + path + ": " + ErrnoText(err) +
+                     "; the folder allows no temporary file, so the file was written in place and may be damaged");
+}
+
+}  // namespace
+
+void WriteFileSafely(const std::string& path, const std::function<void(TByteSink&)>& produce) {
+  const std::string target = ResolveLinks(path);
+  struct stat old {};
+  bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) throw EFileError("Cannot write " + path + ": it is a folder");
+  mode_t mode = exists ? (old.st_mode & 07777) : NewFileMode();
+
+  // A short temporary name: the target's own name may already use the whole name length.
+  std::string tmp = DirectoryOf(target);
+  if (!tmp.ends_with('/')) tmp += '/';
+  tmp += ".vorbel-XXXXXX";
+  std::vector<char> name(tmp.begin(), tmp.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    int err = errno;
+    if (exists && S_ISREG(old.st_mode) && (err == EACCES || err == EPERM || err == EROFS)) {
+      WriteInPlace(path, target, err, produce);
+      return;
+    }
+    throw EFileError("Cannot write " + path + ": " + ErrnoText(err));
+  }
+  int err = 0;
+  try {
+    TFileSink sink(fd, path);
+    produce(sink);
+    sink.Flush();
+  } catch (...) {
+    ::close(fd);
+    ::unlink(name.data());
+    throw;
+  }
+  if (::fchmod(fd, mode) != 0) err = errno;
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && std::rename(name.data(), target.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(name.data());
+    throw EFileError("Cannot write " + path + ": " + ErrnoText(err));
+  }
+  SyncFolder(target);
+}
+
+void WriteFileAtomically(const std::string& path, const void* data, size_t size) {
+  WriteFileSafely(path, [&](TByteSink& sink) { sink.Write(data, size); });
+}
+
+TInputFile::TInputFile(const std::string& path) : path_(path) {
+  // The type is checked before opening, and the open never waits: opening a FIFO for reading
+  // would otherwise block until some writer appears.
+  auto check = [&](const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) throw EFileError("Cannot open " + path + ": it is a folder");
+    if (!S_ISREG(st.st_mode)) throw EFileError("Cannot open " + path + ": not a regular file");
+  };
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw EFileError("Cannot open " + path + ": " + ErrnoText(errno));
+  check(st);
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd_ < 0) throw EFileError("Cannot open " + path + ": " + ErrnoText(errno));
+  try {
+    if (::fstat(fd_, &st) != 0) throw EFileError("Cannot open " + path + ": " + ErrnoText(errno));
+    check(st);
+  } catch (...) {
+    ::close(fd_);
+    throw;
+  }
+  size_ = static_cast<uint64_t>(st.st_size);
+}
+
+TInputFile::~TInputFile() { ::close(fd_); }
+
+size_t TInputFile::ReadAt(uint64_t offset, void* dest, size_t n) const {
+  auto* p = static_cast<uint8_t*>(dest);
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd_, p + got, n - got, static_cast<off_t>(offset + got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw EFileError("Cannot read " + path_ + ": " + ErrnoText(errno));
+    }
+    if (r == 0) break;  // the end, or the file shrank while being read
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes) {
+  TInputFile file(path);
+  uint64_t size = file.Size();
   if (size > maxBytes)
     throw ELimitError("The file " + path + " is " + std::to_string(size) + " bytes, larger than Vorbel reads");
   std::vector<uint8_t> bytes;
@@ -147,17 +314,7 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes) {
   } catch (const std::bad_alloc&) {
     throw ELimitError("Not enough memory to read " + path);
   }
-  size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EFileError("Cannot read " + path + ": " + std::strerror(errno));
-    }
-    if (n == 0) break;  // the file shrank while being read
-    got += static_cast<size_t>(n);
-  }
-  bytes.resize(got);
+  bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
   return bytes;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,15 +14,56 @@ class TBitmap;
 enum class TPictureKind { Unknown, Bmp, Jpeg };
 
 TPictureKind PictureKindOf(const std::string& path);
+// What a load found beside the picture.
+struct TLoadReport {
+  // Part of the file was missing or corrupt; the picture shows what could be decoded and grey
+  // for the rest.
+  bool Damaged = false;
+};
 // Loads into dest; dest stays as it was when the file cannot be read. An extension other than
 // .bmp, .jpg or .jpeg throws EInvalidGraphic.
-void LoadPicture(const std::string& path, TBitmap& dest);
+TLoadReport LoadPicture(const std::string& path, TBitmap& dest);
 // Saves; JPEG at the given quality. The old file stays intact when writing fails. An extension
 // other than .bmp, .jpg or .jpeg throws EInvalidGraphic and writes nothing.
 void SavePicture(const std::string& path, const TBitmap& src, int jpegQuality = 25);
 
-// Writes bytes to path through a temporary file in the same folder, renamed over the target
-// once everything is written and flushed. An existing target keeps its permissions.
+// A regular file open for reading. Opening never waits (a FIFO or device named like a picture
+// is refused, not read) and throws EFileError for anything but a regular file.
+class TInputFile {
+ public:
+  explicit TInputFile(const std::string& path);
+  ~TInputFile();
+  TInputFile(const TInputFile&) = delete;
+  TInputFile& operator=(const TInputFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // The size when opened.
+  uint64_t Size() const { return size_; }
+  // Reads up to n bytes from offset; fewer only at the end of the file. Throws EFileError.
+  size_t ReadAt(uint64_t offset, void* dest, size_t n) const;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
+
+// Where an encoder writes its bytes, in order.
+class TByteSink {
+ public:
+  virtual ~TByteSink() = default;
+  virtual void Write(const void* data, size_t size) = 0;
+};
+
+// Writes a file whose bytes `produce` writes into the sink. Symbolic links are followed: the
+// file they lead to is written and the links stay. Normally the bytes go to a temporary file
+// in the target's folder, renamed over the target once written and flushed, so a failed save
+// leaves the old file intact. When that folder refuses new files but the target exists and is
+// writable, the whole file is produced in memory first and then written over the target in
+// place (room reserved beforehand); that case is not atomic. An existing target keeps its
+// permissions. Failures throw EFileError.
+void WriteFileSafely(const std::string& path, const std::function<void(TByteSink&)>& produce);
+// The same for bytes already in memory.
 void WriteFileAtomically(const std::string& path, const void* data, size_t size);
 
 // Reads a whole regular file; throws EFileError when it cannot be read and ELimitError when it

@@ -1,6 +1,6 @@
 #include "platform/random.h"
 
-#include <chrono>
+#include "platform/host.h"
 
 namespace vorbel {
 
@@ -30,8 +30,9 @@ void RandomFill(int n, int* out, size_t count) {
 double RandomReal() { return Next() / 4294967296.0; }
 
 void Randomize() {
-  auto now = std::chrono::steady_clock::now().time_since_epoch();
-  gSeed = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  // The clock is the host's: the program's counts real milliseconds, a script's moves only with
+  // its `wait`, so a script gives the same picture every run.
+  gSeed = Host().GetTickCount();
 }
 
 TRandomLeap RandomLeap(uint64_t n) {

@@ -13,7 +13,7 @@ int Random(int n);
 void RandomFill(int n, int* out, size_t count);
 // Uniform real in [0, 1).
 double RandomReal();
-// Reseeds from the clock.
+// Reseeds from the clock: the host's millisecond tick count.
 void Randomize();
 void SetRandSeed(uint32_t seed);
 uint32_t RandSeed();

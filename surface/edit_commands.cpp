@@ -3,6 +3,8 @@
 #include "effects/zelPaintFX.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/host.h"
+#include "surface/selection.h"
 #include "surface/zelDrawImage.h"
 
 namespace vorbel {
@@ -11,23 +13,24 @@ namespace {
 
 struct TNamedCommand {
   const char* name;
+  const char* stepName;  // as the history shows it
   TEditCommand command;
   void (*inPlace)(TBitmap&);  // null for TurnRight and Trace
 };
 
 constexpr TNamedCommand kCommands[] = {
-    {"antialias", TEditCommand::AntiAlias, &TzelPaintFX::AntiAlias},
-    {"grayscale", TEditCommand::GrayScale, &TzelPaintFX::GrayScale},
-    {"flipright", TEditCommand::FlipRight, &TzelPaintFX::FlipRight},
-    {"flipdown", TEditCommand::FlipDown, &TzelPaintFX::FlipDown},
-    {"mirrorright", TEditCommand::MirrorRight, &TzelPaintFX::MirrorRight},
-    {"mirrordown", TEditCommand::MirrorDown, &TzelPaintFX::MirrorDown},
-    {"shadowdownleft", TEditCommand::ShadowDownLeft, &TzelPaintFX::ShadowDownLeft},
-    {"shadowdownright", TEditCommand::ShadowDownRight, &TzelPaintFX::ShadowDownRight},
-    {"shadowupleft", TEditCommand::ShadowUpLeft, &TzelPaintFX::ShadowUpLeft},
-    {"shadowupright", TEditCommand::ShadowUpRight, &TzelPaintFX::ShadowUpRight},
-    {"trace", TEditCommand::Trace, nullptr},
-    {"turnright", TEditCommand::TurnRight, nullptr},
+    {"antialias", "Anti Alias", TEditCommand::AntiAlias, &TzelPaintFX::AntiAlias},
+    {"grayscale", "Grayscale", TEditCommand::GrayScale, &TzelPaintFX::GrayScale},
+    {"flipright", "Flip Right", TEditCommand::FlipRight, &TzelPaintFX::FlipRight},
+    {"flipdown", "Flip Down", TEditCommand::FlipDown, &TzelPaintFX::FlipDown},
+    {"mirrorright", "Mirror Right", TEditCommand::MirrorRight, &TzelPaintFX::MirrorRight},
+    {"mirrordown", "Mirror Down", TEditCommand::MirrorDown, &TzelPaintFX::MirrorDown},
+    {"shadowdownleft", "Shadow DownLeft", TEditCommand::ShadowDownLeft, &TzelPaintFX::ShadowDownLeft},
+    {"shadowdownright", "Shadow DownRight", TEditCommand::ShadowDownRight, &TzelPaintFX::ShadowDownRight},
+    {"shadowupleft", "Shadow UpLeft", TEditCommand::ShadowUpLeft, &TzelPaintFX::ShadowUpLeft},
+    {"shadowupright", "Shadow UpRight", TEditCommand::ShadowUpRight, &TzelPaintFX::ShadowUpRight},
+    {"trace", "Trace", TEditCommand::Trace, nullptr},
+    {"turnright", "TurnRight", TEditCommand::TurnRight, nullptr},
 };
 
 // A plain copy of the bitmap onto the picture at 0,0: no transparency, no xor.
@@ -40,6 +43,13 @@ void CopyOntoPicture(TzelDrawImage& art, TBitmap& src) {
   c.SetCopyMode(saved);
 }
 
+// The command's pixel work through the host's Compute (in the program: off the window's
+// thread, on a bitmap no window touches meanwhile). A cancel throws before the picture changes.
+template <class F>
+void ComputeOn(TBitmap& work, F&& run) {
+  Host().Compute({TWorkKind::Picture, static_cast<int64_t>(work.Width()) * work.Height()}, [&] { run(work); });
+}
+
 }  // namespace
 
 std::optional<TEditCommand> EditCommandByName(const std::string& name) {
@@ -49,26 +59,57 @@ std::optional<TEditCommand> EditCommandByName(const std::string& name) {
 }
 
 void TzelDrawImage::TraceContour() {
+  TStepScope step(*this, "Trace");
   TBitmap work;
   work.Assign(Picture());
-  TzelPaintFX::Trace(work);
+  ComputeOn(work, [](TBitmap& b) { TzelPaintFX::Trace(b); });
   Picture().Assign(work);
   NotifyChanges();
 }
 
+namespace {
+
+// The command on a bitmap of its own, for a selection.
+void RunOn(TBitmap& b, TEditCommand command) {
+  if (command == TEditCommand::Trace) {
+    TzelPaintFX::Trace(b);
+  } else if (command == TEditCommand::TurnRight) {
+    TBitmap turned;
+    TzelPaintFX::TurnRight(b, turned);
+    b.Assign(std::move(turned));
+  } else {
+    for (const TNamedCommand& c : kCommands)
+      if (c.command == command) c.inPlace(b);
+  }
+}
+
+}  // namespace
+
 void RunEditCommand(TzelDrawImage& art, TEditCommand command) {
+  const char* name = "";
+  for (const TNamedCommand& c : kCommands)
+    if (c.command == command) name = c.stepName;
+  {
+    TStepScope step(art, name);
+    if (ChangeSelectedPixels(art, [command](TBitmap& b) { RunOn(b, command); })) return;
+  }
   if (command == TEditCommand::Trace) {
     art.TraceContour();
     return;
   }
+  TStepScope step(art, name);
   art.ClipAll();
+  TBitmap clip;
+  clip.Assign(std::move(art.FClip));
   if (command == TEditCommand::TurnRight) {
     TBitmap turned;
-    TzelPaintFX::TurnRight(art.FClip, turned);
+    ComputeOn(clip, [&](TBitmap& b) { TzelPaintFX::TurnRight(b, turned); });
+    art.FClip.Assign(std::move(clip));
     CopyOntoPicture(art, turned);
   } else {
     for (const TNamedCommand& c : kCommands)
-      if (c.command == command) c.inPlace(art.FClip);
+      if (c.command == command) ComputeOn(clip, c.inPlace);
+    art.FClip.Assign(std::move(clip));
     CopyOntoPicture(art, art.FClip);
   }
   art.NotifyChanges();

@@ -5,6 +5,10 @@
 // preview. The hand-over moves the pixel buffer, so a wrapper costs one ClipAll and its effect;
 // FClip holds no result afterwards. Blend needs a clipboard bitmap of the picture's size and
 // otherwise shows nothing.
+//
+// The bars are read and FClip is taken on the caller's thread; only the pixel work goes
+// through the host's Compute, which the program runs off the window's thread. A cancelled
+// computation shows nothing.
 #include "surface/effects_table.h"
 
 #include <cmath>
@@ -84,11 +88,22 @@ void Prepare(S_& S) {
   if (S.FClip.PixelFormat() != pf24bit) S.FClip.SetPixelFormat(pf24bit);
 }
 
+// run(clip) through the host's Compute, on FClip moved out of the surface so that nothing
+// done meanwhile on this thread reaches it; FClip gets it back afterwards (and stays empty
+// when the computation was cancelled).
+template <class F>
+void ComputeOnClip(S_& S, F&& run) {
+  TBitmap clip;
+  clip.Assign(std::move(S.FClip));
+  Host().Compute({TWorkKind::Preview, static_cast<int64_t>(clip.Width()) * clip.Height()}, [&] { run(clip); });
+  S.FClip.Assign(std::move(clip));
+}
+
 // An effect that works on FClip in place; FClip is the result.
 template <class F>
 void InPlace(S_& S, F run) {
   Prepare(S);
-  run(S.FClip);
+  ComputeOnClip(S, run);
   S.TakePreview(S.FClip);
 }
 
@@ -96,8 +111,11 @@ void InPlace(S_& S, F run) {
 template <class F>
 void WithResult(S_& S, F run) {
   Prepare(S);
-  TBitmap result(S.FClip.Width(), S.FClip.Height(), pf24bit);
-  run(S.FClip, result);
+  TBitmap result;
+  ComputeOnClip(S, [&](TBitmap& clip) {
+    result.Assign(TBitmap(clip.Width(), clip.Height(), pf24bit));
+    run(clip, result);
+  });
   S.TakePreview(result);
 }
 
@@ -177,12 +195,15 @@ void Plasma(S_& S, B_& B) {
     B.SetExtra(10);
     turbulence = 10;
   }
+  const int scale = B.EBar();
   Prepare(S);
-  const int w = S.FClip.Width(), h = S.FClip.Height();
-  TBitmap a(w, h, pf24bit), b(w, h, pf24bit);
-  a.Canvas().Draw(0, 0, S.FClip);
-  b.Canvas().Draw(0, 0, S.FClip);
-  FX::Plasma(a, b, S.FClip, B.EBar(), turbulence);
+  ComputeOnClip(S, [&](TBitmap& clip) {
+    const int w = clip.Width(), h = clip.Height();
+    TBitmap a(w, h, pf24bit), b(w, h, pf24bit);
+    a.Canvas().Draw(0, 0, clip);
+    b.Canvas().Draw(0, 0, clip);
+    FX::Plasma(a, b, clip, scale, turbulence);
+  });
   S.TakePreview(S.FClip);
 }
 
@@ -201,8 +222,12 @@ void Blend(S_& S, B_& B) {
   if (!Host().ClipboardGetBitmap(other)) return;
   other.SetPixelFormat(pf24bit);
   if (other.Width() != S.FClip.Width() || other.Height() != S.FClip.Height()) return;
-  TBitmap result(S.FClip.Width(), S.FClip.Height(), pf24bit);
-  FX::Blend(S.FClip, other, result, static_cast<extended>(B.EBar()) / 100);
+  const extended amount = static_cast<extended>(B.EBar()) / 100;
+  TBitmap result;
+  ComputeOnClip(S, [&](TBitmap& clip) {
+    result.Assign(TBitmap(clip.Width(), clip.Height(), pf24bit));
+    FX::Blend(clip, other, result, amount);
+  });
   S.TakePreview(result);
 }
 
@@ -284,6 +309,7 @@ std::span<const TEffectEntry> EffectsTable() { return kTable; }
 bool RunEffect(TzelDrawImage& S, int Index, TEffectBars& Bars) {
   if (Index < 0 || Index >= EffectCount()) return false;
   kTable[static_cast<size_t>(Index)].Run(S, Bars);
+  S.SetPreviewName(kTable[static_cast<size_t>(Index)].Caption);
   return true;
 }
 

@@ -3,13 +3,16 @@
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/errors.h"
+#include "platform/host.h"
 #include "platform/jpeg.h"
 #include "platform/picture_io.h"
+#include "surface/history.h"
 #include "surface/zelDrawImage.h"
 
 namespace vorbel {
 
 void NewPainting(TzelDrawImage& art) {
+  TStepScope step(art, "New");
   TCanvas& c = art.Canvas();
   c.Brush().SetColor(clWhite);
   c.Pen().SetStyle(psSolid);
@@ -33,6 +36,7 @@ std::optional<std::string> ResizeCanvas(TzelDrawImage& art, int64_t width, int64
   art.SetAutoSize(true);
   art.Canvas().Brush().SetColor(clWhite);
   if (auto problem = PictureSizeProblem(width, height)) return problem;
+  TStepScope step(art, "Resize");
   try {
     art.Picture().SetSize(static_cast<int>(width), static_cast<int>(height));
   } catch (const ELimitError& e) {
@@ -44,6 +48,10 @@ std::optional<std::string> ResizeCanvas(TzelDrawImage& art, int64_t width, int64
 
 std::string UnsupportedPictureMessage(const std::string& path) {
   return "Vorbel opens and saves only .bmp, .jpg and .jpeg pictures; \"" + path + "\" is none of them.";
+}
+
+std::string DamagedPictureMessage(const std::string& path) {
+  return path + " is incomplete or damaged; the missing part is shown grey";
 }
 
 bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpenColours> colours) {
@@ -61,9 +69,11 @@ bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpe
   } apply{art, colours};
   if (!supported) return false;
   TBitmap loaded;
-  LoadPicture(path, loaded);
-  art.Picture().Assign(loaded);
+  TLoadReport report = LoadPicture(path, loaded);
+  TStepScope step(art, "Open");
+  art.Picture().Assign(std::move(loaded));
   art.NotifyChanges();
+  if (report.Damaged) Host().ShowMessage(DamagedPictureMessage(path));
   return true;
 }
 

@@ -27,6 +27,9 @@ std::optional<std::string> ResizeCanvas(TzelDrawImage& art, int64_t width, int64
 // The message for a file whose extension is none of .bmp, .jpg, .jpeg.
 std::string UnsupportedPictureMessage(const std::string& path);
 
+// The message for a picture that opened although part of its file is missing or corrupt.
+std::string DamagedPictureMessage(const std::string& path);
+
 // The colour drop-down's fore and back colours, which Open applies to the pen and the brush.
 struct TOpenColours {
   TColor Fore = clBlack;
@@ -35,7 +38,8 @@ struct TOpenColours {
 
 // Open: loads by extension into a fresh bitmap and assigns it to the picture; throws
 // EVorbelError on a bad file (picture untouched); returns false for an unsupported extension
-// (nothing loaded). Either way the pen and brush then take the given colours (which makes the
+// (nothing loaded). A file that decodes only in part opens, and the host shows
+// DamagedPictureMessage. Either way the pen and brush then take the given colours (which makes the
 // brush solid); without colours they stay as they were.
 bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpenColours> colours);
 

@@ -11,6 +11,7 @@
 #include "platform/bitmap.h"
 #include "platform/errors.h"
 #include "platform/host.h"
+#include "platform/parallel.h"
 #include "platform/picture_io.h"
 #include "surface/zelDrawImage.h"
 
@@ -115,8 +116,15 @@ void RenderQuickBack(const TQuickBackState& s, int width, int height, TBitmap& d
 void QuickBack(TzelDrawImage& art, const TQuickBackState& s) {
   try {
     TBitmap b;
-    RenderQuickBack(s, art.Picture().Width(), art.Picture().Height(), b);
-    art.ShowPreview(b);
+    const int w = art.Picture().Width(), h = art.Picture().Height();
+    // The rendering goes through the host's Compute (off the window's thread in the program),
+    // from a copy of the values; a cancelled one shows nothing.
+    const TQuickBackState values = s;
+    Host().Compute({TWorkKind::Preview, static_cast<int64_t>(w) * h}, [&] { RenderQuickBack(values, w, h, b); });
+    art.SetPreviewName("Background");
+    art.TakePreview(b);
+  } catch (const ECancelled&) {
+    throw;
   } catch (const EVorbelError& e) {
     Host().ShowError(e.what());
   }

@@ -18,6 +18,8 @@ void TzelDrawImage::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
     RightClickAt(X, Y, Shift);
     return;
   }
+  FGestureCancelled = false;
+  BeginGesture();
   if (Shift.Ctrl() && Shift.Shift()) {
     X = Stroke.AnchorPoint.X;
     Y = Stroke.AnchorPoint.Y;
@@ -35,27 +37,38 @@ void TzelDrawImage::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
 void TzelDrawImage::MouseMove(TShiftState Shift, int X, int Y) {
   if (Shift.Ctrl() && Shift.Alt()) return;
   Stroke.SavedPenMode = Canvas().Pen().Mode();
-  if (Stroke.Drawing && FTool && FTool->Move) FTool->Move(*this, TToolEvent{mbLeft, Shift, X, Y});
+  if (Stroke.Drawing && FTool && FTool->Move) {
+    BeginGesture();
+    FTool->Move(*this, TToolEvent{mbLeft, Shift, X, Y});
+  }
   Stroke.LastPoint = TPoint{X, Y};
   FinishHandler();
 }
 
 void TzelDrawImage::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   if ((Shift.Ctrl() && Shift.Alt()) || Button == mbRight) return;
+  if (FGestureCancelled) {  // an undo took this drag back already
+    FGestureCancelled = false;
+    return;
+  }
+  BeginGesture();
   Stroke.SavedPenMode = Canvas().Pen().Mode();
   if (FTool && FTool->Release) FTool->Release(*this, TToolEvent{Button, Shift, X, Y});
   Canvas().Pen().SetMode(Stroke.SavedPenMode);
-  if (FShape != "polygon" && FShape != "polyline" && FShape != "polybezier") Stroke.Drawing = false;
+  if (!FTool || !FTool->KeepsFigureOpen) Stroke.Drawing = false;
   NotifyChanges();
+  EndGestureIfComplete();
 }
 
 void TzelDrawImage::RightClickAt(int X, int Y, TShiftState Shift) {
   // Stored here as in every handler, so that a pen mode chosen since the last event survives.
   Stroke.SavedPenMode = Canvas().Pen().Mode();
+  BeginGesture();
   if (FTool && FTool->Right) FTool->Right(*this, TToolEvent{mbRight, Shift, X, Y});
   Canvas().Pen().SetMode(Stroke.SavedPenMode);
   Stroke.AnchorPoint = TPoint{X, Y};
   NotifyChanges();
+  EndGestureIfComplete();
 }
 
 void TzelDrawImage::DrawBand(TBandKind Kind, TPoint a, TPoint b) {

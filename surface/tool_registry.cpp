@@ -23,6 +23,7 @@ void TToolRegistry::Register(std::string_view name, const TToolHandlers& h) {
   Merge(e.Move, h.Move, name, "move");
   Merge(e.Release, h.Release, name, "release");
   Merge(e.Right, h.Right, name, "right-press");
+  e.KeepsFigureOpen = e.KeepsFigureOpen || h.KeepsFigureOpen;
 }
 
 const TToolHandlers* TToolRegistry::Find(std::string_view name) const {

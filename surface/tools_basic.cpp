@@ -114,9 +114,9 @@ constexpr char kArc[] = "arc", kChord[] = "chord", kPie[] = "pie", kBezier[] = "
 void RegisterBasicTools(TToolRegistry& reg) {
   reg.Register("line", {.Move = &BandLine, .Release = &LineRelease});
   reg.Register("freehand", {.Move = &FreehandMove});
-  reg.Register("polygon", {.Move = &BandLine, .Release = &PolyRelease, .Right = &PolygonRight});
-  reg.Register("polyline", {.Move = &BandLine, .Release = &PolyRelease, .Right = &PolylineRight});
-  reg.Register("polybezier", {.Move = &PolyBezierMove, .Right = &PolyBezierRight});
+  reg.Register("polygon", {.Move = &BandLine, .Release = &PolyRelease, .Right = &PolygonRight, .KeepsFigureOpen = true});
+  reg.Register("polyline", {.Move = &BandLine, .Release = &PolyRelease, .Right = &PolylineRight, .KeepsFigureOpen = true});
+  reg.Register("polybezier", {.Move = &PolyBezierMove, .Right = &PolyBezierRight, .KeepsFigureOpen = true});
   reg.Register("floodfill", {.Release = &FloodFillRelease});
   reg.Register("paintpick", {.Release = &PaintPickRelease});
 

@@ -211,10 +211,10 @@ void InterRectRelease(TzelDrawImage& S, const TToolEvent& E) {
 
 // ---- decobar, decooval ----
 
-// Nested strokes from near the start colour b at the outside toward the end colour p: each
-// accumulator starts at b's channel and loses (b − p) / (w0 / 3) per stroke; the stroke count
-// is the pen width div 3 after raising it to 30. A pen of width 0 or less draws as width 1, and
-// its steps are those of width 1.
+// Nested strokes from near the start colour b at the outside toward the end colour p: the pen
+// width is raised to 30, the stroke count is that width div 3, and each accumulator starts at
+// b's channel and loses (b − p) / (width / 3) per stroke, so the last stroke lands on p for
+// every pen. (Steps taken from a thinner pen's own width would overshoot p and wrap.)
 struct TDecoRamp {
   extended acc[3], step[3];  // red, green, blue
   int strokes;
@@ -222,7 +222,7 @@ struct TDecoRamp {
   TDecoRamp(TColor b, TColor p, int w0) {
     const int from[3] = {TzelDrawImage::RedOf(b), TzelDrawImage::GreenOf(b), TzelDrawImage::BlueOf(b)};
     const int to[3] = {TzelDrawImage::RedOf(p), TzelDrawImage::GreenOf(p), TzelDrawImage::BlueOf(p)};
-    const extended third = extended(std::max(w0, 1)) / 3;
+    const extended third = extended(std::max(w0, 30)) / 3;
     for (int i = 0; i < 3; ++i) {
       acc[i] = from[i];
       step[i] = extended(from[i] - to[i]) / third;

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "effects/zelPaintFX.h"
+#include "platform/host.h"
 #include "platform/numeric.h"
+#include "platform/parallel.h"
 #include "platform/random.h"
 #include "surface/zelDrawImage.h"
 
@@ -290,11 +292,29 @@ void TexPaths(TzelDrawImage& S, const TToolEvent& E) {
 // filter; the copy becomes the picture.
 template <TToolHandler Texture, bool Gaussian>
 void Blurred(TzelDrawImage& S, const TToolEvent& E) {
+  // The blurs go through the host's Compute (off the window's thread in the program, after the
+  // gesture has ended); a cancel puts back the picture as it was before the texture.
+  const int64_t pixels = static_cast<int64_t>(S.Picture().Width()) * S.Picture().Height();
+  TBitmap before;
+  const bool mayCancel = Host().MayCancel({TWorkKind::Picture, pixels});
+  if (mayCancel) before.Assign(S.Picture());
   Texture(S, E);
   S.ClipAll();
-  if constexpr (Gaussian) S.FPaintFX->GaussianBlur(S.FClip, 4);
   FillRingKernel(S.Stroke.BlurKernel);
-  Convolve5x5(S.FClip, S.Stroke.BlurKernel);
+  TBitmap clip;
+  clip.Assign(std::move(S.FClip));
+  try {
+    Host().Compute({TWorkKind::Picture, pixels}, [&] {
+      if constexpr (Gaussian) TzelPaintFX::GaussianBlur(clip, 4);
+      Convolve5x5(clip, S.Stroke.BlurKernel);
+    });
+  } catch (const ECancelled&) {
+    // The release ends as usual, with the picture as it was at the press.
+    if (mayCancel) S.Picture().Assign(std::move(before));
+    S.Picture().MarkAllChanged();
+    return;
+  }
+  S.FClip.Assign(std::move(clip));
   S.Picture().Assign(S.FClip);
 }
 

@@ -10,6 +10,7 @@
 #include "effects/zelPaintFX.h"
 #include "platform/host.h"
 #include "platform/numeric.h"
+#include "surface/selection.h"
 
 namespace vorbel {
 
@@ -100,6 +101,7 @@ void TzelDrawImage::Create() {
   FHeight = 256;
   FAirBrush = std::make_unique<TkwAirBrush>();
   FPaintFX = std::make_unique<TzelPaintFX>();
+  FSelection = std::make_unique<TSelection>();
 
   Stroke = TStrokeState{};  // AnchorPoint, SpiroTurns, TransCopyColor, ZoomRect, RangeRect, ...
   FSpirals = 3;
@@ -114,6 +116,7 @@ void TzelDrawImage::Create() {
   ShapeList.assign(std::begin(kShapeNames), std::end(kShapeNames));
   FPicture->TakeChanged();
   FPicture->TakeSizeChanged();
+  FHistory = std::make_unique<THistory>(*FPicture);
 }
 
 void TzelDrawImage::Loaded() {
@@ -125,7 +128,9 @@ void TzelDrawImage::Loaded() {
   c.Brush().SetColor(clWhite);
   c.FillRect(TRect{0, 0, pic.Width(), pic.Height()});
   c.Brush().SetStyle(bsClear);
-  NotifyChanges();
+  // The loaded control's picture is where the history starts.
+  Announce(false);
+  ClearHistory();
 }
 
 void TzelDrawImage::SetShape(std::string_view value) {
@@ -183,12 +188,27 @@ void TzelDrawImage::DoColorPicked(TColor Color) {
 
 // ---- Change notification ----
 
-void TzelDrawImage::NotifyChanges() {
+void TzelDrawImage::NotifyChanges() { Announce(true); }
+
+void TzelDrawImage::Announce(bool record) {
   TPictureChange ch;
   ch.Rect = FPicture->TakeChanged();
   ch.SizeChanged = FPicture->TakeSizeChanged();
-  if ((ch.Rect.IsEmpty() && !ch.SizeChanged) || !FOnChange) return;
-  FOnChange(ch);
+  if (ch.Rect.IsEmpty() && !ch.SizeChanged) return;
+  SelectionSawChange(*this, ch.SizeChanged);
+  if (record) {
+    if (FHistory->Open()) {
+      const bool first = !FHistory->Touched();
+      FHistory->Touch(ch.Rect, ch.SizeChanged);
+      if (first) FireHistory();
+    } else {
+      FHistory->Begin("Change");
+      FHistory->Touch(ch.Rect, ch.SizeChanged);
+      FHistory->End();
+      FireHistory();
+    }
+  }
+  if (FOnChange) FOnChange(ch);
 }
 
 // ---- Helpers ----

@@ -47,12 +47,14 @@
 #include "platform/canvas.h"
 #include "platform/colors.h"
 #include "platform/types.h"
+#include "surface/history.h"
 
 namespace vorbel {
 
 class TkwAirBrush;
 class TzelPaintFX;
 class TzelDrawImage;
+class TSelection;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
@@ -91,6 +93,9 @@ struct TToolHandlers {
   TToolHandler Move = nullptr;
   TToolHandler Release = nullptr;
   TToolHandler Right = nullptr;
+  // The figure stays open after a release (the stroke keeps drawing until a right press
+  // closes it): polygon, polyline, polybezier. Every other tool ends its stroke on release.
+  bool KeepsFigureOpen = false;
 };
 
 // Tool name (exact, case-sensitive) -> branches.
@@ -121,37 +126,46 @@ enum class TBandKind {
 
 // The stroke state shared by every tool: one per surface.
 struct TStrokeState {
-  TRect RangeRect{0, 0, 256, 256};  // the range; Left, Top, Right, Bottom all inclusive
-  int16_t BlurKernel[5][5] = {};
-  TColor TransCopyColor = 0xFFFFFF;
-  int SpiroTurns = 40;
-  TColor DownPenColor = 0;
+  // ---- The mouse frame (surface_mouse.cpp), read by every tool ----
+  TPoint StartPoint{};        // where the stroke was pressed (the anchor with Ctrl+Shift)
+  TPoint LastPoint{};         // the previous event's position while a branch runs
+  bool Drawing = false;       // a stroke is open; polygon, polyline and polybezier keep it open
+  TPenMode SavedPenMode = pmCopy;  // the pen mode before the branch, put back after it
+  TColor DownPenColor = 0;    // pen and brush colours at the press: shaded shapes, decoline
   TColor DownBrushColor = 0;
-  TPoint BezierPoints[4] = {};
-  TPoint ShapePoints[5] = {};
-  TRect ArcRect{};
+  TPoint AnchorPoint{};       // the last right press: Ctrl+Shift presses, cloneall, clonenottarget
+  int RoundCorner = 10;       // the corner of the RoundRect band: roundrect
+
+  // ---- The range and FClip: copy tools (snapshot, paste*, transcopy, range*), ClipRange ----
+  TRect RangeRect{0, 0, 256, 256};  // the range; Left, Top, Right, Bottom all inclusive
+  TCopyMode ClipCopyMode = 0;       // how ClipRange combines the range into FClip
+  TColor TransCopyColor = 0xFFFFFF; // transcopy: the colour the brush replaces
+  TBrushStyle SavedBrushStyle = bsSolid;  // snapshot: brush and pen width during the drag
+  int SavedPenWidth = 0;
+
+  // ---- Figure tools ----
+  static constexpr int MaxPolyPoints = 100;
+  TPoint PolyPoints[MaxPolyPoints + 1] = {};  // polygon, polyline: the vertices so far
+  int PolyCount = 0;                           // 0..MaxPolyPoints
+  TPoint BezierPoints[4] = {};                 // polybezier and the multi-stage bezier
+  bool BezierCtrl1Fixed = false;               // polybezier: control points already placed
+  bool BezierCtrl2Fixed = false;
+  TPoint ShapePoints[5] = {};  // multi-stage skewrect, triangle, cube: the corners so far
+  TRect ArcRect{};             // multi-stage arc, chord, pie: the box, then the rays' two points
   TPoint ArcStart{};
   TPoint ArcEnd{};
-  TPoint StartPoint{};
-  TPoint LastPoint{};
-  std::string LineDirection;  // "none", "h" or "v"; "none" at each press
-  int SLineThreshold = 5;
-  bool Drawing = false;
-  TPenMode SavedPenMode = pmCopy;
-  TBrushStyle SavedBrushStyle = bsSolid;
-  int SavedPenWidth = 0;
-  int RoundCorner = 10;
-  TCopyMode ClipCopyMode = 0;
-  TPoint StarVertices[13] = {};
-  double SpiralFactor = 0.99;
+  TPoint StarVertices[13] = {};  // star: its first points; sym: the copies' positions
+  double SpiralFactor = 0.99;    // spiral
   int SpiralStep = 1;
-  TPoint AnchorPoint{};
-  TRect ZoomRect{0, 0, 50, 50};
-  static constexpr int MaxPolyPoints = 100;
-  TPoint PolyPoints[MaxPolyPoints + 1] = {};
-  int PolyCount = 0;  // 0..MaxPolyPoints
-  bool BezierCtrl1Fixed = false;
-  bool BezierCtrl2Fixed = false;
+  int SpiroTurns = 40;           // spiro
+
+  // ---- Strokes ----
+  std::string LineDirection;  // sline: "none", "h" or "v"; "none" at each press
+  int SLineThreshold = 5;     // sline: the jump that switches the lock
+
+  // ---- Texture and distortion brushes ----
+  int16_t BlurKernel[5][5] = {};  // blur* texture tools: the ring filter
+  TRect ZoomRect{0, 0, 50, 50};   // zoombrush, zoomkeepbrush: the square taken
 };
 
 // What the view must repaint after a handler.
@@ -236,9 +250,14 @@ class TzelDrawImage {
   // preview's, a buffer to reuse (the effect wrappers of effects_table.cpp hand over their
   // result, or FClip).
   void TakePreview(TBitmap& Bitmap);
-  // The preview window's "Use": draws the preview at 0,0 onto the picture (cut at its edges).
+  // The preview window's "Use": draws the preview at 0,0 onto the picture (cut at its edges);
+  // with a selection only the preview's pixels inside it are drawn.
   void UsePreview();
   const TBitmap& PreviewBitmap() const { return FPreviewBitmap; }
+
+  // The rectangle selection (surface/selection.h).
+  TSelection& Selection();
+  const TSelection& Selection() const;
 
   // Edit > Trace: the picture replaced by its traced contours (through a temporary bitmap).
   void TraceContour();
@@ -261,8 +280,38 @@ class TzelDrawImage {
   // ---- Change notification ----
   using TChangeListener = std::function<void(const TPictureChange&)>;
   void SetOnChange(TChangeListener f) { FOnChange = std::move(f); }
-  // Collects the picture's marks and tells the listener when anything changed.
+  // Collects the picture's marks and tells the listener when anything changed; the marks go
+  // to the open history step too (outside any step they make a step of their own).
   void NotifyChanges();
+
+  // ---- History (surface/history.h; gestures in surface_history.cpp) ----
+  // Opens a step; nested calls join the outer one. Opening a step while a tool's gesture is
+  // still open (a figure of several clicks) first closes the gesture's step.
+  void BeginStep(std::string_view name);
+  // Closes it; a step that changed nothing is dropped.
+  void EndStep();
+  bool CanUndo() const;
+  bool CanRedo() const;
+  std::string UndoName() const;  // "" when none
+  std::string RedoName() const;
+  // Undo in the middle of a gesture or an unfinished figure cancels it: the picture goes back
+  // to how it was before the figure began and the tool starts afresh (the release of a
+  // cancelled drag is ignored). Otherwise the last step is taken back.
+  void Undo();
+  void Redo();
+  // The picture differs from the one MarkSaved was called for (at start: the new picture).
+  bool Modified() const;
+  void MarkSaved();
+  // Forgets every step; the picture as it is becomes the saved state.
+  void ClearHistory();
+  THistory& History() { return *FHistory; }
+  const THistory& History() const { return *FHistory; }
+  // Called after anything that can change what CanUndo, CanRedo, the names or Modified say.
+  void SetOnHistory(std::function<void()> f) { FOnHistory = std::move(f); }
+  // The step name for a tool ("star" -> "Star", a stage such as "arc2" -> "Arc").
+  static std::string StepNameOfTool(std::string_view shape);
+  // What the next UsePreview is called in the history ("Gaussian Blur", "Background").
+  void SetPreviewName(std::string name) { FPreviewName = std::move(name); }
 
   // ---- Helpers (pure) ----
   static uint8_t RedOf(TColor c) { return static_cast<uint8_t>(GetRValue(ColorToRGB(c))); }
@@ -280,6 +329,15 @@ class TzelDrawImage {
  private:
   void Create();
   void FinishHandler();
+  // NotifyChanges with or without telling the history.
+  void Announce(bool record);
+  void FireHistory();
+  // The gesture step: opened by the mouse frame, closed when the tool's figure is complete.
+  void BeginGesture();
+  void EndGesture();
+  void EndGestureIfComplete();
+  void CancelGesture();
+  bool MidFigure() const;
 
   std::unique_ptr<TBitmap> FPicture;
   std::string FShape;
@@ -295,6 +353,13 @@ class TzelDrawImage {
   int FHeight = 0;
   TChangeListener FOnChange;
   TBitmap FPreviewBitmap;
+  std::string FPreviewName;
+  std::unique_ptr<THistory> FHistory;
+  std::function<void()> FOnHistory;
+  bool FGestureStep = false;       // the open step is the mouse frame's
+  bool FGestureCancelled = false;  // an undo cancelled the drag: its release is ignored
+  std::string FGestureTool;        // the tool (stage base) the gesture step belongs to
+  std::unique_ptr<TSelection> FSelection;
 };
 
 }  // namespace vorbel

@@ -9,6 +9,7 @@
 
 #include "platform/bitmap.h"
 #include "surface/zelDrawImage.h"
+#include "toolwindows/BackgroundJob.h"
 
 namespace vorbel {
 
@@ -38,6 +39,11 @@ TQuickPreviewF::TQuickPreviewF(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
   btnUse->setFont(f);
   btnUse->setStyleSheet("color: red;");
   connect(btnUse, &QToolButton::clicked, this, [this] { btnUseClick(); });
+  // While a newer preview is being computed the one shown is out of date: no Use meanwhile.
+  TBackgroundJobs& jobs = TBackgroundJobs::Instance();
+  auto follow = [this, &jobs] { btnUse->setEnabled(!jobs.Busy(TWorkKind::Preview)); };
+  connect(&jobs, &TBackgroundJobs::Started, this, follow);
+  connect(&jobs, &TBackgroundJobs::Finished, this, follow);
 }
 
 TQuickPreviewF::~TQuickPreviewF() = default;

@@ -11,6 +11,7 @@
 #include "platform/bitmap.h"
 #include "surface/effects_table.h"
 #include "surface/zelDrawImage.h"
+#include "toolwindows/BackgroundJob.h"
 
 namespace vorbel {
 
@@ -18,19 +19,25 @@ namespace {
 
 constexpr int IndexRole = Qt::UserRole;
 
-// The window's bars as the wrappers read them.
+// The window's bars as the wrappers read them: the positions when the run began (the pixel
+// work may read them off the window's thread), extrabar's following the wrapper's own move.
 class TWindowBars : public TEffectBars {
  public:
-  explicit TWindowBars(TVorbelEffectsF& w) : w_(w) {}
-  int EBar() const override { return w_.EBar->value(); }
-  int Extra() const override { return w_.extrabar->value(); }
-  int CX() const override { return w_.cxbar->value(); }
-  int CY() const override { return w_.cybar->value(); }
+  explicit TWindowBars(TVorbelEffectsF& w)
+      : w_(w), ebar_(w.EBar->value()), extra_(w.extrabar->value()), cx_(w.cxbar->value()), cy_(w.cybar->value()) {}
+  int EBar() const override { return ebar_; }
+  int Extra() const override { return extra_; }
+  int CX() const override { return cx_; }
+  int CY() const override { return cy_; }
   // Fires the bar's change handler (and so the effect) when the position moves.
-  void SetExtra(int Position) override { w_.extrabar->setValue(Position); }
+  void SetExtra(int Position) override {
+    w_.extrabar->setValue(Position);
+    extra_ = w_.extrabar->value();
+  }
 
  private:
   TVorbelEffectsF& w_;
+  int ebar_, extra_, cx_, cy_;
 };
 
 QScrollBar* Bar(QWidget* parent, Qt::Orientation o, int x, int y, int w, int h, int min, int max, int pos) {
@@ -45,7 +52,7 @@ QScrollBar* Bar(QWidget* parent, Qt::Orientation o, int x, int y, int w, int h, 
 }  // namespace
 
 TVorbelEffectsF::TVorbelEffectsF(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), bars_(std::make_unique<TWindowBars>(*this)) {
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
   setWindowTitle("Vorbel Effects");
   move(480, 153);
   setFixedSize(222, 373);
@@ -121,9 +128,14 @@ void TVorbelEffectsF::EListClick() {
 }
 
 void TVorbelEffectsF::EBarChange() {
-  int i = SelectedIndex();
-  if (i < 0 || !FDrawImage) return;
-  RunEffect(*FDrawImage, i, *bars_);
+  if (SelectedIndex() < 0 || !FDrawImage) return;
+  // The newest bar change wins over a preview still being computed (BackgroundJob.h).
+  TBackgroundJobs::Instance().RunLatest(TWorkKind::Preview, [this] {
+    int i = SelectedIndex();
+    if (i < 0 || !FDrawImage) return;
+    TWindowBars bars(*this);
+    RunEffect(*FDrawImage, i, bars);
+  });
 }
 
 void TVorbelEffectsF::ShowEffects() {

@@ -2,7 +2,6 @@
 // change runs the effect on a copy of the picture and shows the result in the preview window.
 #pragma once
 #include <QWidget>
-#include <memory>
 
 class QLabel;
 class QScrollBar;
@@ -11,7 +10,6 @@ class QTreeWidget;
 namespace vorbel {
 
 class TzelDrawImage;
-class TEffectBars;
 
 class TVorbelEffectsF : public QWidget {
  public:
@@ -42,7 +40,6 @@ class TVorbelEffectsF : public QWidget {
 
  private:
   TzelDrawImage* FDrawImage = nullptr;
-  std::unique_ptr<TEffectBars> bars_;
 };
 
 }  // namespace vorbel

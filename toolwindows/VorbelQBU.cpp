@@ -15,6 +15,7 @@
 #include "platform/errors.h"
 #include "platform/host.h"
 #include "surface/zelDrawImage.h"
+#include "toolwindows/BackgroundJob.h"
 
 namespace vorbel {
 
@@ -174,7 +175,9 @@ void TVorbelQBF::setlabels() {
 }
 
 void TVorbelQBF::QuickBack() {
-  if (FDrawImage) vorbel::QuickBack(*FDrawImage, QB);
+  // The newest change wins over a rendering still under way (BackgroundJob.h).
+  if (FDrawImage)
+    TBackgroundJobs::Instance().RunLatest(TWorkKind::Preview, [this] { vorbel::QuickBack(*FDrawImage, QB); });
 }
 
 void TVorbelQBF::QBListClick() {

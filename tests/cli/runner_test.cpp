@@ -69,6 +69,16 @@ TEST(ScriptRunner, MalformedLinesStopBeforeAnythingRuns) {
       {"background red=0 green=0 blue=0 hue=3\n", "line 1: unknown option hue\n"},
       {"preset\n", "line 1: missing preset line\n"},
       {"jpeg quality=101\n", "line 1: quality out of range: 101\n"},
+      {"select 1 2 3\n", "line 1: missing y2\n"},
+      {"select all 3\n", "line 1: bad x1 all\n"},
+      {"select everything\n", "line 1: bad x1 everything\n"},
+      {"copy 1\n", "line 1: copy takes no arguments\n"},
+      {"paste 4\n", "line 1: missing y\n"},
+      {"paste 1 2 3\n", "line 1: unexpected word 3\n"},
+      {"scale 10 10 filter=sharp\n", "line 1: unknown filter sharp\n"},
+      {"scale 10\n", "line 1: missing height\n"},
+      {"rotate 45\n", "line 1: rotate takes 90, 180 or 270, not 45\n"},
+      {"crop now\n", "line 1: crop takes no arguments\n"},
   };
   for (const Case& c : cases) {
     Result r = RunText(c.script);
@@ -110,6 +120,16 @@ TEST(ScriptRunner, UnreadableFilesReportErrorsAndKeepThePicture) {
   EXPECT_NE(r.out.find("message: Vorbel opens and saves only .bmp, .jpg and .jpeg pictures"), std::string::npos);
   // The colours are applied after every open: the brush becomes solid white.
   EXPECT_NE(r.out.find("size 256 256\nbrush color=#FFFFFF solid\n"), std::string::npos) << r.out;
+}
+
+TEST(ScriptRunner, CutOffJpegOpensWithAMessage) {
+  const std::string path = (std::filesystem::temp_directory_path() / ("vorbel-cut-" + std::to_string(::getpid()) + ".jpg")).string();
+  Result whole = RunText("picture 64 48\npen color=#3366CC width=9\ndrag 0 0 63 47\nsave " + path + "\n");
+  ASSERT_EQ(whole.rc, ExitOk) << whole.out;
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) * 2 / 3);
+  Result r = RunText("open " + path + "\nprint size\n");
+  std::filesystem::remove(path);
+  EXPECT_EQ(r.out, "message: " + path + " is incomplete or damaged; the missing part is shown grey\nsize 64 48\n");
 }
 
 TEST(ScriptRunner, InputBoxesPrintTheirAnswers) {
@@ -183,4 +203,24 @@ TEST(ScriptRunner, ScriptFilesThatCannotBeReadAreRefused) {
     }
   }
   fs::remove_all(dir);
+}
+
+TEST(ScriptRunner, RandomRippleFollowsTheScriptClock) {
+  // The effect reseeds from the clock, which in a script is the one `wait` moves: runs apart in
+  // time give the same picture, and a wait before the effect gives another one.
+  auto run = [](const std::string& wait) {
+    vorbel::TBitmap pic;
+    TRunOptions opts;
+    opts.FinalPicture = &pic;
+    opts.Seed = 7;
+    Result r = RunText("picture 8 8\n" + wait + "effect 48 ebar=3\neffect 5 ebar=100\nuse\n", opts);
+    EXPECT_EQ(r.rc, ExitOk) << r.out;
+    ::usleep(3000);
+    return pic.SaveToMemory();
+  };
+  const auto first = run("");
+  EXPECT_EQ(run(""), first);
+  EXPECT_EQ(run(""), first);
+  EXPECT_EQ(run("wait 0\n"), first);
+  EXPECT_NE(run("wait 1234\n"), first);
 }

@@ -113,6 +113,49 @@ TEST(BmpCodec, RoundTripKeepsPixelsAndDepth) {
   }
 }
 
+TEST(BmpCodec, RowsLongerThanTheReadBufferDecodeInPlace) {
+  // Rows of a megabyte or more are read into the picture's own row and widened there; every
+  // depth must come out as its bytes say, first pixel to last.
+  std::vector<uint8_t> palette;
+  for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i ^ 0x5A), 0});
+  auto paletteColour = [](unsigned i) { return RGB(i ^ 0x5A, 255 - i, i); };
+  struct Case { int bits; int width; } cases[] = {{1, 8400000}, {4, 2100000}, {8, 1050000}, {16, 530000}, {24, 350000}, {32, 262200}};
+  TempDir dir;
+  for (auto c : cases) {
+    SCOPED_TRACE(c.bits);
+    const size_t stride = (static_cast<size_t>(c.width) * c.bits + 31) / 32 * 4;
+    std::vector<uint8_t> rows(stride * 2);
+    uint32_t seed = 12345;
+    for (uint8_t& v : rows) v = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    auto file = MakeBmp(c.width, 2, c.bits, 0, c.bits <= 8 ? palette : std::vector<uint8_t>{}, rows);
+    const std::string path = dir / "wide.bmp";
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(file.data()), file.size());
+    TBitmap b;
+    b.LoadFromFile(path);
+    ASSERT_EQ(b.Width(), c.width);
+    for (int y = 0; y < 2; ++y) {
+      const uint8_t* s = rows.data() + stride * (1 - y);  // bottom-up
+      for (int x = 0; x < c.width; ++x) {
+        TColor want;
+        switch (c.bits) {
+          case 1: want = paletteColour((s[x / 8] >> (7 - x % 8)) & 1); break;
+          case 4: want = paletteColour((s[x / 2] >> (x % 2 ? 0 : 4)) & 15); break;
+          case 8: want = paletteColour(s[x]); break;
+          case 16: {
+            unsigned v = s[2 * x] | (s[2 * x + 1] << 8);
+            auto five = [](unsigned f) { return (f * 255 + 15) / 31; };
+            want = RGB(five((v >> 10) & 31), five((v >> 5) & 31), five(v & 31));
+            break;
+          }
+          case 24: want = RGB(s[3 * x + 2], s[3 * x + 1], s[3 * x]); break;
+          default: want = RGB(s[4 * x + 2], s[4 * x + 1], s[4 * x]);
+        }
+        ASSERT_EQ(b.GetPixel(x, y), want) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(BmpCodec, FileRoundTripAndLoadKeepsDisplaySettings) {
   TempDir dir;
   TBitmap src(7, 4);
@@ -204,17 +247,25 @@ TEST(BmpCodec, HostileFilesThrowAndLeaveTheBitmapAlone) {
       {"RLE4 with 8 bits a pixel", MakeBmp(2, 2, 8, 2, kPalette2, {0, 1}), false},
       {"palette missing", MakeBmp(2, 2, 8, 0, {}, std::vector<uint8_t>(8)), false},
   };
+  // From memory and streamed from a file: the same checks.
+  TempDir dir;
+  const std::string path = dir / "hostile.bmp";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TBitmap b(3, 2);
-    b.Canvas().SetPixels(2, 1, clRed);
-    if (c.limit)
-      EXPECT_THROW(b.LoadFromMemory(c.file.data(), c.file.size()), ELimitError);
-    else
-      EXPECT_THROW(b.LoadFromMemory(c.file.data(), c.file.size()), EInvalidGraphic);
-    EXPECT_EQ(b.Width(), 3);
-    EXPECT_EQ(b.Height(), 2);
-    EXPECT_EQ(b.Canvas().Pixels(2, 1), clRed);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(c.file.data()), c.file.size());
+    for (bool fromFile : {false, true}) {
+      SCOPED_TRACE(fromFile ? "file" : "memory");
+      TBitmap b(3, 2);
+      b.Canvas().SetPixels(2, 1, clRed);
+      auto load = [&] { fromFile ? b.LoadFromFile(path) : b.LoadFromMemory(c.file.data(), c.file.size()); };
+      if (c.limit)
+        EXPECT_THROW(load(), ELimitError);
+      else
+        EXPECT_THROW(load(), EInvalidGraphic);
+      EXPECT_EQ(b.Width(), 3);
+      EXPECT_EQ(b.Height(), 2);
+      EXPECT_EQ(b.Canvas().Pixels(2, 1), clRed);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <vector>
 
 #include <jpeglib.h>
@@ -268,16 +269,38 @@ TEST(JpegCodec, BrokenDataThrowsAndKeepsWhatWasHeld) {
   EXPECT_EQ(dest.Canvas().Pixels(1, 1), clRed);
 }
 
-TEST(JpegCodec, TruncatedDataDecodesWhatItHolds) {
+TEST(JpegCodec, TruncatedDataDecodesWhatItHoldsAndSaysSo) {
   TBitmap src;
   Smooth(src, 64, 64);
-  std::vector<uint8_t> data = Encode(src, 90);
+  const std::vector<uint8_t> whole = Encode(src, 90);
+  std::vector<uint8_t> data = whole;
   data.resize(data.size() * 2 / 3);
   TBitmap b;
-  Decode(data, b);
+  TJPEGImage j;
+  j.LoadFromMemory(data.data(), data.size());
+  bool damaged = false;
+  j.DecodeTo(b, &damaged);
+  EXPECT_TRUE(damaged);
   EXPECT_EQ(b.Width(), 64);
   EXPECT_EQ(b.Height(), 64);
   EXPECT_LT(std::abs(GetRValue(b.GetPixel(5, 2)) - GetRValue(src.GetPixel(5, 2))), 4);
+  // The part past the cut is grey.
+  EXPECT_EQ(b.GetPixel(60, 63), RGB(128, 128, 128));
+
+  // An end marker in the middle of the coded data is damage too; a whole file is not.
+  std::vector<uint8_t> corrupt = whole;
+  size_t scan = 0;
+  while (scan + 1 < whole.size() && !(whole[scan] == 0xFF && whole[scan + 1] == 0xDA)) ++scan;
+  const size_t middle = (scan + whole.size()) / 2;
+  corrupt[middle] = 0xFF;
+  corrupt[middle + 1] = 0xD9;
+  for (auto [what, bytes, expect] : {std::tuple{"whole", whole, false}, std::tuple{"corrupt", corrupt, true}}) {
+    TJPEGImage k;
+    k.LoadFromMemory(bytes.data(), bytes.size());
+    damaged = !expect;
+    k.DecodeTo(b, &damaged);
+    EXPECT_EQ(damaged, expect) << what;
+  }
 }
 
 TEST(JpegCodec, SizeLimitsAreCheckedBeforeDecoding) {

@@ -1,6 +1,12 @@
 // Opening and saving pictures by extension.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -33,6 +39,45 @@ void Picture(TBitmap& b) {
   b.SetSize(24, 16);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 24; ++x) b.Canvas().SetPixels(x, y, RGB(x * 10, y * 15, 90));
+}
+
+void ExpectSamePixels(const TBitmap& a, const TBitmap& b) {
+  ASSERT_EQ(a.Width(), b.Width());
+  ASSERT_EQ(a.Height(), b.Height());
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) ASSERT_EQ(a.GetPixel(x, y), b.GetPixel(x, y)) << x << "," << y;
+}
+
+// Runs body in a child process and expects the code it returns to be 0, within a few seconds:
+// a body that hangs dies of the alarm and fails.
+template <class F>
+void ExpectChildSucceeds(F body) {
+  EXPECT_EXIT(
+      {
+        ::alarm(10);
+        ::_exit(body());
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The address space the process has mapped now.
+rlim_t MappedBytes() {
+  std::ifstream f("/proc/self/statm");
+  rlim_t pages = 0;
+  f >> pages;
+  return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
 }
 
 }  // namespace
@@ -100,4 +145,156 @@ TEST(PictureIO, UnsupportedTypesAndWrongContentsThrowAndChangeNothing) {
   EXPECT_EQ(dest.Width(), 3);
   EXPECT_EQ(dest.Height(), 2);
   EXPECT_EQ(dest.Canvas().Pixels(1, 1), clRed);
+}
+
+TEST(PictureIO, FifosAreRefusedWithoutWaiting) {
+  // Nothing ever writes to these pipes: opening them for reading must not wait for a writer.
+  TempDir dir;
+  for (const char* name : {"p.bmp", "p.jpg", "presets"}) ASSERT_EQ(::mkfifo((dir / name).c_str(), 0644), 0);
+  ExpectChildSucceeds([&] {
+    int refused = 0;
+    TBitmap b(2, 2);
+    for (const char* name : {"p.bmp", "p.jpg"}) {
+      try {
+        LoadPicture(dir / name, b);
+      } catch (const EFileError& e) {
+        refused += std::string(e.what()).find("not a regular file") != std::string::npos;
+      }
+    }
+    try {
+      ReadFileBytes(dir / "presets", 1000);
+    } catch (const EFileError&) {
+      ++refused;
+    }
+    return refused == 3 && b.Width() == 2 ? 0 : 1;
+  });
+}
+
+TEST(PictureIO, SavingThroughSymbolicLinksWritesTheirTarget) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link name, what it points to
+    std::string save, target;
+  } cases[] = {
+      {"relative link", {{"link.bmp", "real.bmp"}}, "link.bmp", "real.bmp"},
+      {"absolute link", {{"link.jpg", "@/sub/real.jpg"}}, "link.jpg", "sub/real.jpg"},
+      {"link to a link in another folder", {{"a.bmp", "sub/b.bmp"}, {"sub/b.bmp", "../real.bmp"}}, "a.bmp", "real.bmp"},
+      {"link to a file not there yet", {{"new.bmp", "sub/made.bmp"}}, "new.bmp", "sub/made.bmp"},
+  };
+  TBitmap pic;
+  Picture(pic);
+  TBitmap old(3, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::create_directories(dir.path / "sub");
+    if (c.target.find("made") == std::string::npos) SavePicture(dir / c.target, old);
+    for (auto& [link, to] : c.links)
+      fs::create_symlink(to.starts_with('@') ? dir.path.string() + to.substr(1) : to, dir.path / link);
+    SavePicture(dir / c.save, pic);
+    for (auto& [link, to] : c.links) EXPECT_TRUE(fs::is_symlink(dir.path / link)) << link;
+    TBitmap back;
+    LoadPicture(dir / c.target, back);
+    EXPECT_EQ(back.Width(), pic.Width());
+    EXPECT_EQ(back.Height(), pic.Height());
+    // Nothing else was left in the folders.
+    size_t entries = 0;
+    for (auto& e : fs::recursive_directory_iterator(dir.path)) entries += !e.is_directory() || e.is_symlink();
+    EXPECT_EQ(entries, c.links.size() + 1);
+  }
+}
+
+TEST(PictureIO, NamesUpToTheLongestLegalOneSave) {
+  TempDir dir;
+  TBitmap pic;
+  Picture(pic);
+  for (size_t length : {200u, 240u, 255u}) {
+    for (const char* ext : {".bmp", ".jpg"}) {
+      std::string name = std::string(length - 4, 'n') + ext;
+      SCOPED_TRACE(name.size());
+      SavePicture(dir / name, pic);
+      SavePicture(dir / name, pic);  // over the existing file
+      TBitmap back;
+      LoadPicture(dir / name, back);
+      EXPECT_EQ(back.Width(), pic.Width());
+    }
+  }
+  size_t files = 0;
+  for (auto& e : fs::directory_iterator(dir.path)) files += e.is_regular_file();
+  EXPECT_EQ(files, 6u);
+}
+
+TEST(PictureIO, AWritableFileInALockedFolderIsWrittenInPlace) {
+  // The folder refuses new files. Root may write anywhere, so the saving child then gives up
+  // root for an ordinary user; anyone else locks the folder with its permissions.
+  constexpr uid_t kUser = 65534;
+  struct Case {
+    const char* what;
+    bool fileWritable;
+  } cases[] = {{"writable file", true}, {"read-only file", false}};
+  TBitmap pic;
+  Picture(pic);
+  const std::vector<uint8_t> expected = pic.SaveToMemory();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string target = dir / "pic.bmp";
+    TBitmap big(60, 50);  // larger than the new picture: the file must shrink
+    big.SaveToFile(target);
+    const std::vector<uint8_t> before = ReadAll(target);
+    const bool root = ::geteuid() == 0;
+    ::chmod(target.c_str(), c.fileWritable ? 0646 : 0444);
+    if (root && c.fileWritable) ASSERT_EQ(::chown(target.c_str(), kUser, kUser), 0);
+    if (!root) ::chmod(dir.path.c_str(), 0555);
+    struct stat old {};
+    ::stat(target.c_str(), &old);
+    ExpectChildSucceeds([&] {
+      if (root && (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)) return 3;
+      bool saved = false, saysWhy = false;
+      try {
+        pic.SaveToFile(target);
+        saved = true;
+      } catch (const EFileError& e) {
+        saysWhy = std::string(e.what()).find("Permission denied") != std::string::npos;
+      }
+      return saved == c.fileWritable && (saved || saysWhy) ? 0 : 1;
+    });
+    ::chmod(dir.path.c_str(), 0755);
+    EXPECT_EQ(ReadAll(target), c.fileWritable ? expected : before);
+    struct stat st {};
+    ::stat(target.c_str(), &st);
+    EXPECT_EQ(st.st_ino, old.st_ino);
+    EXPECT_EQ(st.st_mode & 0777, c.fileWritable ? 0646u : 0444u);
+    size_t files = 0;
+    for (auto& e : fs::directory_iterator(dir.path)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u);
+  }
+}
+
+TEST(PictureIO, BmpFilesStreamWithoutACopyOfThePicture) {
+  // The address space is capped a little above what the picture itself needs: a reader or
+  // writer that holds the whole file in memory beside the picture runs out.
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's shadow memory defeats an address space limit";
+  TempDir dir;
+  const std::string path = dir / "big.bmp";
+  constexpr int kW = 4096, kH = 3072;
+  constexpr rlim_t kPicture = rlim_t(kW) * 3 * kH;
+  {
+    TBitmap big(kW, kH);
+    for (int y = 0; y < kH; y += 7) big.Canvas().SetPixels(y % kW, y, RGB(y & 255, 1, 2));
+    ExpectChildSucceeds([&] {
+      struct rlimit lim {MappedBytes() + kPicture / 2 + (rlim_t(16) << 20), RLIM_INFINITY};
+      ::setrlimit(RLIMIT_AS, &lim);
+      big.SaveToFile(path);
+      return 0;
+    });
+  }
+  ASSERT_EQ(fs::file_size(path), 54 + kPicture);
+  ExpectChildSucceeds([&] {
+    struct rlimit lim {MappedBytes() + kPicture + kPicture / 2, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_AS, &lim);
+    TBitmap back;
+    back.LoadFromFile(path);
+    return back.Width() == kW && back.GetPixel(7, 7) == RGB(7, 1, 2) ? 0 : 1;
+  });
 }

@@ -47,10 +47,12 @@ drag 60 120 160 120
 pixel 110 120
 pixel 110 93
 print pen
-# decooval with a one-pixel pen: wrapped greys, the pen keeps the last ring's colour.
+# decooval with a one-pixel pen: greys stepped from the 30 pixels drawn, from near the white
+# brush outside to the black pen on the axis; the pen keeps the last ring's colour.
 pen color=#000000 width=1
 shape decooval
 drag 120 60 200 100 steps=2
 print pen
 print brush
 pixel 160 60
+pixel 160 46

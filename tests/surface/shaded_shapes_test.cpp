@@ -267,11 +267,40 @@ TEST_F(Shaded, DecobarStrokesNarrowFromTheBrushColourTowardThePen) {
   EXPECT_EQ(s.Canvas().Pen().Color(), clBlack);
 }
 
+TEST_F(Shaded, DecoStrokesRunFromTheBrushToThePenColourForEveryPenWidth) {
+  // Brush grey 100, pen grey 50: every stroke lies between the two, the outermost near 100,
+  // the axis near 50, whatever the pen's own width.
+  for (const char* tool : {"decobar", "decooval"}) {
+    for (int width : {0, 1, 10, 29, 30, 31, 45}) {
+      SCOPED_TRACE(std::string(tool) + " width " + std::to_string(width));
+      Prepare(s, 120, 120);
+      s.Canvas().Pen().SetWidth(width);
+      s.Canvas().Pen().SetColor(RGB(50, 50, 50));
+      s.Canvas().Brush().SetColor(RGB(100, 100, 100));
+      s.SetShape(tool);
+      Drag(s, 20, 60, 100, std::string(tool) == "decobar" ? 60 : 100);
+      int lowest = 255, highest = 0;
+      for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+          TColor c = s.Picture().GetPixel(x, y);
+          if (c == clWhite) continue;
+          lowest = std::min(lowest, GetRValue(c));
+          highest = std::max(highest, GetRValue(c));
+        }
+      EXPECT_GE(lowest, 50);
+      EXPECT_LE(lowest, 53);  // pens wider than 30 stop a fraction of a step short
+      EXPECT_GE(highest, 94);
+      EXPECT_LE(highest, 100);
+    }
+  }
+}
+
 TEST_F(Shaded, DecoovalIsTheTwentyThirdToolAndLeavesItsLastRingInThePen) {
   ASSERT_GE(s.ShapeList.size(), 23u);
   EXPECT_EQ(s.ShapeList[22], "decooval");
-  // A one-pixel pen makes steps of 255 * 3 that wrap: rings of grey 3k - 1 (low byte of
-  // 255 - 765k), widths 28 .. 10, after the preview is erased.
+  // A one-pixel pen draws rings of widths 28 .. 10 and takes its steps from that width, 30:
+  // greys 255 - 25.5k from near the brush colour down to the pen's black, after the preview is
+  // erased.
   for (TPenMode mode : {pmCopy, pmNotXor}) {
     Prepare(s, 90, 70);
     s.Canvas().Pen().SetColor(clBlack);
@@ -282,13 +311,14 @@ TEST_F(Shaded, DecoovalIsTheTwentyThirdToolAndLeavesItsLastRingInThePen) {
     auto want = Expected(90, 70, [](TCanvas& k) {
       for (int i = 1; i <= 10; ++i) {
         k.Pen().SetWidth(30 - 2 * i);
-        k.Pen().SetColor(RGB(3 * i - 1, 3 * i - 1, 3 * i - 1));
+        const int v = static_cast<int>(std::nearbyint(255 - 25.5 * i));
+        k.Pen().SetColor(RGB(v, v, v));
         k.Ellipse(10, 10, 80, 60);
       }
     });
     EXPECT_EQ(Diff(s.Picture(), *want), "") << "mode " << mode;
     EXPECT_EQ(s.Canvas().Brush().Style(), bsClear);
-    EXPECT_EQ(s.Canvas().Pen().Color(), RGB(29, 29, 29));
+    EXPECT_EQ(s.Canvas().Pen().Color(), clBlack);
     EXPECT_EQ(s.Canvas().Pen().Width(), 1);
     EXPECT_EQ(s.Canvas().Pen().Mode(), mode);
   }

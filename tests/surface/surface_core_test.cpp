@@ -84,6 +84,35 @@ TEST(SurfaceCore, ShapeListOrderAndRegistry) {
   EXPECT_EQ(ToolRegistry().Find("Line"), nullptr);  // case-sensitive
 }
 
+TEST(SurfaceCore, EveryListedToolIsRegisteredWithItsBranches) {
+  // Per name in list order: the branches it has (press, move, release, right press) and "+"
+  // when its figure stays open after a release.
+  TzelDrawImage s;
+  std::string table;
+  for (const std::string& n : s.ShapeList) {
+    const TToolHandlers* h = ToolRegistry().Find(n);
+    ASSERT_NE(h, nullptr) << n;
+    table += n + ":" + (h->Press ? "p" : "") + (h->Move ? "m" : "") + (h->Release ? "r" : "") +
+             (h->Right ? "R" : "") + (h->KeepsFigureOpen ? "+" : "") + " ";
+  }
+  EXPECT_EQ(table,
+            "airbrush:m arc:mr bars:mr bezier:pmr blocks:mr bluebrush:m blurcurves:r blurlines:r blurovals:r "
+            "blurpoly:r blurrects:r border:mr brightnessbrush:pmr chord:mr cloneall:m clonenottarget:m "
+            "cmirror:m cone:mr contrastbrush:pmr cube:mr darkerbrush:pm decobar:mr decooval:mr "
+            "dropletsphere:mr ellipse:mr fisheyebrush:pmr fisheyefixbrush:pmr floodfill:r freehand:m "
+            "globe:mr gradientbrush:pm graybrush:pm greenbrush:m halfbluebrush:m halfgreenbrush:m "
+            "halfredbrush:m hmirror:m intercolumn:mr interprect:mr intersphere:mr lighterbrush:pm line:mr "
+            "maze:mr mbBottom:pmr mbDiamond:pmr mbHor:pmr mbHorBox:pmr mbHorOval:pmr mbRound:pmr "
+            "mbRound2:pmr mbSplitRound:pmr mbSplitWaste:pmr mbTop:pmr mbVerBox:pmr mbVerOval:pmr mbWaste:pmr "
+            "mirror4:m mixbrush:pm multisphere:mr notbluebrush:m notgreenbrush:m notredbrush:m paintpick:r "
+            "paste:mr pastecolor:r pastecolorx:r pie:mr polybezier:mR+ polygon:mrR+ polyline:mrR+ "
+            "rangemove:pm rangesmear:pm rectangle:mr redbrush:m rimplebrush:pmr risingwavesphere:mr "
+            "rollmixbrush:pm rotatebrush:pmr roundrect:mr saturationbrush:pmr skewrect:mr sline:m "
+            "smoothbrush:pm snapshot:pmr spiral:mr spiro:mr star:mr sym:pm texcurves:r texlines:r texovals:r "
+            "texpoly:r texrects:r transcopy:r triangle:mr twistbrush:pmr vmirror:m wavesphere:mr "
+            "zoombrush:pmr zoomkeepbrush:pmr ");
+}
+
 TEST(SurfaceCore, RegistryRejectsASecondBranchOfOneName) {
   TToolRegistry reg;
   auto h = +[](TzelDrawImage&, const TToolEvent&) {};
@@ -94,6 +123,11 @@ TEST(SurfaceCore, RegistryRejectsASecondBranchOfOneName) {
   EXPECT_EQ(reg.Find("x")->Press, h);
   EXPECT_EQ(reg.Find("x")->Release, h);
   EXPECT_EQ(reg.Find("x")->Move, nullptr);
+  EXPECT_FALSE(reg.Find("x")->KeepsFigureOpen);
+  // The open-figure flag survives a later registration of another branch.
+  reg.Register("y", {.Move = h, .KeepsFigureOpen = true});
+  reg.Register("y", {.Right = h});
+  EXPECT_TRUE(reg.Find("y")->KeepsFigureOpen);
 }
 
 TEST(SurfaceCore, ClipAllCopiesTheWholePicture) {

@@ -1,0 +1,148 @@
+// The main window's File menu, Edit > Undo / Redo, the title with the file name and the
+// modified marker, and the question before unsaved changes are lost.
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSettings>
+#include <exception>
+
+#include "app/AppErrors.h"
+#include "app/DravioU.h"
+#include "platform/host.h"
+#include "surface/picture_commands.h"
+#include "surface/zelDrawImage.h"
+
+namespace vorbel {
+
+namespace {
+constexpr const char* kCaption = "TzelDrawImage Demo";
+}
+
+void TDravioF::BuildFileMenu() {
+  auto action = [this](QMenu* menu, const char* caption, QKeySequence::StandardKey key, auto handler) {
+    QAction* a = menu->addAction(caption);
+    a->setShortcut(key);
+    connect(a, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+    return a;
+  };
+  File1 = new QMenu("&File", this);
+  menuBar()->insertMenu(Edit1 ? Edit1->menuAction() : nullptr, File1);
+  NewAction = action(File1, "&New", QKeySequence::New, &TDravioF::FileNew);
+  OpenAction = action(File1, "&Open...", QKeySequence::Open, &TDravioF::FileOpen);
+  SaveAction = action(File1, "&Save", QKeySequence::Save, &TDravioF::FileSave);
+  SaveAsAction = action(File1, "Save &As...", QKeySequence::SaveAs, &TDravioF::FileSaveAs);
+  File1->addSeparator();
+  QuitAction = action(File1, "&Quit", QKeySequence::Quit, &QWidget::close);
+
+  // Undo and Redo head the Edit menu, above its picture commands.
+  QAction* first = Edit1->actions().isEmpty() ? nullptr : Edit1->actions().first();
+  UndoAction = new QAction("&Undo", this);
+  UndoAction->setShortcut(QKeySequence::Undo);
+  connect(UndoAction, &QAction::triggered, this, [this] { Guarded([&] { EditUndo(); }); });
+  RedoAction = new QAction("&Redo", this);
+  RedoAction->setShortcut(QKeySequence::Redo);
+  connect(RedoAction, &QAction::triggered, this, [this] { Guarded([&] { EditRedo(); }); });
+  Edit1->insertAction(first, UndoAction);
+  Edit1->insertAction(first, RedoAction);
+  Edit1->insertSeparator(first);
+
+  // The memory the history may hold, in MiB (a setting; 1 GiB unless set).
+  const qlonglong mib = QSettings().value("history/budgetMiB", qlonglong(DefaultHistoryBudget >> 20)).toLongLong();
+  if (mib > 0) art_->History().SetBudget(static_cast<int64_t>(mib) << 20);
+  art_->SetOnHistory([this] { UpdateHistoryState(); });
+  UpdateHistoryState();
+}
+
+void TDravioF::UpdateHistoryState() {
+  const bool modified = art_->Modified();
+  if (fileName_.empty()) {
+    // Exactly the caption until the picture changes.
+    setWindowTitle(modified ? QString(kCaption) + "[*]" : QString(kCaption));
+  } else {
+    setWindowTitle(QFileInfo(QString::fromStdString(fileName_)).fileName() + "[*] \u2014 " + kCaption);
+  }
+  setWindowModified(modified);
+  if (!UndoAction) return;
+  const std::string undo = art_->UndoName(), redo = art_->RedoName();
+  UndoAction->setEnabled(art_->CanUndo());
+  UndoAction->setText(undo.empty() ? QString("&Undo") : "&Undo " + QString::fromStdString(undo));
+  RedoAction->setEnabled(art_->CanRedo());
+  RedoAction->setText(redo.empty() ? QString("&Redo") : "&Redo " + QString::fromStdString(redo));
+}
+
+bool TDravioF::MayDiscardChanges() {
+  if (!art_->Modified()) return true;
+  QMessageBox box(QMessageBox::Warning, kCaption, "The picture has unsaved changes.", QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                  this);
+  box.setObjectName("UnsavedChanges");
+  box.setInformativeText("Do you want to save them?");
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Save: return FileSave();
+    case QMessageBox::Discard: return true;
+    default: return false;
+  }
+}
+
+void TDravioF::FileNew() {
+  if (!MayDiscardChanges()) return;
+  NewPainting(*art_);
+  fileName_.clear();
+  art_->MarkSaved();
+}
+
+void TDravioF::FileOpen() {
+  if (!MayDiscardChanges()) return;
+  std::string path;
+  if (!Host().ChooseFile(TFileDialog::OpenPicture, path)) return;
+  if (!OpenPicture(*art_, path, DropDownColours())) {
+    Host().ShowMessage(UnsupportedPictureMessage(path));
+    return;
+  }
+  fileName_ = path;
+  art_->MarkSaved();
+}
+
+bool TDravioF::SaveTo(const std::string& path) {
+  try {
+    if (!SavePictureFile(*art_, path)) {
+      Host().ShowMessage(UnsupportedPictureMessage(path));
+      return false;
+    }
+  } catch (const std::bad_alloc&) {
+    Host().ShowError("Not enough memory for this operation.");
+    return false;
+  } catch (const std::exception& e) {
+    Host().ShowError(e.what());
+    return false;
+  }
+  fileName_ = path;
+  art_->MarkSaved();
+  return true;
+}
+
+bool TDravioF::FileSave() { return fileName_.empty() ? FileSaveAs() : SaveTo(fileName_); }
+
+bool TDravioF::FileSaveAs() {
+  std::string path;
+  if (!Host().ChooseFile(TFileDialog::SavePicture, path)) return false;
+  return SaveTo(path);
+}
+
+void TDravioF::EditUndo() { art_->Undo(); }
+void TDravioF::EditRedo() { art_->Redo(); }
+
+void TDravioF::closeEvent(QCloseEvent* e) {
+  bool go = false;
+  Guarded([&] { go = MayDiscardChanges(); });
+  if (go)
+    e->accept();
+  else
+    e->ignore();
+}
+
+}  // namespace vorbel

@@ -1,0 +1,407 @@
+#include "surface/history.h"
+
+#include <lz4.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/parallel.h"
+#include "surface/zelDrawImage.h"
+
+namespace vorbel {
+
+namespace {
+
+constexpr int T = THistory::TileSize;
+// Below this many tiles a step's work runs on the calling thread.
+constexpr int kParallelTiles = 64;
+// Bookkeeping counted per step and per tile, beside the pixel bytes.
+constexpr int64_t kStepOverhead = 128;
+constexpr int64_t kTileOverhead = 32;
+
+struct TShape {
+  int Width = 0, Height = 0;
+  TPixelFormat Format = pf24bit;
+  bool Transparent = false;
+  TColor TransparentColor = clWhite;
+  bool operator==(const TShape&) const = default;
+
+  static TShape Of(const TBitmap& b) {
+    return TShape{b.Width(), b.Height(), b.PixelFormat(), b.Transparent(), b.TransparentColor()};
+  }
+  int Bpp() const { return Format == pf8bit ? 1 : Format == pf24bit ? 3 : 4; }
+  int TilesX() const { return (Width + T - 1) / T; }
+  int TilesY() const { return (Height + T - 1) / T; }
+  int TileCount() const { return TilesX() * TilesY(); }
+  TRect TileRect(int index) const {
+    const int tx = index % TilesX(), ty = index / TilesX();
+    return TRect{tx * T, ty * T, std::min(Width, tx * T + T), std::min(Height, ty * T + T)};
+  }
+  size_t TileBytes(int index) const {
+    const TRect r = TileRect(index);
+    return static_cast<size_t>(r.Width()) * Bpp() * r.Height();
+  }
+};
+
+using TBytes = std::vector<uint8_t>;
+
+// One tile's contents in a step: raw rows, or LZ4 when that paid.
+struct TTile {
+  int Index = 0;
+  bool Packed = false;
+  TBytes Data;
+};
+
+struct TStep {
+  std::string Name;
+  uint64_t Id = 0;
+  bool Whole = false;  // the size or format changed: Tiles hold the whole other picture
+  TShape Shape;        // the other picture's shape (for Whole steps)
+  std::vector<TTile> Tiles;
+  int64_t Bytes = 0;
+};
+
+void ReadTile(const TBitmap& pic, const TShape& s, int index, uint8_t* out) {
+  const TRect r = s.TileRect(index);
+  const size_t n = static_cast<size_t>(r.Width()) * s.Bpp();
+  for (int y = r.Top; y < r.Bottom; ++y, out += n) std::memcpy(out, pic.ScanLine(y) + static_cast<size_t>(r.Left) * s.Bpp(), n);
+}
+
+void WriteTile(TBitmap& pic, const TShape& s, int index, const uint8_t* in) {
+  const TRect r = s.TileRect(index);
+  const size_t n = static_cast<size_t>(r.Width()) * s.Bpp();
+  for (int y = r.Top; y < r.Bottom; ++y, in += n) std::memcpy(pic.ScanLine(y) + static_cast<size_t>(r.Left) * s.Bpp(), in, n);
+}
+
+bool TileDiffers(const TBitmap& pic, const TShape& s, int index, const uint8_t* in) {
+  const TRect r = s.TileRect(index);
+  const size_t n = static_cast<size_t>(r.Width()) * s.Bpp();
+  for (int y = r.Top; y < r.Bottom; ++y, in += n)
+    if (std::memcmp(pic.ScanLine(y) + static_cast<size_t>(r.Left) * s.Bpp(), in, n) != 0) return true;
+  return false;
+}
+
+// Compresses the tile's raw rows in place when LZ4 saves at least an eighth.
+void Pack(TTile& t) {
+  if (t.Packed || t.Data.empty()) return;
+  const int raw = static_cast<int>(t.Data.size());
+  thread_local TBytes scratch;
+  scratch.resize(static_cast<size_t>(LZ4_compressBound(raw)));
+  const int n = LZ4_compress_default(reinterpret_cast<const char*>(t.Data.data()), reinterpret_cast<char*>(scratch.data()), raw,
+                                     static_cast<int>(scratch.size()));
+  if (n <= 0 || n > raw - raw / 8) return;
+  t.Data.assign(scratch.begin(), scratch.begin() + n);
+  t.Packed = true;
+}
+
+// The tile's raw rows (rawSize bytes), unpacking when needed.
+TBytes Unpack(TTile& t, size_t rawSize) {
+  if (!t.Packed) return std::move(t.Data);
+  TBytes raw(rawSize);
+  const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(t.Data.data()), reinterpret_cast<char*>(raw.data()),
+                                    static_cast<int>(t.Data.size()), static_cast<int>(rawSize));
+  if (n != static_cast<int>(rawSize)) throw std::logic_error("history tile damaged");
+  return raw;
+}
+
+int64_t BytesOf(const TStep& s) {
+  int64_t b = kStepOverhead + static_cast<int64_t>(s.Name.size());
+  for (const TTile& t : s.Tiles) b += kTileOverhead + static_cast<int64_t>(t.Data.capacity());
+  return b;
+}
+
+// Runs f(i) for i in [0, n), in bands on the pool for large n. History work is never
+// cancelled by the job of the operation around it.
+template <class F>
+void ForTiles(int n, F&& f) {
+  TJobScope noJob(nullptr);
+  if (n < kParallelTiles) {
+    for (int i = 0; i < n; ++i) f(i);
+    return;
+  }
+  ParallelRows(0, n, [&](int b, int e) {
+    for (int i = b; i < e; ++i) f(i);
+  });
+}
+
+}  // namespace
+
+struct THistory::TImpl {
+  TBitmap& Pic;
+  // The picture after the last step, tile by tile.
+  TShape ShadowShape;
+  std::vector<TBytes> Shadow;
+  // The open step.
+  int Depth = 0;
+  std::string Name;
+  bool AnyTouch = false;
+  bool SizeTouched = false;
+  std::vector<int> Dirty;         // tiles marked in the open step, each once
+  std::vector<uint8_t> DirtyFlag; // per shadow tile
+  // Steps [0, Pos) can be undone, [Pos, size) redone.
+  std::vector<TStep> Steps;
+  size_t Pos = 0;
+  uint64_t NextId = 1;
+  uint64_t BaseId = 0;   // the state before Steps[0]
+  uint64_t SavedId = 0;
+  int64_t Budget = DefaultHistoryBudget;
+  int64_t Bytes = 0;
+
+  explicit TImpl(TBitmap& p) : Pic(p) { RebuildShadow(); }
+
+  uint64_t CurrentId() const { return Pos > 0 ? Steps[Pos - 1].Id : BaseId; }
+
+  void RebuildShadow() {
+    ShadowShape = TShape::Of(Pic);
+    const int n = ShadowShape.TileCount();
+    Shadow.assign(static_cast<size_t>(n), TBytes{});
+    ForTiles(n, [&](int i) {
+      Shadow[i].resize(ShadowShape.TileBytes(i));
+      ReadTile(Pic, ShadowShape, i, Shadow[i].data());
+    });
+    DirtyFlag.assign(static_cast<size_t>(n), 0);
+    Dirty.clear();
+  }
+
+  void ClearDirty() {
+    for (int i : Dirty) DirtyFlag[i] = 0;
+    Dirty.clear();
+    AnyTouch = SizeTouched = false;
+  }
+
+  void Touch(const TRect& r, bool sizeChanged) {
+    AnyTouch = true;
+    if (sizeChanged) SizeTouched = true;
+    if (SizeTouched || !(TShape::Of(Pic) == ShadowShape)) return;  // the whole picture is compared at the end
+    const TRect c = IntersectRect(r, TRect{0, 0, ShadowShape.Width, ShadowShape.Height});
+    if (c.IsEmpty()) return;
+    const int tx = ShadowShape.TilesX();
+    for (int ty = c.Top / T; ty <= (c.Bottom - 1) / T; ++ty)
+      for (int x = c.Left / T; x <= (c.Right - 1) / T; ++x) {
+        const int i = ty * tx + x;
+        if (!DirtyFlag[i]) {
+          DirtyFlag[i] = 1;
+          Dirty.push_back(i);
+        }
+      }
+  }
+
+  // Builds the step from the open step's marks and brings the shadow up to date.
+  bool Record() {
+    TStep step;
+    step.Name = Name;
+    const TShape now = TShape::Of(Pic);
+    if (!(now == ShadowShape)) {
+      step.Whole = true;
+      step.Shape = ShadowShape;
+      const int n = ShadowShape.TileCount();
+      step.Tiles.resize(static_cast<size_t>(n));
+      ForTiles(n, [&](int i) {
+        step.Tiles[i].Index = i;
+        step.Tiles[i].Data = std::move(Shadow[i]);
+        Pack(step.Tiles[i]);
+      });
+      RebuildShadow();
+    } else {
+      if (SizeTouched) {  // resized and back again, or reloaded: compare every tile
+        Dirty.resize(static_cast<size_t>(ShadowShape.TileCount()));
+        for (size_t i = 0; i < Dirty.size(); ++i) Dirty[i] = static_cast<int>(i);
+      }
+      std::vector<TTile> found(Dirty.size());
+      std::vector<uint8_t> differs(Dirty.size(), 0);
+      ForTiles(static_cast<int>(Dirty.size()), [&](int k) {
+        const int i = Dirty[k];
+        if (!TileDiffers(Pic, ShadowShape, i, Shadow[i].data())) return;
+        differs[k] = 1;
+        found[k].Index = i;
+        found[k].Data = std::move(Shadow[i]);
+        Shadow[i].resize(ShadowShape.TileBytes(i));
+        ReadTile(Pic, ShadowShape, i, Shadow[i].data());
+        Pack(found[k]);
+      });
+      for (size_t k = 0; k < found.size(); ++k)
+        if (differs[k]) step.Tiles.push_back(std::move(found[k]));
+    }
+    ClearDirty();
+    if (step.Tiles.empty() && !step.Whole) return false;
+    // A new change discards what could be redone.
+    for (size_t i = Pos; i < Steps.size(); ++i) Bytes -= Steps[i].Bytes;
+    Steps.resize(Pos);
+    step.Id = NextId++;
+    step.Bytes = BytesOf(step);
+    Bytes += step.Bytes;
+    Steps.push_back(std::move(step));
+    Pos = Steps.size();
+    Trim();
+    return true;
+  }
+
+  // Drops the oldest steps while over budget, then the farthest redo steps; one always stays.
+  void Trim() {
+    while (Bytes > Budget && Steps.size() > 1) {
+      if (Pos > 1) {
+        Bytes -= Steps.front().Bytes;
+        BaseId = Steps.front().Id;
+        Steps.erase(Steps.begin());
+        --Pos;
+      } else if (Steps.size() > Pos) {
+        Bytes -= Steps.back().Bytes;
+        Steps.pop_back();
+      } else {
+        break;
+      }
+    }
+  }
+
+  void Reshape(const TShape& s) {
+    if (!(TShape::Of(Pic) == TShape{s.Width, s.Height, s.Format, Pic.Transparent(), Pic.TransparentColor()})) {
+      if (Pic.PixelFormat() != s.Format) {
+        Pic.SetSize(0, 0);
+        Pic.SetPixelFormat(s.Format);
+      }
+      Pic.SetSize(s.Width, s.Height);
+    }
+    Pic.SetTransparent(s.Transparent);
+    Pic.SetTransparentColor(s.TransparentColor);
+  }
+
+  // Exchanges the step's contents with the picture's: afterwards the picture is the other
+  // state and the step holds the one it left.
+  void Swap(TStep& step) {
+    Bytes -= step.Bytes;
+    if (step.Whole) {
+      const TShape other = step.Shape;
+      std::vector<TTile> tiles = std::move(step.Tiles);
+      step.Shape = ShadowShape;
+      step.Tiles.resize(Shadow.size());
+      for (size_t i = 0; i < Shadow.size(); ++i) {
+        step.Tiles[i].Index = static_cast<int>(i);
+        step.Tiles[i].Data = std::move(Shadow[i]);
+      }
+      Reshape(other);
+      ShadowShape = other;
+      Shadow.assign(tiles.size(), TBytes{});
+      DirtyFlag.assign(tiles.size(), 0);
+      ForTiles(static_cast<int>(tiles.size()), [&](int i) {
+        Shadow[i] = Unpack(tiles[i], ShadowShape.TileBytes(i));
+        WriteTile(Pic, ShadowShape, i, Shadow[i].data());
+      });
+      Pic.MarkAllChanged();
+    } else {
+      ForTiles(static_cast<int>(step.Tiles.size()), [&](int k) {
+        TTile& t = step.Tiles[k];
+        TBytes back = Unpack(t, ShadowShape.TileBytes(t.Index));
+        t.Data = std::move(Shadow[t.Index]);
+        t.Packed = false;
+        Shadow[t.Index] = std::move(back);
+        WriteTile(Pic, ShadowShape, t.Index, Shadow[t.Index].data());
+      });
+      for (const TTile& t : step.Tiles) Pic.MarkChanged(ShadowShape.TileRect(t.Index));
+    }
+    step.Bytes = BytesOf(step);
+    Bytes += step.Bytes;
+  }
+
+  void Cancel() {
+    if (!(TShape::Of(Pic) == ShadowShape)) {
+      Reshape(ShadowShape);
+      ForTiles(ShadowShape.TileCount(), [&](int i) { WriteTile(Pic, ShadowShape, i, Shadow[i].data()); });
+      Pic.MarkAllChanged();
+    } else if (SizeTouched) {
+      ForTiles(ShadowShape.TileCount(), [&](int i) { WriteTile(Pic, ShadowShape, i, Shadow[i].data()); });
+      Pic.MarkAllChanged();
+    } else {
+      for (int i : Dirty) {
+        WriteTile(Pic, ShadowShape, i, Shadow[i].data());
+        Pic.MarkChanged(ShadowShape.TileRect(i));
+      }
+    }
+    ClearDirty();
+    Depth = 0;
+    Name.clear();
+  }
+};
+
+THistory::THistory(TBitmap& picture) : impl_(std::make_unique<TImpl>(picture)) {}
+THistory::~THistory() = default;
+
+void THistory::Reset() {
+  TImpl& h = *impl_;
+  h.Steps.clear();
+  h.Pos = 0;
+  h.Bytes = 0;
+  h.Depth = 0;
+  h.Name.clear();
+  h.AnyTouch = h.SizeTouched = false;
+  h.BaseId = h.SavedId = h.NextId++;
+  h.RebuildShadow();
+}
+
+void THistory::Begin(std::string_view name) {
+  if (impl_->Depth++ == 0) impl_->Name.assign(name);
+}
+
+bool THistory::End() {
+  TImpl& h = *impl_;
+  if (h.Depth == 0) return false;
+  if (--h.Depth > 0) return false;
+  const bool recorded = h.AnyTouch && h.Record();
+  h.ClearDirty();
+  h.Name.clear();
+  return recorded;
+}
+
+bool THistory::Open() const { return impl_->Depth > 0; }
+int THistory::Depth() const { return impl_->Depth; }
+const std::string& THistory::OpenName() const { return impl_->Name; }
+void THistory::Touch(const TRect& changed, bool sizeChanged) { impl_->Touch(changed, sizeChanged); }
+bool THistory::Touched() const { return impl_->Depth > 0 && impl_->AnyTouch; }
+void THistory::Cancel() { impl_->Cancel(); }
+
+bool THistory::CanUndo() const { return impl_->Pos > 0; }
+bool THistory::CanRedo() const { return impl_->Pos < impl_->Steps.size(); }
+std::string THistory::UndoName() const { return CanUndo() ? impl_->Steps[impl_->Pos - 1].Name : std::string(); }
+std::string THistory::RedoName() const { return CanRedo() ? impl_->Steps[impl_->Pos].Name : std::string(); }
+
+bool THistory::Undo() {
+  TImpl& h = *impl_;
+  if (h.Depth > 0 || h.Pos == 0) return false;
+  h.Swap(h.Steps[h.Pos - 1]);
+  --h.Pos;
+  h.Trim();
+  return true;
+}
+
+bool THistory::Redo() {
+  TImpl& h = *impl_;
+  if (h.Depth > 0 || h.Pos >= h.Steps.size()) return false;
+  h.Swap(h.Steps[h.Pos]);
+  ++h.Pos;
+  h.Trim();
+  return true;
+}
+
+bool THistory::Modified() const { return impl_->CurrentId() != impl_->SavedId; }
+void THistory::MarkSaved() { impl_->SavedId = impl_->CurrentId(); }
+
+void THistory::SetBudget(int64_t bytes) {
+  impl_->Budget = std::max<int64_t>(bytes, 0);
+  impl_->Trim();
+}
+int64_t THistory::Budget() const { return impl_->Budget; }
+int64_t THistory::StepBytes() const { return impl_->Bytes; }
+int64_t THistory::ShadowBytes() const {
+  int64_t b = 0;
+  for (const TBytes& t : impl_->Shadow) b += static_cast<int64_t>(t.capacity()) + kTileOverhead;
+  return b;
+}
+int THistory::UndoCount() const { return static_cast<int>(impl_->Pos); }
+int THistory::RedoCount() const { return static_cast<int>(impl_->Steps.size() - impl_->Pos); }
+
+TStepScope::TStepScope(TzelDrawImage& art, std::string_view name) : art_(art) { art_.BeginStep(name); }
+TStepScope::~TStepScope() { art_.EndStep(); }
+
+}  // namespace vorbel

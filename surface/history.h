@@ -1,0 +1,104 @@
+// The picture's undo history, owned by TzelDrawImage.
+//
+// A step is everything that happens between the outermost BeginStep and its EndStep: a whole
+// mouse gesture (for the tools that take several clicks, up to the click that completes the
+// figure), an effect used, a menu command, an open. The surface's own operations open their
+// steps; code that changes the picture outside them wraps the change in a TStepScope:
+//     { TStepScope step(art, "Blur"); ...change the picture...; art.NotifyChanges(); }
+// Nested scopes join the outer step (its name wins). A change reported by NotifyChanges
+// outside any step becomes a step of its own, named "Change".
+//
+// How a step is recorded: the history keeps a copy of the picture as it was after the last
+// step, cut into 64 x 64 tiles (the "shadow"). NotifyChanges hands it the rectangles the
+// picture marked; when the step ends, each tile under them is compared with the picture, and
+// only the tiles that really differ move their old contents into the step (LZ4-compressed
+// where that saves at least an eighth) and take the new contents. So the cost of a step
+// follows the area it changed, never the picture, and the tools need no hooks: whatever
+// writes rows through ScanLine only has to mark them, as the view already requires. A change
+// of size or pixel format keeps the whole old picture in the step.
+//
+// Undo and redo swap a step's tiles with the shadow's and write them into the picture; the
+// tiles a step gets back stay uncompressed (a new change discards the redo steps anyway).
+// Steps are dropped oldest first when their memory passes the budget; the newest is kept.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/types.h"
+
+namespace vorbel {
+
+class TBitmap;
+class TzelDrawImage;
+
+// The memory the steps may hold before the oldest go: 1 GiB unless a setting says otherwise.
+constexpr int64_t DefaultHistoryBudget = int64_t(1) << 30;
+
+class THistory {
+ public:
+  static constexpr int TileSize = 64;
+
+  explicit THistory(TBitmap& picture);
+  ~THistory();
+  THistory(const THistory&) = delete;
+  THistory& operator=(const THistory&) = delete;
+
+  // Forgets every step; the picture as it is now becomes the base, counted as saved.
+  void Reset();
+
+  void Begin(std::string_view name);
+  // Closes the innermost Begin; the outermost records the step. True when a step was recorded
+  // (false when nested or when the step changed nothing).
+  bool End();
+  bool Open() const;
+  int Depth() const;
+  // The name the open step will get ("" when none is open).
+  const std::string& OpenName() const;
+  // Rectangles the picture marked while the step is open; sizeChanged when it got a new size.
+  void Touch(const TRect& changed, bool sizeChanged);
+  // The open step has been told of a change (it may still turn out to change nothing).
+  bool Touched() const;
+  // Puts back every pixel the open step changed (and the old size) and closes it unrecorded.
+  void Cancel();
+
+  bool CanUndo() const;
+  bool CanRedo() const;
+  std::string UndoName() const;  // "" when none
+  std::string RedoName() const;
+  // Restore the picture and mark what they restored on it; false when there is nothing to do.
+  bool Undo();
+  bool Redo();
+
+  // The picture differs from the one MarkSaved was last called for (or from the base).
+  bool Modified() const;
+  void MarkSaved();
+
+  void SetBudget(int64_t bytes);
+  int64_t Budget() const;
+  // Memory held by the steps (their tiles and bookkeeping), and by the shadow copy.
+  int64_t StepBytes() const;
+  int64_t ShadowBytes() const;
+  int UndoCount() const;
+  int RedoCount() const;
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> impl_;
+};
+
+// Opens a step on construction and closes it on destruction (also when an exception leaves
+// the scope: whatever changed up to then is one step).
+class TStepScope {
+ public:
+  TStepScope(TzelDrawImage& art, std::string_view name);
+  ~TStepScope();
+  TStepScope(const TStepScope&) = delete;
+  TStepScope& operator=(const TStepScope&) = delete;
+
+ private:
+  TzelDrawImage& art_;
+};
+
+}  // namespace vorbel

@@ -1,0 +1,144 @@
+// The surface's side of the history: named steps around gestures and commands, and undo in
+// the middle of a figure.
+#include <cctype>
+
+#include "surface/history.h"
+#include "surface/zelDrawImage.h"
+
+namespace vorbel {
+
+namespace {
+
+// The tools whose figure takes several strokes and keeps its stage in Shape ("arc1", ...).
+constexpr std::string_view kStaged[] = {"arc", "chord", "pie", "bezier", "triangle", "skewrect", "cube"};
+
+std::string_view StageBase(std::string_view shape) {
+  if (!shape.empty() && std::isdigit(static_cast<unsigned char>(shape.back())))
+    for (std::string_view base : kStaged)
+      if (shape.substr(0, shape.size() - 1) == base) return base;
+  return shape;
+}
+
+}  // namespace
+
+std::string TzelDrawImage::StepNameOfTool(std::string_view shape) {
+  std::string name(StageBase(shape));
+  if (name.empty()) return "Change";
+  name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  return name;
+}
+
+void TzelDrawImage::FireHistory() {
+  if (FOnHistory) FOnHistory();
+}
+
+// The stages between a figure's first stroke and the stroke that completes it; the
+// polygon, polyline and polybezier stay unfinished while they are drawing.
+bool TzelDrawImage::MidFigure() const {
+  if (FShape == "polygon" || FShape == "polyline" || FShape == "polybezier") return Stroke.Drawing;
+  const std::string_view base = StageBase(FShape);
+  if (base == FShape) return false;
+  const char stage = FShape.back();
+  const bool twoStrokes = base == "triangle" || base == "skewrect" || base == "cube";
+  return twoStrokes ? stage == '1' : stage == '1' || stage == '2';
+}
+
+void TzelDrawImage::BeginGesture() {
+  if (FGestureStep && StageBase(FShape) != FGestureTool) EndGesture();
+  if (FGestureStep || FHistory->Open()) return;  // inside a command's step: part of it
+  FHistory->Begin(StepNameOfTool(FShape));
+  FGestureStep = true;
+  FGestureTool = StageBase(FShape);
+}
+
+void TzelDrawImage::EndGesture() {
+  if (!FGestureStep) return;
+  FGestureStep = false;
+  Announce(true);
+  FHistory->End();
+  FireHistory();
+}
+
+void TzelDrawImage::EndGestureIfComplete() {
+  if (FGestureStep && !MidFigure()) EndGesture();
+}
+
+void TzelDrawImage::CancelGesture() {
+  FHistory->Cancel();
+  FGestureStep = false;
+  FGestureCancelled = true;
+  Stroke.Drawing = false;
+  Stroke.PolyCount = 0;
+  Stroke.BezierCtrl1Fixed = Stroke.BezierCtrl2Fixed = false;
+  SetShape(StageBase(FShape));
+  Announce(false);
+  FireHistory();
+}
+
+void TzelDrawImage::BeginStep(std::string_view name) {
+  if (FGestureStep) EndGesture();
+  FHistory->Begin(name);
+}
+
+void TzelDrawImage::EndStep() {
+  if (!FHistory->Open()) return;
+  Announce(true);
+  const bool outermost = FHistory->Depth() == 1;
+  FHistory->End();
+  if (outermost) FireHistory();
+}
+
+bool TzelDrawImage::CanUndo() const {
+  if (FGestureStep) return FHistory->Touched() || FHistory->CanUndo();
+  return !FHistory->Open() && FHistory->CanUndo();
+}
+
+bool TzelDrawImage::CanRedo() const {
+  if (FGestureStep) return !FHistory->Touched() && FHistory->CanRedo();
+  return !FHistory->Open() && FHistory->CanRedo();
+}
+
+std::string TzelDrawImage::UndoName() const {
+  if (FGestureStep && FHistory->Touched()) return FHistory->OpenName();
+  return CanUndo() ? FHistory->UndoName() : std::string();
+}
+
+std::string TzelDrawImage::RedoName() const { return CanRedo() ? FHistory->RedoName() : std::string(); }
+
+void TzelDrawImage::Undo() {
+  if (FGestureStep) {
+    Announce(true);
+    const bool touched = FHistory->Touched();
+    CancelGesture();
+    if (touched) return;
+  }
+  if (FHistory->Open() || !FHistory->Undo()) return;
+  Announce(false);
+  FireHistory();
+}
+
+void TzelDrawImage::Redo() {
+  if (FGestureStep) {
+    if (FHistory->Touched()) return;
+    CancelGesture();
+  }
+  if (FHistory->Open() || !FHistory->Redo()) return;
+  Announce(false);
+  FireHistory();
+}
+
+bool TzelDrawImage::Modified() const { return FHistory->Modified() || FHistory->Touched(); }
+
+void TzelDrawImage::MarkSaved() {
+  FHistory->MarkSaved();
+  FireHistory();
+}
+
+void TzelDrawImage::ClearHistory() {
+  FGestureStep = false;
+  FGestureCancelled = false;
+  FHistory->Reset();
+  FireHistory();
+}
+
+}  // namespace vorbel

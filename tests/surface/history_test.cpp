@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include "platform/host.h"
+#include "platform/picture_io.h"
+#include "surface/edit_commands.h"
+#include "surface/effects_table.h"
+#include "surface/history.h"
+#include "surface/picture_commands.h"
+#include "tool_test_support.h"
+
+using namespace vorbel;
+using namespace vorbel::tool_test;
+
+namespace {
+
+class History : public ::testing::Test {
+ public:
+  void SetUp() override {
+    SetHost(&host);
+    Fresh();
+  }
+  void TearDown() override { SetHost(nullptr); }
+
+  // A 150 x 100 patterned picture (tiles cut at 64 and 128), a wide pen, a solid brush, and
+  // an empty history.
+  void Fresh() {
+    s = std::make_unique<TzelDrawImage>();
+    PatternPicture(*s, 150, 100);
+    s->Canvas().Pen().SetWidth(3);
+    s->Canvas().Pen().SetColor(clRed);
+    s->Canvas().Brush().SetStyle(bsSolid);
+    s->Canvas().Brush().SetColor(clYellow);
+    s->Picture().TakeChanged();
+    s->Picture().TakeSizeChanged();
+    s->ClearHistory();
+  }
+  std::unique_ptr<TBitmap> Snap() const {
+    auto b = std::make_unique<TBitmap>();
+    b->Assign(s->Picture());
+    return b;
+  }
+  void Click(int x, int y, TShiftState sh = {}) {
+    s->MouseDown(mbLeft, sh, x, y);
+    s->MouseUp(mbLeft, sh, x, y);
+  }
+  void RightClick(int x, int y, TShiftState sh = {}) {
+    s->MouseDown(mbRight, sh, x, y);
+    s->MouseUp(mbRight, sh, x, y);
+  }
+  // Undo gives `before`, redo `after`, and undo `before` again.
+  void ExpectRoundTrip(const TBitmap& before, const TBitmap& after, const std::string& what) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(s->CanUndo());
+    s->Undo();
+    EXPECT_EQ(Diff(s->Picture(), before), "");
+    ASSERT_TRUE(s->CanRedo());
+    s->Redo();
+    EXPECT_EQ(Diff(s->Picture(), after), "");
+    s->Undo();
+    EXPECT_EQ(Diff(s->Picture(), before), "");
+  }
+
+  THeadlessHost host;
+  std::unique_ptr<TzelDrawImage> s;
+};
+
+// Every tool of the list: one drag is one step, or, for a figure of several strokes, an
+// unfinished figure that undo takes back whole.
+TEST_F(History, EveryToolsDragRoundTrips) {
+  TzelDrawImage names;
+  for (const std::string& tool : names.ShapeList) {
+    Fresh();
+    s->SetShape(tool);
+    s->FClip.SetSize(20, 20);  // for the tools that paste the clip
+    auto before = Snap();
+    host.tick += 100000;  // the airbrush sprays when its interval has passed
+    Drag(*s, 30, 20, 110, 80);
+    auto after = Snap();
+    if (Diff(*after, *before).empty()) {
+      EXPECT_FALSE(s->History().CanUndo()) << tool;
+      continue;
+    }
+    const bool unfinished = s->History().Open();
+    if (unfinished) {
+      SCOPED_TRACE(tool);
+      EXPECT_EQ(s->UndoName(), TzelDrawImage::StepNameOfTool(tool));
+      s->Undo();
+      EXPECT_EQ(Diff(s->Picture(), *before), "");
+      EXPECT_FALSE(s->CanUndo());
+      EXPECT_FALSE(s->Stroke.Drawing);
+      EXPECT_EQ(s->Shape(), tool);
+    } else {
+      EXPECT_EQ(s->History().UndoCount(), 1) << tool;
+      EXPECT_EQ(s->UndoName(), TzelDrawImage::StepNameOfTool(tool));
+      ExpectRoundTrip(*before, *after, tool);
+    }
+  }
+}
+
+struct TFigure {
+  const char* tool;
+  std::function<void(History&)> strokes;  // every stroke but the last
+  std::function<void(History&)> last;     // the stroke that completes the figure
+};
+
+TEST_F(History, FiguresOfSeveralStrokesAreOneStepAndUndoMidFigureLeavesNothing) {
+  auto drag = [](int a, int b, int c, int d) { return [=](History& h) { Drag(*h.s, a, b, c, d); }; };
+  // Vertices clicked with the rubber band moved between them.
+  auto clicks = [](History& h) {
+    h.Click(10, 10);
+    h.s->MouseMove({}, 140, 20);
+    h.Click(140, 20);
+    h.s->MouseMove({}, 100, 90);
+    h.Click(100, 90);
+  };
+  const TFigure figures[] = {
+      {"arc", [&](History& h) { drag(20, 10, 120, 90)(h); h.Click(130, 40); }, [](History& h) { h.Click(60, 95); }},
+      {"chord", [&](History& h) { drag(20, 10, 120, 90)(h); h.Click(130, 40); }, [](History& h) { h.Click(60, 95); }},
+      {"pie", [&](History& h) { drag(20, 10, 120, 90)(h); h.Click(130, 40); }, [](History& h) { h.Click(60, 95); }},
+      {"bezier", [&](History& h) { drag(10, 10, 140, 90)(h); drag(40, 80, 50, 70)(h); }, drag(120, 10, 110, 20)},
+      {"triangle", drag(10, 90, 140, 90), drag(70, 20, 75, 10)},
+      {"skewrect", drag(10, 90, 100, 90), drag(50, 20, 55, 10)},
+      {"cube", drag(20, 40, 80, 90), drag(90, 30, 100, 20)},
+      {"polygon", clicks, [](History& h) { h.RightClick(0, 0); }},
+      {"polyline", clicks, [](History& h) { h.RightClick(0, 0); }},
+      {"polybezier",
+       [](History& h) {
+         h.Click(10, 10);
+         h.s->MouseMove({}, 80, 60);
+         h.s->MouseMove({}, 120, 90);
+       },
+       [](History& h) { h.RightClick(120, 90, ssAlt); }},
+  };
+  for (const TFigure& f : figures) {
+    SCOPED_TRACE(f.tool);
+    // The whole figure, on a fresh surface: one step.
+    Fresh();
+    s->SetShape(f.tool);
+    auto before = Snap();
+    f.strokes(*this);
+    f.last(*this);
+    auto whole = Snap();
+    ASSERT_NE(Diff(*whole, *before), "");
+    EXPECT_FALSE(s->History().Open());
+    EXPECT_EQ(s->History().UndoCount(), 1);
+    ExpectRoundTrip(*before, *whole, f.tool);
+
+    // Undo in the middle: nothing of the figure stays, and the tool starts afresh.
+    Fresh();
+    s->SetShape(f.tool);
+    f.strokes(*this);
+    ASSERT_TRUE(s->CanUndo());
+    s->Undo();
+    EXPECT_EQ(Diff(s->Picture(), *before), "");
+    EXPECT_FALSE(s->CanUndo());
+    EXPECT_FALSE(s->CanRedo());
+    EXPECT_EQ(s->Shape(), f.tool);
+    f.strokes(*this);
+    f.last(*this);
+    EXPECT_EQ(Diff(s->Picture(), *whole), "");
+    EXPECT_EQ(s->History().UndoCount(), 1);
+  }
+}
+
+TEST_F(History, UndoDuringADragCancelsItAndIgnoresItsRelease) {
+  s->SetShape("line");
+  auto before = Snap();
+  s->MouseDown(mbLeft, {}, 10, 10);
+  s->MouseMove({}, 100, 80);
+  s->Undo();
+  EXPECT_EQ(Diff(s->Picture(), *before), "");
+  s->MouseMove({}, 120, 90);
+  s->MouseUp(mbLeft, {}, 120, 90);
+  EXPECT_EQ(Diff(s->Picture(), *before), "");
+  EXPECT_FALSE(s->CanUndo());
+  Drag(*s, 10, 10, 100, 80);  // the next drag draws as usual
+  EXPECT_NE(Diff(s->Picture(), *before), "");
+  EXPECT_EQ(s->UndoName(), "Line");
+}
+
+struct TCommand {
+  const char* name;  // the step's name
+  std::function<void(TzelDrawImage&)> run;
+};
+
+TEST_F(History, CommandsRoundTripWithSizeAndName) {
+  const std::string bmp = (std::filesystem::temp_directory_path() / "vorbel_history_open.bmp").string();
+  {
+    TBitmap other(37, 211, pf24bit);
+    other.Canvas().Brush().SetColor(clBlue);
+    other.Canvas().FillRect(Rect(3, 3, 30, 200));
+    other.SaveToFile(bmp);
+  }
+  const TCommand commands[] = {
+      {"Anti Alias", [](TzelDrawImage& a) { RunEditCommand(a, TEditCommand::AntiAlias); }},
+      {"TurnRight", [](TzelDrawImage& a) { RunEditCommand(a, TEditCommand::TurnRight); }},
+      {"Trace", [](TzelDrawImage& a) { RunEditCommand(a, TEditCommand::Trace); }},
+      {"Resize", [](TzelDrawImage& a) { ResizeCanvas(a, 300, 40); }},
+      {"Resize", [](TzelDrawImage& a) { ResizeCanvas(a, 20, 30); }},
+      {"New", [](TzelDrawImage& a) { NewPainting(a); }},
+      {"Open", [&](TzelDrawImage& a) { OpenPicture(a, bmp, std::nullopt); }},
+      {"Gaussian Blur",
+       [](TzelDrawImage& a) {
+         ASSERT_TRUE(RunEffectAt(a, 3, 5, 1, 75, 50));
+         a.UsePreview();
+       }},
+      {"Text",
+       [](TzelDrawImage& a) {
+         TStepScope step(a, "Text");
+         a.Canvas().Brush().SetColor(clGreen);
+         a.Canvas().FillRect(Rect(5, 5, 70, 70));
+         a.NotifyChanges();
+       }},
+  };
+  for (const TCommand& c : commands) {
+    Fresh();
+    auto before = Snap();
+    c.run(*s);
+    auto after = Snap();
+    ASSERT_NE(Diff(*after, *before), "") << c.name;
+    EXPECT_EQ(s->History().UndoCount(), 1) << c.name;
+    if (std::string(c.name) != "Gaussian Blur") EXPECT_EQ(s->UndoName(), c.name);
+    ExpectRoundTrip(*before, *after, c.name);
+    EXPECT_EQ(s->Picture().PixelFormat(), before->PixelFormat()) << c.name;
+  }
+  std::remove(bmp.c_str());
+}
+
+TEST_F(History, NamesRedoDiscardAndManySteps) {
+  EXPECT_EQ(s->UndoName(), "");
+  EXPECT_EQ(s->RedoName(), "");
+  std::vector<std::unique_ptr<TBitmap>> states;
+  states.push_back(Snap());
+  const char* tools[] = {"star", "ellipse", "rectangle", "line", "freehand"};
+  for (const char* t : tools) {
+    s->SetShape(t);
+    Drag(*s, 20 + static_cast<int>(states.size()) * 9, 15, 130, 85);
+    states.push_back(Snap());
+  }
+  EXPECT_EQ(s->UndoName(), "Freehand");
+  for (int i = 5; i > 0; --i) {
+    s->Undo();
+    EXPECT_EQ(Diff(s->Picture(), *states[i - 1]), "") << i;
+  }
+  EXPECT_FALSE(s->CanUndo());
+  EXPECT_EQ(s->RedoName(), "Star");
+  s->Redo();
+  s->Redo();
+  EXPECT_EQ(Diff(s->Picture(), *states[2]), "");
+  EXPECT_EQ(s->UndoName(), "Ellipse");
+  EXPECT_EQ(s->RedoName(), "Rectangle");
+  // A new change discards the steps that could be redone.
+  RunEditCommand(*s, TEditCommand::FlipDown);
+  EXPECT_FALSE(s->CanRedo());
+  EXPECT_EQ(s->UndoName(), "Flip Down");
+  EXPECT_EQ(s->History().UndoCount(), 3);
+}
+
+TEST_F(History, ModifiedFollowsTheSavedState) {
+  EXPECT_FALSE(s->Modified());
+  s->SetShape("rectangle");
+  Drag(*s, 10, 10, 50, 50);
+  EXPECT_TRUE(s->Modified());
+  s->MarkSaved();
+  EXPECT_FALSE(s->Modified());
+  Drag(*s, 60, 10, 90, 50);
+  EXPECT_TRUE(s->Modified());
+  s->Undo();
+  EXPECT_FALSE(s->Modified());
+  s->Undo();
+  EXPECT_TRUE(s->Modified());
+  s->Redo();
+  EXPECT_FALSE(s->Modified());
+  // The saved state's redo step discarded: never unmodified again by undo alone.
+  s->Undo();
+  Drag(*s, 5, 60, 40, 90);
+  s->Undo();
+  EXPECT_TRUE(s->Modified());
+  // A step that changes nothing is no step.
+  s->SetShape("paintpick");
+  const int n = s->History().UndoCount();
+  Click(20, 20);
+  EXPECT_EQ(s->History().UndoCount(), n);
+}
+
+TEST_F(History, BudgetDropsTheOldestAndKeepsTheLast) {
+  std::vector<std::unique_ptr<TBitmap>> states;
+  states.push_back(Snap());
+  for (int i = 0; i < 6; ++i) {
+    RunEditCommand(*s, TEditCommand::FlipRight);
+    RunEditCommand(*s, TEditCommand::FlipDown);
+    states.push_back(Snap());
+  }
+  const int64_t all = s->History().StepBytes();
+  ASSERT_EQ(s->History().UndoCount(), 12);
+  s->History().SetBudget(all / 2);
+  const int kept = s->History().UndoCount();
+  EXPECT_LT(kept, 12);
+  EXPECT_GT(kept, 0);
+  EXPECT_LE(s->History().StepBytes(), all / 2);
+  // What is kept still undoes exactly, newest first; the oldest states are gone.
+  for (int i = 0; i < kept; ++i) s->Undo();
+  EXPECT_FALSE(s->CanUndo());
+  s->Redo();
+  s->Undo();
+  EXPECT_EQ(Diff(s->Picture(), *states[6 - (kept + 1) / 2]), "") << kept;
+  // A budget of nothing keeps the last step.
+  s->History().SetBudget(0);
+  RunEditCommand(*s, TEditCommand::MirrorRight);
+  EXPECT_EQ(s->History().UndoCount(), 1);
+  EXPECT_EQ(s->UndoName(), "Mirror Right");
+}
+
+// A dab on a big picture keeps the few tiles under it, not the picture.
+TEST_F(History, ADabKeepsOnlyItsTiles) {
+  s->Picture().SetSize(2000, 1500);
+  s->ClearHistory();
+  s->SetShape("ellipse");
+  Drag(*s, 1000, 700, 1020, 720);
+  const int64_t tile = int64_t(THistory::TileSize) * THistory::TileSize * 4;
+  EXPECT_EQ(s->History().UndoCount(), 1);
+  EXPECT_LE(s->History().StepBytes(), 4 * tile + 1024);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/parallel.h"
+#include "platform/simd.h"
 
 namespace vorbel::fx {
 
@@ -46,26 +47,23 @@ inline void MapBytes(TBitmap& bmp, const uint8_t (&lut)[256]) {
   });
 }
 
-// Whether the checked quick paths run (VORBEL_NO_SIMD=1 runs every operation by its plain rule),
-// asked once.
+// Whether the checked quick paths run (not under VORBEL_NO_SIMD=1, which runs every operation by
+// its plain rule).
 inline std::atomic<bool>& QuickPathsSwitch() {
-  static std::atomic<bool> quick{[] {
-    const char* env = std::getenv("VORBEL_NO_SIMD");
-    return !(env && env[0] == '1');
-  }()};
+  static std::atomic<bool> quick{SimdAllowed()};
   return quick;
 }
 inline bool QuickPaths() { return QuickPathsSwitch().load(std::memory_order_relaxed); }
 // Tests compare the two paths in one process.
 inline void SetQuickPaths(bool on) { QuickPathsSwitch().store(on, std::memory_order_relaxed); }
 
-// What the processor offers beyond baseline x86-64, asked once.
+// What the processor offers beyond baseline x86-64, asked once; nothing under VORBEL_NO_SIMD=1.
 inline bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
+  static const bool has = SimdAllowed() && __builtin_cpu_supports("ssse3");
   return has;
 }
 inline bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = SimdAllowed() && __builtin_cpu_supports("avx2");
   return has;
 }
 

@@ -118,6 +118,8 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
   BuildSidePanel();
   BuildMenu();
   BuildFileMenu();
+  BuildView();
+  BuildSelectionAndImage();
   // The surface's tool windows, handed the surface they work for.
   EffectsWindow = new TVorbelEffectsF(this);
   EffectsWindow->SetDrawImage(art_.get());
@@ -153,17 +155,22 @@ void TDravioF::FormCreate() {
   cboShapes->clear();
   for (const std::string& name : art_->ShapeList) cboShapes->addItem(QString::fromStdString(name));
   cboShapes->setCurrentIndex(cboShapes->findText("line"));
+  ShowActiveTool();
 }
 
 void TDravioF::cboShapesClick() {
   if (cboShapes->currentIndex() < 0) return;
+  LeaveSelectionTool();
   art_->SetShape(cboShapes->currentText().toStdString());
+  ShowActiveTool();
 }
 
 void TDravioF::SelectTool(const std::string& name) {
+  LeaveSelectionTool();
   int i = cboShapes->findText(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (i >= 0) cboShapes->setCurrentIndex(i);
   art_->SetShape(name);
+  ShowActiveTool();
 }
 
 void TDravioF::cbopwClick() {

@@ -2,10 +2,12 @@
 // list, the pen widths and five tool buttons; the picture in a scroll box; the side panel.
 #pragma once
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/types.h"
 #include "surface/picture_commands.h"
 
 class QComboBox;
@@ -15,7 +17,9 @@ class QLabel;
 class QAction;
 class QMenu;
 class QObject;
+class QString;
 class QScrollArea;
+class QStatusBar;
 class QToolButton;
 class QCloseEvent;
 
@@ -30,6 +34,7 @@ class TzelDrawText;
 class TVorbelEffectsF;
 class TQuickPreviewF;
 class TVorbelQBF;
+class TSelectionTool;
 class TJobProgress;
 enum class TToolWindow;
 
@@ -84,6 +89,30 @@ class TDravioF : public QMainWindow {
   void UpRight1Click();
   void Trace1Click();
   void TurnRightClick();
+
+  // The rectangle selection (DravioU_image.cpp): the tool, Edit > Cut / Copy / Paste / Delete /
+  // Select All / Select None, and the Image menu.
+  void btnSelectClick();
+  // Another tool chosen: the floating pixels committed, the mouse back to the surface's tools.
+  void LeaveSelectionTool();
+  void CutClick();
+  void CopyClick();
+  void PasteClick();
+  void DeleteClick();
+  void SelectAllClick();
+  void SelectNoneClick();
+  void ScaleClick();
+  void CropClick();
+  void RotateRightClick();
+  void RotateLeftClick();
+  void Rotate180Click();
+  void FlipHorizontalClick();
+  void FlipVerticalClick();
+  void CanvasSizeClick();
+  // The picture pixel at the top left of the visible area.
+  TPoint VisibleTopLeft() const;
+  // Asks whether to enlarge the canvas for a larger paste; null: a message box asks.
+  std::function<bool(const QString& question)> askEnlarge;
 
   // Tools > Text shows or hides the text overlay; its "Paint" stamps it into the picture.
   void TextClick();
@@ -163,11 +192,52 @@ class TDravioF : public QMainWindow {
   QMenu* Gadgets1 = nullptr;
   QAction* Text = nullptr;
   TzelDrawText* zelDrawText1 = nullptr;
+  TSelectionTool* SelectionTool = nullptr;
+  QToolButton* btnSelect = nullptr;
+  QMenu* Image1 = nullptr;
+  QAction* CutAction = nullptr;
+  QAction* CopyAction = nullptr;
+  QAction* PasteAction = nullptr;
+  QAction* DeleteAction = nullptr;
+  QAction* SelectAllAction = nullptr;
+  QAction* SelectNoneAction = nullptr;
+  QAction* CropAction = nullptr;
+
+  // ---- View menu, status bar, active tool (DravioU_view.cpp) ----
+  QMenu* View1 = nullptr;
+  QAction* ZoomIn1 = nullptr;
+  QAction* ZoomOut1 = nullptr;
+  QAction* ActualSize1 = nullptr;
+  QAction* FitToWindow1 = nullptr;
+  QAction* PixelGrid1 = nullptr;
+  QAction* TextColour1 = nullptr;
+  QLabel* StatusPosition = nullptr;  // "x, y" in picture pixels, blank off the picture
+  QLabel* StatusColour = nullptr;    // "#RRGGBB" under the cursor
+  QLabel* StatusSize = nullptr;      // "W × H"
+  QLabel* StatusZoom = nullptr;      // "100%"
+  QLabel* StatusTool = nullptr;      // the active tool's name
+  QScrollArea* ToolbarScroller = nullptr;  // holds Panel1, scrolling it sideways when narrow
+  void ZoomInClick();
+  void ZoomOutClick();
+  void ActualSizeClick();
+  void FitToWindowClick();
+  void PixelGridClick();
+  // The status bar's texts for the cursor at picture point p (and the picture, zoom, tool).
+  void ShowStatus(TPoint p);
+  void ShowStatus();
+  // The tool buttons and the status bar show the surface's tool.
+  void ShowActiveTool();
+  // Shows the text overlay inside the visible picture, big enough for its caption.
+  void PlaceTextOverlay();
 
  private:
+  void BuildView();
+  TPoint cursorAt_{-1, -1};
   QToolButton* SpeedButton(int x, const char* hint, int glyph, void (TDravioF::*handler)());
   void BuildSidePanel();
   void BuildMenu();
+  void BuildSelectionAndImage();
+  void UpdateSelectionActions();
   TzelTracker* Slider(QWidget* parent, int x, int y, int w, int h, int min, int max, int value, int tw, int th,
                       void (TDravioF::*handler)(QObject*, int));
   // Asks for one side of the picture; keeps the size and says why when the answer is impossible.

@@ -7,6 +7,7 @@
 
 #include <QScrollArea>
 
+#include "app/SurfaceView.h"
 #include "controls/zelDrawText.h"
 #include "surface/zelDrawImage.h"
 #include "surface/edit_commands.h"
@@ -40,9 +41,9 @@ void TDravioF::BuildMenu() {
   Text->setCheckable(true);
   connect(Text, &QAction::triggered, this, [this] { Guarded([&] { TextClick(); }); });
 
-  // The overlay lies in the scroll box above the picture: its place there is where "Paint"
-  // stamps it.
-  zelDrawText1 = new TzelDrawText(ScrollBox1->viewport());
+  // The overlay lies over the picture, in the view: it scrolls and zooms with the picture, and
+  // its box (in picture pixels) is where "Paint" stamps it.
+  zelDrawText1 = new TzelDrawText(ArtView());
   zelDrawText1->setGeometry(144, 288, 113, 89);
   zelDrawText1->SetCaption("zelDrawText1");
   TFont f;
@@ -58,6 +59,7 @@ void TDravioF::BuildMenu() {
 }
 
 void TDravioF::TextClick() {
+  if (zelDrawText1->isHidden()) PlaceTextOverlay();
   zelDrawText1->setHidden(!zelDrawText1->isHidden());
   if (!zelDrawText1->isHidden()) zelDrawText1->raise();
   Text->setChecked(!zelDrawText1->isHidden());
@@ -65,7 +67,7 @@ void TDravioF::TextClick() {
 
 void TDravioF::zelDrawText1PaintReQuest(TzelDrawText& Sender) {
   TStepScope step(Art(), "Text");
-  Sender.DrawTo(Art().Canvas(), Sender.x(), Sender.y(), false);
+  Sender.DrawTo(Art().Canvas(), Sender.Box().x(), Sender.Box().y(), false);
   Art().NotifyChanges();
 }
 

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <cstring>
 
+#include "app/Glyphs.h"
 #include "app/SurfaceView.h"
 #include "platform/bitmap.h"
 #include "platform/picture_io.h"
@@ -49,6 +50,23 @@ class TPicturePreview : public QLabel {
 
 }  // namespace
 
+// The program's name, as message boxes show it in their title.
+const char* const kProgramName = "Vorbel";
+
+void SetUpApplication() {
+  QApplication::setApplicationName("vorbel");
+  QApplication::setWindowIcon(MakeAppIcon());
+}
+
+QWidget* TQtHost::DialogParent() const {
+  // The window the user is working in: a tool window that stays on top gets its dialogs above
+  // it, not hidden behind it. Popups (menus) are not windows to stack a dialog on.
+  QWidget* active = QApplication::activeWindow();
+  if (active && active->isVisible() && active->windowType() != Qt::Popup && active->windowType() != Qt::ToolTip)
+    return active;
+  return main_;
+}
+
 TQtHost::TQtHost() { clock_.start(); }
 
 void TQtHost::SetWindows(QWidget* mainWindow, QWidget* pictureView) {
@@ -57,18 +75,18 @@ void TQtHost::SetWindows(QWidget* mainWindow, QWidget* pictureView) {
 }
 
 void TQtHost::ShowMessage(const std::string& text) {
-  QMessageBox::information(main_, QApplication::applicationDisplayName(), Q(text));
+  QMessageBox::information(DialogParent(), kProgramName, Q(text));
 }
 
 bool TQtHost::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
   bool ok = false;
-  QString answer = QInputDialog::getText(main_, Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
+  QString answer = QInputDialog::getText(DialogParent(), Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
   if (ok) value = answer.toStdString();
   return ok;
 }
 
 void TQtHost::ShowError(const std::string& text) {
-  QMessageBox::critical(main_, QApplication::applicationDisplayName(), Q(text));
+  QMessageBox::critical(DialogParent(), kProgramName, Q(text));
 }
 
 bool TQtHost::ClipboardHasBitmap() { return QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasImage(); }
@@ -104,7 +122,7 @@ void TQtHost::Compute(const TWork& what, const std::function<void()>& work) {
 bool TQtHost::MayCancel(const TWork& what) { return TBackgroundJobs::Instance().MayCancel(what); }
 
 bool TQtHost::ChooseFile(TFileDialog kind, std::string& path) {
-  QFileDialog dlg(main_);
+  QFileDialog dlg(DialogParent());
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   if (kind == TFileDialog::SaveJpeg) {
     dlg.setAcceptMode(QFileDialog::AcceptSave);

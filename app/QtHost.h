@@ -10,6 +10,10 @@
 
 namespace vorbel {
 
+// The application's name and icon. No display name: Qt would append it to every window title,
+// and the windows show their captions exactly; message boxes carry the program's name themselves.
+void SetUpApplication();
+
 class TQtHost : public THost {
  public:
   TQtHost();
@@ -30,6 +34,10 @@ class TQtHost : public THost {
   // Long work runs off the window's thread (toolwindows/BackgroundJob.h).
   void Compute(const TWork& what, const std::function<void()>& work) override;
   bool MayCancel(const TWork& what) override;
+
+ // What dialogs and message boxes are parented to: the active window of the program, else
+  // the main window.
+  QWidget* DialogParent() const;
 
  private:
   QPointer<QWidget> main_;

@@ -142,12 +142,12 @@ void TSurfaceView::PictureChanged(const TPictureChange& change) {
   if (change.SizeChanged) {
     FollowPictureSize();
     update();
-    return;
+  } else if (!change.Rect.IsEmpty()) {
+    QRect r = PictureToDevice(change.Rect);
+    if (!reduced_.isNull()) reducedDirty_ += r;
+    update(r);
   }
-  if (change.Rect.IsEmpty()) return;
-  QRect r = PictureToDevice(change.Rect);
-  if (!reduced_.isNull()) reducedDirty_ += r;
-  update(r);
+  if (onPictureChanged) onPictureChanged();
 }
 
 // ---- Zoom and mapping ----

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/zoom.h"
+#include "controls/zoom.h"
 #include "platform/types.h"
 
 class QScrollArea;
@@ -75,6 +75,8 @@ class TSurfaceView : public QWidget {
   // Told of every mouse position over the view, in picture pixels, and of every zoom change.
   std::function<void(TPoint pic)> onCursorMoved;
   std::function<void()> onZoomChanged;
+  // Told after every change the surface reported (the view already asked to repaint it).
+  std::function<void()> onPictureChanged;
 
   // The scroll area the view sits in, or null.
   QScrollArea* ScrollArea() const;

@@ -56,9 +56,7 @@ class TFirstFrameQuit : public QObject {
 
 int main(int argc, char** argv) {
   TVorbelApplication app(argc, argv);
-  QApplication::setApplicationName("vorbel");
-  QApplication::setApplicationDisplayName("Vorbel");
-  QApplication::setWindowIcon(vorbel::MakeAppIcon());
+  vorbel::SetUpApplication();
   vorbel::TQtHost host;
   vorbel::SetHost(&host);
   int rc;

@@ -179,10 +179,13 @@ TEST_F(MainWindow, NewPaintingClearsToWhiteWithAClearBrush) {
 #include <QMenu>
 
 TEST_F(MainWindow, EditMenuRunsItsCommandsOnThePicture) {
+  // The picture commands, in their order, beside the selection's commands placed before them.
+  const QStringList added{"Cu&t", "&Copy", "&Paste", "&Delete", "Select &All", "Select &None"};
   QStringList captions;
-  for (QAction* a : win->Edit1->actions()) captions << a->text();
-  // Undo and Redo head the menu, a separator below them; then the picture commands.
-  EXPECT_EQ(captions, (QStringList{"&Undo", "&Redo", "", "Anti Alias", "Flip", "Grayscale", "Mirror", "Shadow", "Trace", "TurnRight"}));
+  for (QAction* a : win->Edit1->actions())
+    if (!a->isSeparator() && !added.contains(a->text())) captions << a->text();
+  // Undo and Redo head the menu; then the picture commands.
+  EXPECT_EQ(captions, (QStringList{"&Undo", "&Redo", "Anti Alias", "Flip", "Grayscale", "Mirror", "Shadow", "Trace", "TurnRight"}));
   TCanvas& c = win->Art().Canvas();
   c.SetPixels(0, 0, clRed);
   for (QAction* a : win->Edit1->actions())
@@ -204,6 +207,11 @@ TEST_F(MainWindow, ToolsTextTogglesTheOverlayAndPaintStampsIt) {
   EXPECT_FALSE(win->Text->isChecked());
 
   win->zelDrawText1->move(10, 10);
+  // The box was made big enough for the caption when shown: at least the laid-out 113 x 89.
+  const QRect box = win->zelDrawText1->Box();
+  EXPECT_EQ(box.topLeft(), QPoint(10, 10));
+  EXPECT_GE(box.width(), 113);
+  EXPECT_GE(box.height(), 89);
   win->zelDrawText1->PaintClick();
   int painted = 0;
   for (int y = 0; y < 256; ++y)
@@ -211,7 +219,7 @@ TEST_F(MainWindow, ToolsTextTogglesTheOverlayAndPaintStampsIt) {
       TColor c = win->Art().Canvas().Pixels(x, y);
       if (c != clWhite) {
         ++painted;
-        EXPECT_TRUE(x >= 10 && x < 123 && y >= 10 && y < 99) << x << "," << y;
+        EXPECT_TRUE(box.contains(x, y)) << x << "," << y;
       }
     }
   EXPECT_GT(painted, 50);

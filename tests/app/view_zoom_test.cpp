@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "app/SurfaceView.h"
-#include "app/zoom.h"
+#include "controls/zoom.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/host.h"

@@ -69,6 +69,16 @@ TEST(ScriptRunner, MalformedLinesStopBeforeAnythingRuns) {
       {"background red=0 green=0 blue=0 hue=3\n", "line 1: unknown option hue\n"},
       {"preset\n", "line 1: missing preset line\n"},
       {"jpeg quality=101\n", "line 1: quality out of range: 101\n"},
+      {"select 1 2 3\n", "line 1: missing y2\n"},
+      {"select all 3\n", "line 1: bad x1 all\n"},
+      {"select everything\n", "line 1: bad x1 everything\n"},
+      {"copy 1\n", "line 1: copy takes no arguments\n"},
+      {"paste 4\n", "line 1: missing y\n"},
+      {"paste 1 2 3\n", "line 1: unexpected word 3\n"},
+      {"scale 10 10 filter=sharp\n", "line 1: unknown filter sharp\n"},
+      {"scale 10\n", "line 1: missing height\n"},
+      {"rotate 45\n", "line 1: rotate takes 90, 180 or 270, not 45\n"},
+      {"crop now\n", "line 1: crop takes no arguments\n"},
   };
   for (const Case& c : cases) {
     Result r = RunText(c.script);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "effects/reference/fx_reference.h"
 #include "effects/zelPaintFX.h"
 #include "fx_test_util.h"
 
@@ -13,34 +14,6 @@ namespace {
 
 using namespace fxtest;
 using FX = TzelPaintFX;
-
-// The rotation rule transcribed plainly, every value in long double.
-void RotateReference(const TBitmap& Src, TBitmap& Dst, int CX, int CY, long double Angle) {
-  const int SW = Src.Width(), SH = Src.Height();
-  const long double t = -Angle * Pi / 180;
-  const double S = static_cast<double>(sinl(t)), C = static_cast<double>(cosl(t));
-  const int ox = (Dst.Width() - SW) / 2, oy = (Dst.Height() - SH) / 2;
-  for (int y = 0; y < Dst.Height(); ++y)
-    for (int x = 0; x < Dst.Width(); ++x) {
-      const long double u = 2.0L * (x - static_cast<long double>(CX)) + 1;
-      const long double v = 2.0L * (y - static_cast<long double>(CY)) + 1;
-      const long double sx = (u * C - v * S - 1) / 2 + CX - ox;
-      const long double sy = (u * S + v * C - 1) / 2 + CY - oy;
-      if (!(fabsl(sx) < 1e15L && fabsl(sy) < 1e15L)) continue;
-      const long long ix = llrintl(sx), iy = llrintl(sy);
-      if (ix < 0 || iy < 0 || ix >= SW || iy >= SH) continue;
-      const long double fx = sx - ix, fy = sy - iy;
-      const int ix1 = FX::ClampInt(static_cast<int>(ix) + 1, 0, SW - 1);
-      const int iy1 = FX::ClampInt(static_cast<int>(iy) + 1, 0, SH - 1);
-      const Px c00 = At(Src, ix, iy), c10 = At(Src, ix1, iy), c01 = At(Src, ix, iy1), c11 = At(Src, ix1, iy1);
-      auto blend = [&](int a, int b, int c, int d) {
-        const long double top = fx * (b - a) + a, bottom = fx * (d - c) + c;
-        return FX::ClampByte(static_cast<int>(llrintl(top + fy * (bottom - top))));
-      };
-      Put(Dst, x, y,
-          Px{blend(c00.b, c10.b, c01.b, c11.b), blend(c00.g, c10.g, c01.g, c11.g), blend(c00.r, c10.r, c01.r, c11.r)});
-    }
-}
 
 TEST(PolarAngle, AxesAndQuadrants) {
   EXPECT_EQ(FX::PolarAngle(0, 0), static_cast<float>(-Pi / 2));
@@ -97,7 +70,7 @@ TEST(RotateBilinear, MatchesThePlainRuleOnRandomInput) {
     auto fast = Filled(dw, dh, Grey(200));
     auto plain = Filled(dw, dh, Grey(200));
     FX::RotateBilinear(*src, *fast, cx, cy, angle);
-    RotateReference(*src, *plain, cx, cy, angle);
+    reference::RotateBilinear(*src, *plain, cx, cy, angle);
     ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << "round " << round << " angle " << static_cast<double>(angle);
   }
 }
@@ -109,7 +82,7 @@ TEST(RotateBilinear, MatchesThePlainRuleAcrossLongRows) {
     auto fast = Filled(700, 9, Grey(3));
     auto plain = Filled(700, 9, Grey(3));
     FX::RotateBilinear(*src, *fast, 350, 4, angle);
-    RotateReference(*src, *plain, 350, 4, angle);
+    reference::RotateBilinear(*src, *plain, 350, 4, angle);
     ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << static_cast<double>(angle);
   }
 }
@@ -125,7 +98,7 @@ TEST(RotateBilinear, FarCentresAndNonFiniteAnglesLeaveDst) {
   // A far centre is still a rotation: the plain rule agrees.
   auto plain = Filled(6, 6, Grey(7));
   FX::RotateBilinear(*src, *dst, 100000, 100000, 0.001L);
-  RotateReference(*src, *plain, 100000, 100000, 0.001L);
+  reference::RotateBilinear(*src, *plain, 100000, 100000, 0.001L);
   EXPECT_EQ(Bytes(*dst), Bytes(*plain));
 }
 

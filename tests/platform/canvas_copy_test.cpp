@@ -7,6 +7,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/reference/copy_reference.h"
 #include "canvas_test_util.h"
 
 using namespace vorbel;
@@ -294,32 +295,15 @@ TEST(CanvasCopy, CopiesMatchAPerPixelReference) {
     int op = rnd(0, 2);  // 0 CopyRect, 1 BrushCopy, 2 CopyRect in cmSrcInvert
     if (df == pf8bit && op == 2) op = 0;
 
-    TBitmap before;
-    before.Assign(dst);
     TBitmap srcCopy;
     srcCopy.Assign(src);
     TBitmap expect;
     expect.Assign(dst);
-    int64_t dw = int64_t(dr.Right) - dr.Left, dh = int64_t(dr.Bottom) - dr.Top;
-    int64_t sw = int64_t(sr.Right) - sr.Left, sh = int64_t(sr.Bottom) - sr.Top;
-    if (dw && dh && sw && sh) {
-      for (int y = 0; y < dst.Height(); ++y)
-        for (int x = 0; x < dst.Width(); ++x) {
-          auto sample = [](int64_t p, int64_t d0, int64_t dl, int64_t s0, int64_t sl) -> int64_t {
-            bool mirror = (dl < 0) != (sl < 0);
-            int64_t lo = std::min(d0, d0 + dl), n = std::llabs(dl), slo = std::min(s0, s0 + sl), sn = std::llabs(sl);
-            if (p < lo || p >= lo + n) return INT64_MIN;
-            int64_t d = mirror ? n - 1 - (p - lo) : p - lo;
-            return slo + (2 * d + 1) * sn / (2 * n);
-          };
-          int64_t sx = sample(x, dr.Left, dw, sr.Left, sw), sy = sample(y, dr.Top, dh, sr.Top, sh);
-          if (sx < 0 || sy < 0 || sx >= srcCopy.Width() || sy >= srcCopy.Height()) continue;
-          TColor s = srcCopy.Canvas().Pixels(int(sx), int(sy));
-          if (op == 1 && s == clRed) s = clBlue;
-          if (op == 2) s ^= before.Canvas().Pixels(x, y);
-          expect.Canvas().SetPixels(x, y, s);
-        }
-    }
+    reference::StretchCopy(expect, dr, srcCopy, sr,
+                           op == 1   ? reference::TCopyRule::BrushCopy
+                           : op == 2 ? reference::TCopyRule::Invert
+                                     : reference::TCopyRule::Copy,
+                           clBlue, clRed);
     dst.Canvas().Brush().SetColor(clBlue);
     dst.Canvas().SetCopyMode(op == 2 ? cmSrcInvert : cmSrcCopy);
     if (op == 1) {

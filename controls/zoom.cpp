@@ -1,4 +1,4 @@
-#include "app/zoom.h"
+#include "controls/zoom.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,188 @@
+// The main window's View menu (zoom, fit, pixel grid), its status bar, the tool buttons that show
+// the active tool, the toolbar that scrolls when the window is narrow, and the text overlay's
+// place over the picture.
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolButton>
+
+#include "app/AppErrors.h"
+#include "app/DravioU.h"
+#include "app/SurfaceView.h"
+#include "app/view_layout.h"
+#include "controls/zelDrawText.h"
+#include "platform/bitmap.h"
+#include "surface/zelDrawImage.h"
+
+namespace vorbel {
+
+namespace {
+
+// A one-row scroll area whose height follows its sideways scroll bar, so the bar never covers
+// the row it scrolls.
+class TToolbarScroller : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  void Fit() {
+    QWidget* row = widget();
+    if (!row) return;
+    const bool bar = row->minimumWidth() > width();
+    setFixedHeight(row->minimumHeight() + (bar ? horizontalScrollBar()->sizeHint().height() : 0));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QScrollArea::resizeEvent(e);
+    Fit();
+  }
+};
+
+}  // namespace
+
+void TDravioF::BuildView() {
+  // ---- At start the window fits the screen, whatever the display scale ----
+  if (QScreen* s = screen()) {
+    // A usual title bar and border; the real frame is known only once the window is shown.
+    const QRect g = StartGeometry(QRect(pos(), size()), s->availableGeometry(), QMargins(4, 32, 4, 4));
+    move(g.topLeft());
+    resize(g.size());
+  }
+
+  // ---- The toolbar scrolls sideways instead of cutting off its right end ----
+  auto* scroller = new TToolbarScroller(Panel1->parentWidget());
+  scroller->setObjectName("ToolbarScroller");
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroller->setWidgetResizable(true);
+  if (QLayout* column = Panel1->parentWidget()->layout()) delete column->replaceWidget(Panel1, scroller);
+  int right = 0;
+  for (QWidget* w : Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) right = std::max(right, w->geometry().right() + 1);
+  Panel1->setMinimumSize(right + 8, Panel1->height());
+  scroller->setWidget(Panel1);
+  scroller->Fit();
+  ToolbarScroller = scroller;
+
+  // ---- View menu ----
+  View1 = new QMenu("&View", this);
+  menuBar()->insertMenu(Gadgets1 ? Gadgets1->menuAction() : nullptr, View1);
+  auto item = [this](const char* caption, QList<QKeySequence> keys, void (TDravioF::*handler)()) {
+    QAction* a = View1->addAction(caption);
+    a->setShortcuts(keys);
+    connect(a, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+    return a;
+  };
+  ZoomIn1 = item("Zoom &In", {QKeySequence("Ctrl++"), QKeySequence("Ctrl+=")}, &TDravioF::ZoomInClick);
+  ZoomOut1 = item("Zoom &Out", {QKeySequence("Ctrl+-")}, &TDravioF::ZoomOutClick);
+  ActualSize1 = item("&Actual Size", {QKeySequence("Ctrl+0")}, &TDravioF::ActualSizeClick);
+  FitToWindow1 = item("&Fit to Window", {QKeySequence("Ctrl+Shift+0"), QKeySequence("Ctrl+)")},
+                      &TDravioF::FitToWindowClick);
+  View1->addSeparator();
+  PixelGrid1 = item("Pixel &Grid", {}, &TDravioF::PixelGridClick);
+  PixelGrid1->setCheckable(true);
+
+  // The text overlay's colour, beside its Tools > Text.
+  if (Gadgets1) {
+    TextColour1 = Gadgets1->addAction("Text &Colour...");
+    connect(TextColour1, &QAction::triggered, this, [this] { Guarded([&] { zelDrawText1->ColorClick(); }); });
+  }
+
+  // ---- Status bar ----
+  auto label = [this](const char* name, int minWidth) {
+    auto* l = new QLabel(this);
+    l->setObjectName(name);
+    l->setMinimumWidth(minWidth);
+    statusBar()->addWidget(l);
+    return l;
+  };
+  StatusPosition = label("StatusPosition", 90);
+  StatusColour = label("StatusColour", 70);
+  StatusSize = label("StatusSize", 90);
+  StatusZoom = label("StatusZoom", 60);
+  StatusTool = label("StatusTool", 90);
+  statusBar()->setSizeGripEnabled(true);
+
+  for (QToolButton* b : {btnfreehand, btnLine, btnRectangle, btnEllipse, btnairbrush}) b->setCheckable(true);
+
+  ArtView()->onCursorMoved = [this](TPoint p) { ShowStatus(p); };
+  ArtView()->onPictureChanged = [this] { ShowStatus(); };
+  ArtView()->onZoomChanged = [this] {
+    zelDrawText1->SetZoom(ArtView()->Zoom());
+    PixelGrid1->setEnabled(!(ArtView()->Zoom() < TSurfaceView::kGridZoom));
+    ShowStatus();
+  };
+  PixelGrid1->setEnabled(false);
+  ShowStatus();
+}
+
+// The view's point at the middle of what the scroll box shows of it.
+static QPointF VisibleMiddle(QScrollArea* box, TSurfaceView* view) {
+  QRect seen = QRect(view->mapFrom(box->viewport(), QPoint(0, 0)), box->viewport()->size()).intersected(view->rect());
+  return QRectF(seen).center();
+}
+
+void TDravioF::ZoomInClick() { ArtView()->ZoomAbout(ZoomIn(ArtView()->Zoom()), VisibleMiddle(ScrollBox1, ArtView())); }
+void TDravioF::ZoomOutClick() { ArtView()->ZoomAbout(ZoomOut(ArtView()->Zoom()), VisibleMiddle(ScrollBox1, ArtView())); }
+void TDravioF::ActualSizeClick() { ArtView()->ZoomAbout(TZoom{1, 1}, VisibleMiddle(ScrollBox1, ArtView())); }
+
+void TDravioF::FitToWindowClick() {
+  const QSize room = ScrollBox1->maximumViewportSize();
+  const TBitmap& pic = Art().Picture();
+  ArtView()->SetZoom(FitZoom(pic.Width(), pic.Height(), room.width(), room.height()));
+  ScrollBox1->horizontalScrollBar()->setValue(0);
+  ScrollBox1->verticalScrollBar()->setValue(0);
+}
+
+void TDravioF::PixelGridClick() {
+  ArtView()->SetPixelGrid(PixelGrid1->isChecked());
+}
+
+void TDravioF::ShowStatus(TPoint p) {
+  cursorAt_ = p;
+  ShowStatus();
+}
+
+void TDravioF::ShowStatus() {
+  if (!StatusPosition) return;
+  TBitmap& pic = Art().Picture();
+  const TPoint p = cursorAt_;
+  const bool on = p.X >= 0 && p.Y >= 0 && p.X < pic.Width() && p.Y < pic.Height();
+  StatusPosition->setText(on ? QString("%1, %2").arg(p.X).arg(p.Y) : QString());
+  StatusColour->setText(on ? ColourText(pic.Canvas().Pixels(p.X, p.Y)) : QString());
+  StatusSize->setText(QString("%1 × %2").arg(pic.Width()).arg(pic.Height()));
+  StatusZoom->setText(ZoomText(ArtView()->Zoom()));
+  ShowActiveTool();
+}
+
+void TDravioF::ShowActiveTool() {
+  const std::string& shape = Art().Shape();
+  if (StatusTool) StatusTool->setText(QString::fromStdString(shape));
+  const std::pair<QToolButton*, const char*> buttons[] = {
+      {btnfreehand, "freehand"}, {btnLine, "line"}, {btnRectangle, "rectangle"}, {btnEllipse, "ellipse"}, {btnairbrush, "airbrush"}};
+  for (auto [b, name] : buttons)
+    if (b) b->setChecked(shape == name);
+}
+
+void TDravioF::PlaceTextOverlay() {
+  TSurfaceView* view = ArtView();
+  const TBitmap& pic = Art().Picture();
+  // What the scroll box shows of the picture, in picture pixels.
+  const QRect seenDevice =
+      QRect(view->mapFrom(ScrollBox1->viewport(), QPoint(0, 0)), ScrollBox1->viewport()->size()).intersected(view->rect());
+  const TPoint a = view->DeviceToPicture(seenDevice.topLeft());
+  const TPoint b = view->DeviceToPicture(seenDevice.bottomRight());
+  const QRect seen = QRect(QPoint(a.X, a.Y), QPoint(b.X, b.Y)).intersected(QRect(0, 0, pic.Width(), pic.Height()));
+  QRect box = zelDrawText1->Box();
+  box.setSize(box.size().expandedTo(zelDrawText1->CaptionExtent()));
+  zelDrawText1->SetBox(OverlayPlace(box, seen));
+}
+
+}  // namespace vorbel

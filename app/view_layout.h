@@ -1,0 +1,23 @@
+// Small geometry rules of the main window, kept apart so they can be checked without a screen.
+#pragma once
+#include <QMargins>
+#include <QRect>
+#include <QString>
+
+#include "platform/colors.h"
+
+namespace vorbel {
+
+// "#RRGGBB" of a colour.
+QString ColourText(TColor c);
+
+// Where the window goes at start. `wanted` is the frame's top left and the inner size; the result
+// is the same, moved and shrunk as needed so that the window with its frame lies inside the
+// available screen area (logical pixels, so a display scale of 2 halves the room).
+QRect StartGeometry(QRect wanted, QRect available, QMargins frame);
+
+// Where the text overlay's box goes when it is shown: where it is when it lies inside the shown
+// part of the picture, else in the middle of that part (its top left when too big).
+QRect OverlayPlace(QRect box, QRect seen);
+
+}  // namespace vorbel

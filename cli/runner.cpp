@@ -33,8 +33,10 @@ namespace vorbel::script {
 
 namespace {
 
-// Coordinates far outside any picture are fine; beyond this they are a mistake in the script.
-constexpr int64_t MaxCoordinate = 1000000;
+// Coordinates reach as far as the longest side a picture within the pixel limit can have,
+// either way; beyond that they are a mistake in the script.
+// (A picture one pixel wide at the default limit of 2^28 pixels is 2^28 rows tall.)
+constexpr int64_t MaxCoordinate = int64_t(1) << 28;
 
 struct ParseError {
   std::string what;

@@ -53,6 +53,8 @@ TEST(ScriptRunner, MalformedLinesStopBeforeAnythingRuns) {
       {"move 1 2 button=left\n", "line 1: unknown option button\n"},
       {"pen color=red\n", "line 1: bad colour red (use #RRGGBB)\n"},
       {"pen width=5000\n", "line 1: width out of range: 5000\n"},
+      {"down 268435457 0\n", "line 1: x out of range: 268435457\n"},
+      {"move 0 -268435457\n", "line 1: y out of range: -268435457\n"},
       {"drag 0 0 5 5 steps=0\n", "line 1: steps out of range: 0\n"},
       {"answer \"unclosed\n", "line 1: unterminated quote\n"},
       {"set wings 3\n", "line 1: unknown property wings\n"},
@@ -223,4 +225,12 @@ TEST(ScriptRunner, RandomRippleFollowsTheScriptClock) {
   EXPECT_EQ(run(""), first);
   EXPECT_EQ(run("wait 0\n"), first);
   EXPECT_NE(run("wait 1234\n"), first);
+}
+
+TEST(ScriptRunner, CoordinatesReachEveryRowOfATallPicture) {
+  // 1 x 1,500,000 lies within the pixel limit; its last rows are past a million.
+  Result r = RunText("picture 1 1500000\npen color=#FF0000\nshape line\ndrag 0 1400000 0 1499999\n"
+                     "pixel 0 1499998\npixel 0 1399999\nshape freehand\ndrag 0 -268435456 0 268435456\n");
+  EXPECT_EQ(r.rc, ExitOk) << r.err;
+  EXPECT_EQ(r.out, "pixel 0 1499998 #FF0000\npixel 0 1399999 #FFFFFF\n");
 }

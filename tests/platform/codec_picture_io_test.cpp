@@ -3,7 +3,6 @@
 
 #include <grp.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +15,10 @@
 #include "platform/errors.h"
 #include "platform/jpeg.h"
 #include "platform/picture_io.h"
+#include "child_process.h"
 
 using namespace vorbel;
+using namespace vorbel::testing;
 namespace fs = std::filesystem;
 
 namespace {
@@ -46,38 +47,6 @@ void ExpectSamePixels(const TBitmap& a, const TBitmap& b) {
   ASSERT_EQ(a.Height(), b.Height());
   for (int y = 0; y < a.Height(); ++y)
     for (int x = 0; x < a.Width(); ++x) ASSERT_EQ(a.GetPixel(x, y), b.GetPixel(x, y)) << x << "," << y;
-}
-
-// Runs body in a child process and expects the code it returns to be 0, within a few seconds:
-// a body that hangs dies of the alarm and fails.
-template <class F>
-void ExpectChildSucceeds(F body) {
-  EXPECT_EXIT(
-      {
-        ::alarm(10);
-        ::_exit(body());
-      },
-      ::testing::ExitedWithCode(0), "");
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// The address space the process has mapped now.
-rlim_t MappedBytes() {
-  std::ifstream f("/proc/self/statm");
-  rlim_t pages = 0;
-  f >> pages;
-  return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
 }
 
 }  // namespace
@@ -283,16 +252,14 @@ TEST(PictureIO, BmpFilesStreamWithoutACopyOfThePicture) {
     TBitmap big(kW, kH);
     for (int y = 0; y < kH; y += 7) big.Canvas().SetPixels(y % kW, y, RGB(y & 255, 1, 2));
     ExpectChildSucceeds([&] {
-      struct rlimit lim {MappedBytes() + kPicture / 2 + (rlim_t(16) << 20), RLIM_INFINITY};
-      ::setrlimit(RLIMIT_AS, &lim);
+      LimitAddressSpace(kPicture / 2 + (rlim_t(16) << 20));
       big.SaveToFile(path);
       return 0;
     });
   }
   ASSERT_EQ(fs::file_size(path), 54 + kPicture);
   ExpectChildSucceeds([&] {
-    struct rlimit lim {MappedBytes() + kPicture + kPicture / 2, RLIM_INFINITY};
-    ::setrlimit(RLIMIT_AS, &lim);
+    LimitAddressSpace(kPicture + kPicture / 2);
     TBitmap back;
     back.LoadFromFile(path);
     return back.Width() == kW && back.GetPixel(7, 7) == RGB(7, 1, 2) ? 0 : 1;

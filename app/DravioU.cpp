@@ -119,6 +119,7 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
   BuildMenu();
   BuildFileMenu();
   BuildView();
+  BuildSelectionAndImage();
   // The surface's tool windows, handed the surface they work for.
   EffectsWindow = new TVorbelEffectsF(this);
   EffectsWindow->SetDrawImage(art_.get());
@@ -159,11 +160,13 @@ void TDravioF::FormCreate() {
 
 void TDravioF::cboShapesClick() {
   if (cboShapes->currentIndex() < 0) return;
+  LeaveSelectionTool();
   art_->SetShape(cboShapes->currentText().toStdString());
   ShowActiveTool();
 }
 
 void TDravioF::SelectTool(const std::string& name) {
+  LeaveSelectionTool();
   int i = cboShapes->findText(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (i >= 0) cboShapes->setCurrentIndex(i);
   art_->SetShape(name);

@@ -2,6 +2,7 @@
 // list, the pen widths and five tool buttons; the picture in a scroll box; the side panel.
 #pragma once
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@ class QLabel;
 class QAction;
 class QMenu;
 class QObject;
+class QString;
 class QScrollArea;
 class QStatusBar;
 class QToolButton;
@@ -32,6 +34,7 @@ class TzelDrawText;
 class TVorbelEffectsF;
 class TQuickPreviewF;
 class TVorbelQBF;
+class TSelectionTool;
 class TJobProgress;
 enum class TToolWindow;
 
@@ -86,6 +89,30 @@ class TDravioF : public QMainWindow {
   void UpRight1Click();
   void Trace1Click();
   void TurnRightClick();
+
+  // The rectangle selection (DravioU_image.cpp): the tool, Edit > Cut / Copy / Paste / Delete /
+  // Select All / Select None, and the Image menu.
+  void btnSelectClick();
+  // Another tool chosen: the floating pixels committed, the mouse back to the surface's tools.
+  void LeaveSelectionTool();
+  void CutClick();
+  void CopyClick();
+  void PasteClick();
+  void DeleteClick();
+  void SelectAllClick();
+  void SelectNoneClick();
+  void ScaleClick();
+  void CropClick();
+  void RotateRightClick();
+  void RotateLeftClick();
+  void Rotate180Click();
+  void FlipHorizontalClick();
+  void FlipVerticalClick();
+  void CanvasSizeClick();
+  // The picture pixel at the top left of the visible area.
+  TPoint VisibleTopLeft() const;
+  // Asks whether to enlarge the canvas for a larger paste; null: a message box asks.
+  std::function<bool(const QString& question)> askEnlarge;
 
   // Tools > Text shows or hides the text overlay; its "Paint" stamps it into the picture.
   void TextClick();
@@ -165,6 +192,16 @@ class TDravioF : public QMainWindow {
   QMenu* Gadgets1 = nullptr;
   QAction* Text = nullptr;
   TzelDrawText* zelDrawText1 = nullptr;
+  TSelectionTool* SelectionTool = nullptr;
+  QToolButton* btnSelect = nullptr;
+  QMenu* Image1 = nullptr;
+  QAction* CutAction = nullptr;
+  QAction* CopyAction = nullptr;
+  QAction* PasteAction = nullptr;
+  QAction* DeleteAction = nullptr;
+  QAction* SelectAllAction = nullptr;
+  QAction* SelectNoneAction = nullptr;
+  QAction* CropAction = nullptr;
 
   // ---- View menu, status bar, active tool (DravioU_view.cpp) ----
   QMenu* View1 = nullptr;
@@ -201,6 +238,8 @@ class TDravioF : public QMainWindow {
   QToolButton* SpeedButton(int x, const char* hint, int glyph, void (TDravioF::*handler)());
   void BuildSidePanel();
   void BuildMenu();
+  void BuildSelectionAndImage();
+  void UpdateSelectionActions();
   TzelTracker* Slider(QWidget* parent, int x, int y, int w, int h, int min, int max, int value, int tw, int th,
                       void (TDravioF::*handler)(QObject*, int));
   // Asks for one side of the picture; keeps the size and says why when the answer is impossible.

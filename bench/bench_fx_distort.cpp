@@ -2,9 +2,11 @@
 // when it cannot be read). Floors measured in the same run: memcpy of the picture's bytes for
 // the pixel movers, and, when OpenCV is available, its single-threaded bilinear warpAffine for
 // RotateBilinear. Every benchmark reports pixels per second, so per-pixel costs compare
-// directly (FishEye and Twist against RotateBilinear).
+// directly (FishEye and Twist against RotateBilinear). The *Plain benchmarks run the reference
+// library's per-pixel rules on a band of the photograph: how far the fast paths are ahead.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/reference/fx_reference.h"
 #include "effects/zelPaintFX.h"
 #include "platform/bitmap.h"
 #include "platform/picture_io.h"
@@ -199,6 +202,33 @@ BENCHMARK(BM_SplitRound)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RippleTooth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RippleRandom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeightMap)->Unit(benchmark::kMillisecond);
+
+// ---- The plain rules, on the top 128 rows ----
+
+template <class F>
+void PlainBand(benchmark::State& state, F f) {
+  TBitmap src(Photo().Width(), std::min(128, Photo().Height()), pf24bit), dst;
+  for (int y = 0; y < src.Height(); ++y) std::memcpy(src.ScanLine(y), Photo().ScanLine(y), static_cast<size_t>(src.Width()) * 3);
+  dst.Assign(src);
+  for (auto _ : state) {
+    f(src, dst);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(src.Width()) * src.Height());
+}
+
+void BM_RotateBilinear30Plain(benchmark::State& s) {
+  PlainBand(s, [](TBitmap& a, TBitmap& b) { reference::RotateBilinear(a, b, a.Width() / 2, a.Height() / 2, 30); });
+}
+void BM_TurnRightPlain(benchmark::State& s) { PlainBand(s, [](TBitmap& a, TBitmap& b) { reference::TurnRight(a, b); }); }
+void BM_WingsDeepPlain(benchmark::State& s) {
+  PlainBand(s, [](TBitmap& a, TBitmap& b) { reference::Wings(reference::WingsRules()[0], a, b, 8, 60); });
+}
+void BM_HeightMapPlain(benchmark::State& s) { PlainBand(s, [](TBitmap& a, TBitmap&) { reference::HeightMap(a, 50); }); }
+BENCHMARK(BM_RotateBilinear30Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TurnRightPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WingsDeepPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeightMapPlain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include "surface/effects_table.h"
 #include "surface/picture_commands.h"
 #include "surface/quick_backgrounds.h"
+#include "surface/selection.h"
 #include "surface/text_stamp.h"
 #include "surface/zelDrawImage.h"
 
@@ -32,8 +33,10 @@ namespace vorbel::script {
 
 namespace {
 
-// Coordinates far outside any picture are fine; beyond this they are a mistake in the script.
-constexpr int64_t MaxCoordinate = 1000000;
+// Coordinates reach as far as the longest side a picture within the pixel limit can have,
+// either way; beyond that they are a mistake in the script.
+// (A picture one pixel wide at the default limit of 2^28 pixels is 2^28 rows tall.)
+constexpr int64_t MaxCoordinate = int64_t(1) << 28;
 
 struct ParseError {
   std::string what;
@@ -235,11 +238,14 @@ TAction ParseOpen(const TArgs& a) {
 }
 
 TAction ParseSave(const TArgs& a) {
-  a.CheckOptions({});
-  a.CheckFlags(1, {});
+  a.CheckOptions({"quality"});
+  a.CheckFlags(1, {"lossless"});
   std::string path = a.Positional(0, "path");
-  return [path](TContext& c) {
-    if (!SavePictureFile(c.art, path)) c.host.ShowMessage(UnsupportedPictureMessage(path));
+  int quality = ToolbarJpegQuality;
+  if (auto v = a.Option("quality")) quality = static_cast<int>(ParseInt(*v, 1, 100, "quality"));
+  bool lossless = a.Flag("lossless");
+  return [path, quality, lossless](TContext& c) {
+    if (!SavePictureFile(c.art, path, quality, lossless)) c.host.ShowMessage(UnsupportedPictureMessage(path, true));
   };
 }
 
@@ -676,6 +682,78 @@ TAction ParseEffect(const TArgs& a) {
   };
 }
 
+// select X1 Y1 X2 Y2 | all | none
+TAction ParseSelect(const TArgs& a) {
+  a.CheckOptions({});
+  const std::string& first = a.Positional(0, "corners, all or none");
+  if (a.Count() == 1 && first == "all") return [](TContext& c) { SelectAll(c.art); };
+  if (a.Count() == 1 && first == "none") return [](TContext& c) { SelectNone(c.art); };
+  a.CheckFlags(4, {});
+  TPoint p1{Coord(a, 0, "x1"), Coord(a, 1, "y1")}, p2{Coord(a, 2, "x2"), Coord(a, 3, "y2")};
+  return [p1, p2](TContext& c) { SelectCorners(c.art, p1, p2); };
+}
+
+TAction ParseCut(const TArgs& a) {
+  if (!a.Raw().empty()) throw ParseError{"cut takes no arguments"};
+  return [](TContext& c) {
+    auto b = std::make_unique<TBitmap>();
+    CutSelection(c.art, *b);
+    c.host.clipboard = std::move(b);
+  };
+}
+
+TAction ParseCopy(const TArgs& a) {
+  if (!a.Raw().empty()) throw ParseError{"copy takes no arguments"};
+  return [](TContext& c) {
+    auto b = std::make_unique<TBitmap>();
+    CopySelection(c.art, *b);
+    c.host.clipboard = std::move(b);
+  };
+}
+
+TAction ParsePaste(const TArgs& a) {
+  a.CheckOptions({});
+  TPoint at{0, 0};
+  if (a.Count() > 0) {
+    a.CheckFlags(2, {});
+    at = TPoint{Coord(a, 0, "x"), Coord(a, 1, "y")};
+  }
+  return [at](TContext& c) {
+    if (c.host.clipboard) PasteFloating(c.art, *c.host.clipboard, at);
+  };
+}
+
+TAction ParseDelete(const TArgs& a) {
+  if (!a.Raw().empty()) throw ParseError{"delete takes no arguments"};
+  return [](TContext& c) { DeleteSelection(c.art); };
+}
+
+TAction ParseScale(const TArgs& a) {
+  a.CheckOptions({"filter"});
+  a.CheckFlags(2, {});
+  int64_t w = ParseInt(a.Positional(0, "width"), INT64_MIN / 4, INT64_MAX / 4, "width");
+  int64_t h = ParseInt(a.Positional(1, "height"), INT64_MIN / 4, INT64_MAX / 4, "height");
+  std::string filter = a.Option("filter").value_or("mitchell");
+  if (!IsScaleFilter(filter)) throw ParseError{"unknown filter " + filter};
+  return [w, h, filter](TContext& c) {
+    if (auto problem = ScalePicture(c.art, w, h, filter)) c.host.ShowMessage(*problem);
+  };
+}
+
+TAction ParseCrop(const TArgs& a) {
+  if (!a.Raw().empty()) throw ParseError{"crop takes no arguments"};
+  return [](TContext& c) { CropToSelection(c.art); };
+}
+
+TAction ParseRotate(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(1, {});
+  const std::string& d = a.Positional(0, "degrees");
+  if (d != "90" && d != "180" && d != "270") throw ParseError{"rotate takes 90, 180 or 270, not " + d};
+  int degrees = std::stoi(d);
+  return [degrees](TContext& c) { RotatePicture(c.art, degrees); };
+}
+
 const std::map<std::string, TParser>& Commands() {
   static const std::map<std::string, TParser> table = {
       {"picture", ParsePicture},
@@ -711,6 +789,14 @@ const std::map<std::string, TParser>& Commands() {
       {"preset", ParsePreset},
       {"text", ParseText},
       {"jpeg", ParseJpeg},
+      {"select", ParseSelect},
+      {"cut", ParseCut},
+      {"copy", ParseCopy},
+      {"paste", ParsePaste},
+      {"delete", ParseDelete},
+      {"scale", ParseScale},
+      {"crop", ParseCrop},
+      {"rotate", ParseRotate},
   };
   return table;
 }
@@ -774,6 +860,8 @@ int TScriptSession::Run(const std::string& text, std::ostream& err) {
   TContext& ctx = state_->ctx;
   for (const TStep& s : *steps) {
     ctx.line = s.line;
+    // A paste floats only until the next command.
+    CommitSelection(ctx.art);
     // Whatever a command throws reaches the error box, as the program's handlers route it.
     try {
       s.action(ctx);

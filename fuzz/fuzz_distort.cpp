@@ -1,12 +1,19 @@
 // The pixel-moving distortions on small pictures of any size and format, with any amounts,
 // kinds and periods, source and target apart or one bitmap: none may crash or touch memory
-// outside the bitmaps, whatever the numbers.
+// outside the bitmaps, whatever the numbers, and every one with a plain rule in the reference
+// library gives that rule's bytes (the fast paths against the plain ones on every input).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
 
+#include "effects/fx_rows.h"
+#include "effects/reference/fx_reference.h"
 #include "effects/zelPaintFX.h"
 #include "platform/bitmap.h"
+#include "platform/random.h"
 
 using namespace vorbel;
 using FX = TzelPaintFX;
@@ -46,6 +53,23 @@ void Fill(TBitmap& b, Reader& in) {
   for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(seed += 0x9D);
 }
 
+std::unique_ptr<TBitmap> CopyOf(const TBitmap& b) {
+  auto c = std::make_unique<TBitmap>();
+  c->Assign(b);
+  return c;
+}
+
+// The fast result must be the plain one, byte for byte (both seen as 24-bit pictures).
+void ExpectSame(const TBitmap& fast, const TBitmap& plain) {
+  auto a = CopyOf(fast), b = CopyOf(plain);
+  a->SetPixelFormat(pf24bit);
+  b->SetPixelFormat(pf24bit);
+  if (a->Width() != b->Width() || a->Height() != b->Height()) std::abort();
+  if (a->Width() <= 0) return;
+  for (int y = 0; y < a->Height(); ++y)
+    if (std::memcmp(a->ScanLine(y), b->ScanLine(y), static_cast<size_t>(a->Width()) * 3) != 0) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -59,30 +83,83 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t pick = in.Byte();
   TBitmap same(w, h, pf);
   TBitmap& dst = pick % 3 == 0 ? src : pick % 3 == 1 ? same : other;
-  using Wings = void (*)(TBitmap&, TBitmap&, extended, int);
-  const Wings wings[] = {FX::WingsDeep,  FX::WingsDown,  FX::WingsUp,       FX::WingsFold,
-                         FX::WingsTouche, FX::WingsFlyer, FX::WingsFlipover, FX::WingsWavy};
+  const auto& rules = reference::WingsRules();
   for (int step = 0; step < 4; ++step) {
+    const bool alias = &dst == &src;
     switch (in.Byte() % 20) {
-      case 0: FX::Wave(src, in.Amount(), in.Byte() % 4, in.Amount()); break;
+      case 0: {
+        const int a = in.Amount(), kind = in.Byte() % 4, inference = in.Amount();
+        auto plain = CopyOf(src);
+        FX::Wave(src, a, kind, inference);
+        reference::Wave(*plain, a, kind, inference);
+        ExpectSame(src, *plain);
+        break;
+      }
       case 1: {
         const extended t = in.Turbulence();
-        wings[in.Byte() % 8](src, dst, t, in.Amount());
+        const auto& rule = rules[in.Byte() % 8];
+        const int period = in.Amount();
+        auto plainSrc = CopyOf(src), plainDst = CopyOf(dst);
+        rule.Fast(src, dst, t, period);
+        reference::Wings(rule, *plainSrc, alias ? *plainSrc : *plainDst, t, period);
+        ExpectSame(dst, alias ? *plainSrc : *plainDst);
         break;
       }
       case 2: FX::Squeeze(src, dst, 7 + in.Byte() % 7, in.Amount()); break;
       case 3: FX::Split(src, dst, 14 + in.Byte() % 2, in.Amount()); break;
-      case 4: FX::RippleTooth(src, in.Amount()); break;
-      case 5: FX::RippleRandom(src, in.Amount()); break;
-      case 6: FX::HeightMap(src, in.Amount()); break;
+      case 4: {
+        const int a = in.Amount();
+        auto plain = CopyOf(src);
+        FX::RippleTooth(src, a);
+        reference::RippleTooth(*plain, a);
+        ExpectSame(src, *plain);
+        break;
+      }
+      case 5: {
+        // From one generator state (RippleRandom itself first reseeds from the clock).
+        const int a = in.Amount();
+        const uint32_t seed = in.Byte();
+        fx::Ensure24(src);  // as RippleRandom does first
+        auto plain = CopyOf(src);
+        SetRandSeed(seed);
+        fx::RippleWithDraws(src, a);
+        const uint32_t after = RandSeed();
+        SetRandSeed(seed);
+        reference::RippleRandom(*plain, a);
+        ExpectSame(src, *plain);
+        if (after != RandSeed()) std::abort();
+        break;
+      }
+      case 6: {
+        const int a = in.Amount();
+        auto plain = CopyOf(src);
+        FX::HeightMap(src, a);
+        reference::HeightMap(*plain, a);
+        ExpectSame(src, *plain);
+        break;
+      }
       case 7: FX::FlipDown(src); break;
       case 8: FX::FlipRight(src); break;
       case 9: FX::MirrorRight(src); break;
       case 10: FX::MirrorDown(src); break;
-      case 11: FX::TurnRight(src, dst); break;
+      case 11: {
+        auto plainSrc = CopyOf(src);
+        TBitmap plainDst;
+        FX::TurnRight(src, dst);
+        reference::TurnRight(*plainSrc, plainDst);
+        ExpectSame(dst, plainDst);
+        break;
+      }
       case 12: {
         const int cx = in.Amount(), cy = in.Amount();
-        FX::RotateBilinear(src, dst, cx, cy, in.Amount() / 4.0L);
+        const extended angle = in.Amount() / 4.0L;
+        auto plainSrc = CopyOf(src), plainDst = CopyOf(dst);
+        FX::RotateBilinear(src, dst, cx, cy, angle);
+        // The rule holds for two bitmaps; one bitmap as both only must not crash.
+        if (!alias) {
+          reference::RotateBilinear(*plainSrc, *plainDst, cx, cy, angle);
+          ExpectSame(dst, *plainDst);
+        }
         break;
       }
       case 13: FX::FishEye(src, dst, 0.55L + (in.Byte() % 46) / 100.0L); break;
@@ -91,9 +168,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The wings on wider rows, where their planned moves take over.
         TBitmap wide(120 + in.Byte(), 1 + in.Byte() % 6, pf24bit);
         Fill(wide, in);
-        TBitmap out;
+        TBitmap out, plainOut;
         const extended t = in.Turbulence();
-        wings[in.Byte() % 8](wide, out, t, 1 + in.Byte() % 70);
+        const auto& rule = rules[in.Byte() % 8];
+        const int period = 1 + in.Byte() % 70;
+        auto plainSrc = CopyOf(wide);
+        rule.Fast(wide, out, t, period);
+        reference::Wings(rule, *plainSrc, plainOut, t, period);
+        ExpectSame(out, plainOut);
         break;
       }
     }

@@ -4,6 +4,7 @@
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/host.h"
+#include "surface/selection.h"
 #include "surface/zelDrawImage.h"
 
 namespace vorbel {
@@ -66,14 +67,36 @@ void TzelDrawImage::TraceContour() {
   NotifyChanges();
 }
 
+namespace {
+
+// The command on a bitmap of its own, for a selection.
+void RunOn(TBitmap& b, TEditCommand command) {
+  if (command == TEditCommand::Trace) {
+    TzelPaintFX::Trace(b);
+  } else if (command == TEditCommand::TurnRight) {
+    TBitmap turned;
+    TzelPaintFX::TurnRight(b, turned);
+    b.Assign(std::move(turned));
+  } else {
+    for (const TNamedCommand& c : kCommands)
+      if (c.command == command) c.inPlace(b);
+  }
+}
+
+}  // namespace
+
 void RunEditCommand(TzelDrawImage& art, TEditCommand command) {
+  const char* name = "";
+  for (const TNamedCommand& c : kCommands)
+    if (c.command == command) name = c.stepName;
+  {
+    TStepScope step(art, name);
+    if (ChangeSelectedPixels(art, [command](TBitmap& b) { RunOn(b, command); })) return;
+  }
   if (command == TEditCommand::Trace) {
     art.TraceContour();
     return;
   }
-  const char* name = "";
-  for (const TNamedCommand& c : kCommands)
-    if (c.command == command) name = c.stepName;
   TStepScope step(art, name);
   art.ClipAll();
   TBitmap clip;

@@ -3,6 +3,7 @@
 #include "platform/canvas.h"
 #include "platform/host.h"
 #include "surface/history.h"
+#include "surface/selection.h"
 #include "surface/zelDrawImage.h"
 
 namespace vorbel {
@@ -23,6 +24,8 @@ void TzelDrawImage::TakePreview(TBitmap& Bitmap) {
 
 void TzelDrawImage::UsePreview() {
   TStepScope step(*this, FPreviewName.empty() ? std::string_view("Use") : std::string_view(FPreviewName));
+  // With a selection only its inside is written.
+  if (UsePreviewInSelection(*this)) return;
   Canvas().Draw(0, 0, FPreviewBitmap);
   NotifyChanges();
 }

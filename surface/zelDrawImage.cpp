@@ -10,6 +10,7 @@
 #include "effects/zelPaintFX.h"
 #include "platform/host.h"
 #include "platform/numeric.h"
+#include "surface/selection.h"
 
 namespace vorbel {
 
@@ -100,6 +101,7 @@ void TzelDrawImage::Create() {
   FHeight = 256;
   FAirBrush = std::make_unique<TkwAirBrush>();
   FPaintFX = std::make_unique<TzelPaintFX>();
+  FSelection = std::make_unique<TSelection>();
 
   Stroke = TStrokeState{};  // AnchorPoint, SpiroTurns, TransCopyColor, ZoomRect, RangeRect, ...
   FSpirals = 3;
@@ -193,6 +195,7 @@ void TzelDrawImage::Announce(bool record) {
   ch.Rect = FPicture->TakeChanged();
   ch.SizeChanged = FPicture->TakeSizeChanged();
   if (ch.Rect.IsEmpty() && !ch.SizeChanged) return;
+  SelectionSawChange(*this, ch.SizeChanged);
   if (record) {
     if (FHistory->Open()) {
       const bool first = !FHistory->Touched();

@@ -54,6 +54,7 @@ namespace vorbel {
 class TkwAirBrush;
 class TzelPaintFX;
 class TzelDrawImage;
+class TSelection;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
@@ -249,9 +250,14 @@ class TzelDrawImage {
   // preview's, a buffer to reuse (the effect wrappers of effects_table.cpp hand over their
   // result, or FClip).
   void TakePreview(TBitmap& Bitmap);
-  // The preview window's "Use": draws the preview at 0,0 onto the picture (cut at its edges).
+  // The preview window's "Use": draws the preview at 0,0 onto the picture (cut at its edges);
+  // with a selection only the preview's pixels inside it are drawn.
   void UsePreview();
   const TBitmap& PreviewBitmap() const { return FPreviewBitmap; }
+
+  // The rectangle selection (surface/selection.h).
+  TSelection& Selection();
+  const TSelection& Selection() const;
 
   // Edit > Trace: the picture replaced by its traced contours (through a temporary bitmap).
   void TraceContour();
@@ -353,6 +359,7 @@ class TzelDrawImage {
   bool FGestureStep = false;       // the open step is the mouse frame's
   bool FGestureCancelled = false;  // an undo cancelled the drag: its release is ignored
   std::string FGestureTool;        // the tool (stage base) the gesture step belongs to
+  std::unique_ptr<TSelection> FSelection;
 };
 
 }  // namespace vorbel

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "effects/fx_rows.h"
+#include "effects/reference/fx_reference.h"
 #include "effects/zelPaintFX.h"
 #include "fx_test_util.h"
 #include "platform/random.h"
@@ -72,27 +73,6 @@ TEST(Wave, UnknownKindsShiftByTheAmountOnly) {
   for (int x = 0; x < 5; ++x) ExpectColumnShift(*bmp, x, 3, 3);
 }
 
-// Wave as written: a copy, the source rows bottom-up, each pixel written below its row.
-void WaveReference(TBitmap& bmp, int a, int kind, int inference) {
-  TBitmap c;
-  c.Assign(bmp);
-  const int W = bmp.Width(), H = bmp.Height();
-  const double f = static_cast<double>((Pi / 2) / a);
-  for (int y = H - 1 - 2 * a; y >= a; --y) {
-    int d = 0;
-    for (int x = 0; x < W; ++x) {
-      Put(bmp, x, y + a + d, At(c, x, y));
-      const long double xf = x * static_cast<long double>(f);
-      double s;
-      if (kind == 0) s = static_cast<double>(sinl(xf));
-      else if (kind == 1) s = static_cast<double>(sinl(xf) * cosl(xf));
-      else if (kind == 2) s = static_cast<double>(sinl(xf) * sinl(inference * static_cast<long double>(f) * x));
-      else continue;
-      d = static_cast<int>(llrint(static_cast<double>(a * static_cast<long double>(s))));
-    }
-  }
-}
-
 TEST(Wave, MatchesTheRuleOnRandomPictures) {
   std::mt19937 gen(3);
   for (int round = 0; round < 40; ++round) {
@@ -100,7 +80,7 @@ TEST(Wave, MatchesTheRuleOnRandomPictures) {
     auto fast = Noise(w, h, round);
     auto plain = Noise(w, h, round);
     FX::Wave(*fast, a, kind, inf);
-    WaveReference(*plain, a, kind, inf);
+    reference::Wave(*plain, a, kind, inf);
     ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << w << " x " << h << " a " << a << " kind " << kind;
   }
 }
@@ -116,47 +96,8 @@ TEST(Wave, ExtraAndInferenceStayInsideThePicture) {
 
 // ---- Wings ----
 
-// The wings' rule pixel by pixel, straight from its table.
-struct WingsCase {
-  const char* name;
-  void (*op)(TBitmap&, TBitmap&, extended, int);
-  std::function<long double(long double T, long double p)> row, col;
-  int xc, xr, yr, yc;
-  bool backward;
-};
-
-const std::vector<WingsCase>& AllWings() {
-  using L = long double;
-  static const std::vector<WingsCase> cases = {
-      {"Deep", FX::WingsDeep, [](L T, L p) { return T * cosl(p / T); }, [](L T, L q) { return -T * sinl(q / T); }, 1, 1, 1, 1, false},
-      {"Down", FX::WingsDown, [](L T, L p) { return T * cosl(p / T); }, [](L T, L q) { return -T * sinl(q / T); }, 1, -1, 1, -1, false},
-      {"Up", FX::WingsUp, [](L T, L p) { return T * cosl(p / T); }, [](L T, L q) { return -T * sinl(q / T); }, -1, 1, -1, 1, false},
-      {"Fold", FX::WingsFold, [](L T, L p) { return T * sinl(p / T); }, [](L T, L q) { return -T * cosl(q / T); }, 1, 1, 1, 1, false},
-      {"Touche", FX::WingsTouche, [](L T, L p) { return T * cosl(p / T); }, [](L T, L q) { return -T * sinl(q / T); }, 1, 1, 1, 1, true},
-      {"Flyer", FX::WingsFlyer, [](L T, L p) { return T * cosl(p / T); }, [](L T, L q) { return -tanl(q / T) / T; }, 1, 1, 1, 1, false},
-      {"Flipover", FX::WingsFlipover, [](L T, L p) { return T * sinl(p / T); }, [](L T, L q) { return -tanl(q / T) / (T * T); }, 1, 1, 1, 1, false},
-      {"Wavy", FX::WingsWavy, [](L T, L p) { return T * sinl(p / T) * cosl(1.5L * p / T); },
-       [](L T, L q) { return -T * sinl(2 * q / T) * cosl(q / T); }, 1, 1, 1, 1, false},
-  };
-  return cases;
-}
-
-void WingsReference(const WingsCase& c, const TBitmap& src, TBitmap& dst, long double T, int P) {
-  dst.Assign(src);
-  const int W = src.Width(), H = src.Height();
-  for (int i = 0; i < H; ++i) {
-    const int y = c.backward ? H - 1 - i : i;
-    const long double ry = c.row(T, y % P);
-    for (int j = 0; j < W; ++j) {
-      const int x = c.backward ? W - 1 - j : j;
-      const long double cx = c.col(T, x % P);
-      const long double fx = fabsl((x + c.xc * cx) + c.xr * ry), fy = fabsl((y + c.yr * ry) + c.yc * cx);
-      if (!(fx < W && fy < H)) continue;
-      const long long nx = llrintl(fx), ny = llrintl(fy);
-      if (nx < W && ny < H) Put(dst, static_cast<int>(nx), static_cast<int>(ny), At(src, x, y));
-    }
-  }
-}
+using WingsCase = reference::TWingsRule;
+const std::vector<WingsCase>& AllWings() { return reference::WingsRules(); }
 
 TEST(Wings, DeepWithPeriodOneMovesEveryPixelByTheTurbulence) {
   auto src = Coded(6, 5);
@@ -205,9 +146,9 @@ TEST(Wings, FastPositionsMatchThePlainRule) {
       auto src = Noise(w, h, gen());
       auto fast = Filled(1, 1, Grey(0));
       auto plain = Filled(1, 1, Grey(0));
-      c.op(*src, *fast, T, P);
-      WingsReference(c, *src, *plain, T, P);
-      ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << c.name << " T " << static_cast<double>(T) << " P " << P;
+      c.Fast(*src, *fast, T, P);
+      reference::Wings(c, *src, *plain, T, P);
+      ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << c.Name << " T " << static_cast<double>(T) << " P " << P;
     }
 }
 
@@ -229,11 +170,11 @@ TEST(Wings, WideRowsMatchThePlainRule) {
     for (const Case& k : cases) {
       auto src = Noise(k.w, k.h, k.w + k.P);
       auto plain = Filled(1, 1, Grey(0));
-      WingsReference(c, *src, *plain, k.T, k.P);
+      reference::Wings(c, *src, *plain, k.T, k.P);
       for (bool sameSize : {true, false}) {
         auto fast = sameSize ? Noise(k.w, k.h, 99) : Filled(3, 2, Grey(0));
-        c.op(*src, *fast, k.T, k.P);
-        ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << c.name << " " << k.w << " x " << k.h << " P " << k.P << " T "
+        c.Fast(*src, *fast, k.T, k.P);
+        ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << c.Name << " " << k.w << " x " << k.h << " P " << k.P << " T "
                                                << static_cast<double>(k.T) << (sameSize ? " same size" : "");
       }
     }
@@ -244,9 +185,9 @@ TEST(Wings, OneBitmapAsSourceAndTargetReadsWhatEarlierMovesWrote) {
     for (int w : {9, 600}) {
       auto bmp = Noise(w, 21, w);
       auto plain = Noise(w, 21, w);
-      c.op(*bmp, *bmp, 3, 7);
-      WingsReference(c, *plain, *plain, 3, 7);
-      ASSERT_EQ(Bytes(*bmp), Bytes(*plain)) << c.name << " " << w;
+      c.Fast(*bmp, *bmp, 3, 7);
+      reference::Wings(c, *plain, *plain, 3, 7);
+      ASSERT_EQ(Bytes(*bmp), Bytes(*plain)) << c.Name << " " << w;
     }
 }
 
@@ -256,9 +197,9 @@ TEST(Wings, HugeOrUndefinedTermsFollowTheRuleWithoutOverflow) {
     for (long double T : {1e30L, -1e30L, 0.0L, static_cast<long double>(NAN), static_cast<long double>(INFINITY)}) {
       auto fast = Filled(2, 2, Grey(0));
       auto plain = Filled(2, 2, Grey(0));
-      c.op(*src, *fast, T, 3);
-      WingsReference(c, *src, *plain, T, 3);
-      EXPECT_EQ(Bytes(*fast), Bytes(*plain)) << c.name << " T " << static_cast<double>(T);
+      c.Fast(*src, *fast, T, 3);
+      reference::Wings(c, *src, *plain, T, 3);
+      EXPECT_EQ(Bytes(*fast), Bytes(*plain)) << c.Name << " T " << static_cast<double>(T);
     }
   // Deep with a huge turbulence pushes every pixel out; Period 0 moves nothing.
   for (int period : {3, 0}) {
@@ -425,10 +366,7 @@ TEST(RippleTooth, MatchesTheRuleOnRandomPictures) {
       auto fast = Noise(w, h, ++seed);
       auto plain = Noise(w, h, seed);
       FX::RippleTooth(*fast, a);
-      // The rule in place: source rows bottom-up, pixel x moved down by x mod (b + 1).
-      const int b = std::max(0, std::min(h / 2, a));
-      for (int y = h - 1 - b; y >= 0; --y)
-        for (int x = 0; x < w; ++x) Put(*plain, x, y + x % (b + 1), At(*plain, x, y));
+      reference::RippleTooth(*plain, a);
       ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << w << " x " << h << " a " << a;
     }
 }
@@ -447,20 +385,6 @@ TEST(RippleRandom, MovesEachPixelDownByLessThanTheAmount) {
   for (int y = 0; y < h; ++y) EXPECT_EQ(At(*bmp, 0, y), (Px{0, y, 7}));
 }
 
-// RippleRandom as written, from the generator as it stands: source rows bottom-up, one draw per
-// pixel after it is moved.
-void RippleRandomReference(TBitmap& bmp, int amount) {
-  const int W = bmp.Width(), H = bmp.Height();
-  const int b = std::max(0, std::min(H / 2, amount));
-  for (int y = H - 1 - b; y >= 0; --y) {
-    int offset = 0;
-    for (int x = 0; x < W; ++x) {
-      Put(bmp, x, y + offset, At(bmp, x, y));
-      offset = Random(b);
-    }
-  }
-}
-
 // `ripple` against the rule on noise, picture and generator state alike. Sizes around the
 // eight-pixel groups and the column bands (a multiple of eight, fewer columns for larger amounts,
 // the last band of a row narrower); amounts from none to half the height.
@@ -476,7 +400,7 @@ void ExpectRippleMatchesTheRule(const std::function<void(TBitmap&, int)>& ripple
       ripple(*fast, a);
       const uint32_t after = RandSeed();
       SetRandSeed(1000u * seed);
-      RippleRandomReference(*plain, a);
+      reference::RippleRandom(*plain, a);
       ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << path << ": " << w << " x " << h << ", amount " << a;
       ASSERT_EQ(after, RandSeed()) << path << ": " << w << " x " << h << ", amount " << a;
     }
@@ -503,20 +427,6 @@ TEST(RippleRandom, AmountsOfOneOrLessMoveNothing) {
 
 // ---- HeightMap ----
 
-// HeightMap as written: from a copy, in row order, each pixel raised by its rounded brightness.
-void HeightMapReference(TBitmap& bmp, int amount) {
-  TBitmap c;
-  c.Assign(bmp);
-  const int W = bmp.Width(), H = bmp.Height();
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      const uint8_t* p = c.ScanLine(y) + 3 * x;
-      const long double sum = p[0] + p[1] + p[2];
-      const long long ny = y - llrintl(sum / 3 / 255 * amount);
-      if (ny >= 0 && ny < H) Put(bmp, x, static_cast<int>(ny), At(c, x, y));
-    }
-}
-
 TEST(HeightMap, MatchesTheRuleOnRandomPictures) {
   // Sizes up to several column bands; amounts beyond the height too.
   const int sizes[][2] = {{1, 1}, {1, 9}, {7, 1}, {5, 8}, {31, 40}, {67, 41}, {2100, 6}, {259, 57}, {45, 300}};
@@ -527,7 +437,7 @@ TEST(HeightMap, MatchesTheRuleOnRandomPictures) {
       auto fast = Noise(w, h, ++seed);
       auto plain = Noise(w, h, seed);
       FX::HeightMap(*fast, a);
-      HeightMapReference(*plain, a);
+      reference::HeightMap(*plain, a);
       ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << w << " x " << h << " a " << a;
     }
 }
@@ -674,8 +584,9 @@ TEST(TurnRight, MatchesThePlainRuleOnRandomPictures) {
     FX::TurnRight(*src, dst);
     ASSERT_EQ(dst.Width(), h);
     ASSERT_EQ(dst.Height(), w);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) ASSERT_EQ(At(dst, h - 1 - y, x), At(*src, x, y)) << w << " x " << h << " at " << x << "," << y;
+    TBitmap plain;
+    reference::TurnRight(*src, plain);
+    ASSERT_EQ(Bytes(dst), Bytes(plain)) << w << " x " << h;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "effects/fx_turn.h"
+#include "effects/reference/fx_reference.h"
 #include "effects/zelPaintFX.h"
 #include "fx_test_util.h"
 
@@ -38,8 +39,7 @@ void ExpectPlainTurn(int w, int h, size_t offset, size_t pad, Path path) {
 
   std::vector<uint8_t> want(buffer.size(), kUntouched);
   uint8_t* plain = want.data() + lineStart + offset;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) std::memcpy(plain + x * dstStep + 3 * (h - 1 - y), &src[y * srcStep + 3 * x], 3);
+  reference::TurnPixels(src.data(), srcStep, w, h, plain, dstStep);
   ASSERT_EQ(buffer, want) << w << " x " << h << ", offset " << offset << ", pad " << pad << ", shuffles "
                           << path.shuffles << ", stream " << path.stream;
 }
@@ -77,8 +77,9 @@ TEST(TurnRight, LargePictureMatchesThePlainRule) {
   TzelPaintFX::TurnRight(*src, dst);
   ASSERT_EQ(dst.Width(), 601);
   ASSERT_EQ(dst.Height(), 611);
-  for (int y = 0; y < 601; ++y)
-    for (int x = 0; x < 611; ++x) ASSERT_EQ(At(dst, 600 - y, x), At(*src, x, y)) << x << "," << y;
+  TBitmap plain;
+  reference::TurnRight(*src, plain);
+  ASSERT_EQ(Bytes(dst), Bytes(plain));
 }
 
 }  // namespace

@@ -74,7 +74,10 @@ void TDravioF::BuildView() {
 
   // ---- View menu ----
   View1 = new QMenu("&View", this);
-  menuBar()->insertMenu(Gadgets1 ? Gadgets1->menuAction() : nullptr, View1);
+  // Right after Edit.
+  const QList<QAction*> menus = menuBar()->actions();
+  const qsizetype edit = Edit1 ? menus.indexOf(Edit1->menuAction()) : -1;
+  menuBar()->insertMenu(edit >= 0 && edit + 1 < menus.size() ? menus[edit + 1] : nullptr, View1);
   auto item = [this](const char* caption, QList<QKeySequence> keys, void (TDravioF::*handler)()) {
     QAction* a = View1->addAction(caption);
     a->setShortcuts(keys);

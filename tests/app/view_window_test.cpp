@@ -120,10 +120,10 @@ TEST_F(ViewWindow, ViewMenuZoomsStepsAndFits) {
   EXPECT_EQ(items, (QStringList{"Zoom &In=Ctrl++", "Zoom &Out=Ctrl+-", "&Actual Size=Ctrl+0",
                                 "&Fit to Window=Ctrl+Shift+0", "=", "Pixel &Grid="}));
   EXPECT_TRUE(win->ZoomIn1->shortcuts().contains(QKeySequence("Ctrl+=")));
-  // File, Edit, View, Tools: the View menu before Tools.
+  // The View menu right after Edit.
   QStringList menus;
   for (QAction* a : win->menuBar()->actions()) menus << a->text();
-  EXPECT_EQ(menus.indexOf("&View") + 1, menus.indexOf("&Tools"));
+  EXPECT_EQ(menus.indexOf("&Edit") + 1, menus.indexOf("&View"));
 
   EXPECT_EQ(win->StatusZoom->text(), "100%");
   win->ZoomIn1->trigger();

@@ -110,7 +110,7 @@ void TDravioF::FileOpen() {
 bool TDravioF::SaveTo(const std::string& path) {
   try {
     if (!SavePictureFile(*art_, path)) {
-      Host().ShowMessage(UnsupportedPictureMessage(path));
+      Host().ShowMessage(UnsupportedPictureMessage(path, true));
       return false;
     }
   } catch (const std::bad_alloc&) {

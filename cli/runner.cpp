@@ -33,8 +33,10 @@ namespace vorbel::script {
 
 namespace {
 
-// Coordinates far outside any picture are fine; beyond this they are a mistake in the script.
-constexpr int64_t MaxCoordinate = 1000000;
+// Coordinates reach as far as the longest side a picture within the pixel limit can have,
+// either way; beyond that they are a mistake in the script.
+// (A picture one pixel wide at the default limit of 2^28 pixels is 2^28 rows tall.)
+constexpr int64_t MaxCoordinate = int64_t(1) << 28;
 
 struct ParseError {
   std::string what;
@@ -236,11 +238,14 @@ TAction ParseOpen(const TArgs& a) {
 }
 
 TAction ParseSave(const TArgs& a) {
-  a.CheckOptions({});
-  a.CheckFlags(1, {});
+  a.CheckOptions({"quality"});
+  a.CheckFlags(1, {"lossless"});
   std::string path = a.Positional(0, "path");
-  return [path](TContext& c) {
-    if (!SavePictureFile(c.art, path)) c.host.ShowMessage(UnsupportedPictureMessage(path));
+  int quality = ToolbarJpegQuality;
+  if (auto v = a.Option("quality")) quality = static_cast<int>(ParseInt(*v, 1, 100, "quality"));
+  bool lossless = a.Flag("lossless");
+  return [path, quality, lossless](TContext& c) {
+    if (!SavePictureFile(c.art, path, quality, lossless)) c.host.ShowMessage(UnsupportedPictureMessage(path, true));
   };
 }
 

@@ -15,6 +15,7 @@
 #include "effects/fx_height.h"
 #include "effects/fx_rows.h"
 #include "effects/fx_turn.h"
+#include "effects/reference/fx_reference.h"
 #include "effects/zelPaintFX.h"
 #include "platform/canvas.h"
 #include "platform/random.h"
@@ -409,7 +410,13 @@ void TzelPaintFX::RippleRandom(TBitmap& Bmp, int Amount) {
   fx::RippleWithDraws(Bmp, Amount);
 }
 
-void fx::RippleWithDraws(TBitmap& Bmp, int Amount) { RippleWithDrawsOn(Bmp, Amount, true); }
+// Every path of the ripple is vector code (SSE2 at least): the plain path is the rule itself.
+void fx::RippleWithDraws(TBitmap& Bmp, int Amount) {
+  if (SimdAllowed())
+    RippleWithDrawsOn(Bmp, Amount, true);
+  else
+    reference::RippleRandom(Bmp, Amount);
+}
 
 void fx::RippleWithDrawsOn(TBitmap& Bmp, int Amount, bool avx2) {
   if (IsEmpty(Bmp)) return;

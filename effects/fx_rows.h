@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/bitmap.h"
+#include "platform/simd.h"
 
 namespace vorbel::fx {
 
@@ -38,13 +39,13 @@ inline void MapBytes(TBitmap& bmp, const uint8_t (&lut)[256]) {
   }
 }
 
-// What the processor offers beyond baseline x86-64, asked once.
+// What the processor offers beyond baseline x86-64, asked once; nothing under VORBEL_NO_SIMD=1.
 inline bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
+  static const bool has = SimdAllowed() && __builtin_cpu_supports("ssse3");
   return has;
 }
 inline bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = SimdAllowed() && __builtin_cpu_supports("avx2");
   return has;
 }
 

@@ -191,7 +191,8 @@ TQuickRotation QuickRotation(const TRotation& r, int DW, int DH) {
   TQuickRotation q;
   q.E = K * 0x1p-49 + kSpan * K * 0x1p-52;
   q.Ev = static_cast<float>(1024 * q.E + 0x1p-11);
-  q.usable = std::isfinite(r.S) && std::isfinite(r.C) && q.E < 1e-6;
+  // The quick spans are vector code: the plain path takes every pixel exactly.
+  q.usable = std::isfinite(r.S) && std::isfinite(r.C) && q.E < 1e-6 && SimdAllowed();
   q.padded = r.Src->RowStep() > 3 * r.SW;
   return q;
 }

@@ -174,7 +174,8 @@ void TurnPixelsWith(const uint8_t* src, size_t srcStep, int w, int h, uint8_t* d
 }
 
 void TurnPixels(const uint8_t* src, size_t srcStep, int w, int h, uint8_t* dst, size_t dstStep) {
-  const bool large = static_cast<size_t>(w) * h * 3 >= kStreamBytes;
+  // Streaming stores are vector stores: the plain path keeps to ordinary ones.
+  const bool large = static_cast<size_t>(w) * h * 3 >= kStreamBytes && SimdAllowed();
   TurnPixelsWith(src, srcStep, w, h, dst, dstStep, true, large);
 }
 

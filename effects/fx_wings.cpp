@@ -478,7 +478,8 @@ inline bool RowOfPairs(const double* colX, double b, int nq, int wh, int8_t* t, 
   const __m128d big = _mm_set1_pd(0x1p40), top = _mm_set1_pd(127), bottom = _mm_set1_pd(-127);
   const __m128d sign = _mm_set1_pd(-0.0);
   __m128d bad = _mm_setzero_pd(), vlo = _mm_setzero_pd(), vhi = _mm_setzero_pd();
-  for (; q + 4 <= nq; q += 4) {
+  // The plain path leaves every sum to the loop after this one.
+  for (const int vq = SimdAllowed() ? nq : 0; q + 4 <= vq; q += 4) {
     __m128i n[2], huge[2];
     for (int h = 0; h < 2; ++h) {
       const __m128d a = _mm_loadu_pd(colX + q + 2 * h), c = _mm_add_pd(a, vb);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -334,73 +335,91 @@ void StretchCopy(TBitmap& dst, const Box& dr, const TBitmap& src, const Box& sr,
   dst.MarkChanged(TRect{x0, y0, x0 + nx, y0 + ny});
 }
 
-// The 4-connected region of member pixels around (x, y), as spans. It is found as maximal runs
-// of member pixels before anything is painted, so the membership comes from the pixels as they
-// were. Runs already found are kept per row.
-template <class Member>
-Spans FloodRegion(const TBitmap& bitmap, int x, int y, Member member) {
-  int W = bitmap.Width(), H = bitmap.Height();
-  if (!member(bitmap.ScanLine(y), x)) return {};
-  struct Run {
-    int x0, x1;
-  };
-  std::vector<std::vector<Run>> found;  // by row, rows minRow.. grown as needed
-  int minRow = y;
-  auto rowRuns = [&](int ry) -> std::vector<Run>& {
-    if (found.empty()) {
-      minRow = ry;
-      found.resize(1);
-    }
-    if (ry < minRow) {
-      // Grow upward by at least the current size so that growing stays linear overall.
-      int grow = std::min(std::max(minRow - ry, int(found.size())), minRow);
-      found.insert(found.begin(), size_t(grow), std::vector<Run>{});
-      minRow -= grow;
-    }
-    if (ry - minRow >= int(found.size())) found.resize(size_t(ry - minRow + 1));
-    return found[size_t(ry - minRow)];
-  };
-  auto knownEnd = [&](int ry, int px) -> int {  // end of the found run holding px, or -1
-    if (ry < minRow || ry - minRow >= int(found.size())) return -1;
-    const std::vector<Run>& v = found[size_t(ry - minRow)];
-    auto it = std::upper_bound(v.begin(), v.end(), px, [](int val, const Run& r) { return val < r.x0; });
-    if (it == v.begin()) return -1;
-    --it;
-    return px < it->x1 ? it->x1 : -1;
-  };
-  Spans spans;
-  std::vector<TPoint> stack{TPoint{x, y}};
-  while (!stack.empty()) {
-    TPoint s = stack.back();
-    stack.pop_back();
-    if (knownEnd(s.Y, s.X) >= 0) continue;
-    const uint8_t* row = bitmap.ScanLine(s.Y);
-    int l = s.X, r = s.X + 1;
-    while (l > 0 && member(row, l - 1)) --l;
-    while (r < W && member(row, r)) ++r;
-    std::vector<Run>& v = rowRuns(s.Y);
-    v.insert(std::upper_bound(v.begin(), v.end(), l, [](int val, const Run& q) { return val < q.x0; }), Run{l, r});
-    spans.push_back(Span{s.Y, l, r});
-    for (int ny : {s.Y - 1, s.Y + 1}) {
-      if (ny < 0 || ny >= H) continue;
-      const uint8_t* nrow = bitmap.ScanLine(ny);
-      for (int px = l; px < r;) {
-        if (!member(nrow, px)) {
-          ++px;
-          continue;
-        }
-        int e = knownEnd(ny, px);
-        if (e >= 0) {
-          px = e;
-          continue;
-        }
-        stack.push_back(TPoint{px, ny});
-        while (px < r && member(nrow, px)) ++px;
-      }
+// Which pixels a fill has taken, one bit each, in blocks made on first use: the memory follows
+// the part of the picture the region touches.
+class TTakenPixels {
+ public:
+  TTakenPixels(int w, int h) : width_(w), blocks_(static_cast<size_t>(((int64_t(w) * h) >> kBlockBits) + 1)) {}
+  bool Has(int x, int y) const {
+    const uint64_t i = Index(x, y);
+    const auto& block = blocks_[i >> kBlockBits];
+    return block && ((block[(i & kBlockMask) >> 6] >> (i & 63)) & 1);
+  }
+  void Take(int x0, int x1, int y) {  // x0..x1-1
+    for (uint64_t i = Index(x0, y), end = Index(x1, y); i < end; ++i) {
+      auto& block = blocks_[i >> kBlockBits];
+      if (!block) block = std::make_unique<uint64_t[]>(kBlockWords);  // zeroed
+      block[(i & kBlockMask) >> 6] |= uint64_t(1) << (i & 63);
     }
   }
-  Normalize(spans);
-  return spans;
+
+ private:
+  static constexpr int kBlockBits = 18;  // 32 KB a block
+  static constexpr uint64_t kBlockMask = (uint64_t(1) << kBlockBits) - 1;
+  static constexpr size_t kBlockWords = (size_t(1) << kBlockBits) / 64;
+  uint64_t Index(int x, int y) const { return uint64_t(y) * uint64_t(width_) + uint64_t(x); }
+  int width_;
+  std::vector<std::unique_ptr<uint64_t[]>> blocks_;
+};
+
+// Fills the 4-connected region of member pixels around (x, y), handing its maximal runs to
+// paint in batches. Pixels are taken (marked) before they are painted and only untaken pixels
+// are tested, so membership comes from the pixels as they were before the fill, whatever paint
+// does to them. Work and memory follow the region: a bit per pixel in the blocks it touches,
+// and a stack of row segments where a run is pushed on toward the side it was found from and
+// only its overhang past its parent is pushed back (a scanline seed fill).
+template <class Member, class Paint>
+void FloodRegion(const TBitmap& bitmap, int x, int y, Member member, Paint paint) {
+  const int W = bitmap.Width(), H = bitmap.Height();
+  if (!member(bitmap.ScanLine(y), x)) return;
+  TTakenPixels taken(W, H);
+  Spans batch;
+  auto take = [&](int y0, int l, int r) {  // l..r inclusive
+    taken.Take(l, r + 1, y0);
+    batch.push_back(Span{y0, l, r + 1});
+    if (batch.size() >= 4096) {
+      paint(batch);
+      batch.clear();
+    }
+  };
+  struct Segment {
+    int y, l, r, dy;  // row y is scanned under the run l..r of row y - dy
+  };
+  std::vector<Segment> stack;
+  auto push = [&](int sy, int l, int r, int dy) {
+    if (sy >= 0 && sy < H && l <= r) stack.push_back(Segment{sy, l, r, dy});
+  };
+  {
+    const uint8_t* row = bitmap.ScanLine(y);
+    int l = x, r = x;
+    while (l > 0 && member(row, l - 1)) --l;
+    while (r + 1 < W && member(row, r + 1)) ++r;
+    take(y, l, r);
+    push(y + 1, l, r, 1);
+    push(y - 1, l, r, -1);
+  }
+  while (!stack.empty()) {
+    const Segment s = stack.back();
+    stack.pop_back();
+    const uint8_t* row = bitmap.ScanLine(s.y);
+    auto inside = [&](int px) { return !taken.Has(px, s.y) && member(row, px); };
+    for (int px = s.l; px <= s.r;) {
+      if (!inside(px)) {
+        ++px;
+        continue;
+      }
+      int l = px, r = px;
+      if (l == s.l)
+        while (l > 0 && inside(l - 1)) --l;
+      while (r + 1 < W && inside(r + 1)) ++r;
+      take(s.y, l, r);
+      push(s.y + s.dy, l, r, s.dy);
+      push(s.y - s.dy, l, s.l - 1, -s.dy);
+      push(s.y - s.dy, s.r + 1, r, -s.dy);
+      px = r + 2;
+    }
+  }
+  if (!batch.empty()) paint(batch);
 }
 
 }  // namespace
@@ -443,14 +462,15 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
   };
   std::array<bool, 256> member8{};
   for (int i = 0; i < 256; ++i) member8[i] = (TBitmap::Palette8()[i] == key) == surface;
-  Spans spans;
-  switch (bitmap_.BytesPerPixel()) {
-    case 1: spans = FloodRegion(bitmap_, x, y, [&](const uint8_t* row, int px) { return member8[row[px]]; }); break;
-    case 3: spans = FloodRegion(bitmap_, x, y, rgbMember(std::integral_constant<int, 3>{})); break;
-    default: spans = FloodRegion(bitmap_, x, y, rgbMember(std::integral_constant<int, 4>{})); break;
-  }
+  // A clear brush paints nothing, so there is nothing to find.
   if (brush_.Style() == bsClear) return;
-  WriteSpans(bitmap_, spans, ColorToRGB(brush_.Color()), pmCopy);
+  const TColor fill = ColorToRGB(brush_.Color());
+  auto paint = [&](const Spans& spans) { WriteSpans(bitmap_, spans, fill, pmCopy); };
+  switch (bitmap_.BytesPerPixel()) {
+    case 1: FloodRegion(bitmap_, x, y, [&](const uint8_t* row, int px) { return member8[row[px]]; }, paint); break;
+    case 3: FloodRegion(bitmap_, x, y, rgbMember(std::integral_constant<int, 3>{}), paint); break;
+    default: FloodRegion(bitmap_, x, y, rgbMember(std::integral_constant<int, 4>{}), paint); break;
+  }
 }
 
 void TCanvas::Draw(int x, int y, const TBitmap& src) {

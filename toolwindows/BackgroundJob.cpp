@@ -26,13 +26,16 @@ struct TBackgroundJobs::TRun {
 
 TBackgroundJobs& TBackgroundJobs::Instance() {
   static TBackgroundJobs* instance = new TBackgroundJobs;  // lives as long as the program
+  // The input filter once the application exists.
+  static bool filtering = false;
+  if (!filtering && qApp) {
+    qApp->installEventFilter(instance);
+    filtering = true;
+  }
   return *instance;
 }
 
-TBackgroundJobs::TBackgroundJobs() {
-  if (qApp) qApp->installEventFilter(this);
-  worker_ = std::thread([this] { WorkerLoop(); });
-}
+TBackgroundJobs::TBackgroundJobs() { worker_ = std::thread([this] { WorkerLoop(); }); }
 
 TBackgroundJobs::~TBackgroundJobs() {
   {
@@ -250,6 +253,7 @@ TJobProgress::TJobProgress(QWidget* parent) : QWidget(parent) {
   CancelButton = new QToolButton(this);
   CancelButton->setText("Cancel");
   row->addWidget(CancelButton);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   hide();
 
   TBackgroundJobs& jobs = TBackgroundJobs::Instance();

@@ -53,6 +53,8 @@ TEST(ScriptRunner, MalformedLinesStopBeforeAnythingRuns) {
       {"move 1 2 button=left\n", "line 1: unknown option button\n"},
       {"pen color=red\n", "line 1: bad colour red (use #RRGGBB)\n"},
       {"pen width=5000\n", "line 1: width out of range: 5000\n"},
+      {"down 268435457 0\n", "line 1: x out of range: 268435457\n"},
+      {"move 0 -268435457\n", "line 1: y out of range: -268435457\n"},
       {"drag 0 0 5 5 steps=0\n", "line 1: steps out of range: 0\n"},
       {"answer \"unclosed\n", "line 1: unterminated quote\n"},
       {"set wings 3\n", "line 1: unknown property wings\n"},
@@ -114,12 +116,34 @@ TEST(ScriptRunner, HugePictureIsRefusedAndTheSizeKept) {
 }
 
 TEST(ScriptRunner, UnreadableFilesReportErrorsAndKeepThePicture) {
-  Result r = RunText("open /nonexistent/x.bmp\nopen picture.png\nprint size\nprint brush\n");
+  Result r = RunText("open /nonexistent/x.bmp\nopen picture.xcf\nprint size\nprint brush\n");
   EXPECT_EQ(r.rc, ExitOk);
   EXPECT_EQ(r.out.rfind("error: ", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find("message: Vorbel opens and saves only .bmp, .jpg and .jpeg pictures"), std::string::npos);
+  EXPECT_NE(r.out.find("message: Vorbel opens only .bmp, .jpg, .jpeg, .png, .webp, .tif, .tiff or .gif pictures; \"picture.xcf\""), std::string::npos);
   // The colours are applied after every open: the brush becomes solid white.
   EXPECT_NE(r.out.find("size 256 256\nbrush color=#FFFFFF solid\n"), std::string::npos) << r.out;
+}
+
+TEST(ScriptRunner, SaveTakesAQualityAndTheFormatOfTheExtension) {
+  const std::string dir = (std::filesystem::temp_directory_path() / ("vorbel-save-" + std::to_string(::getpid()))).string();
+  std::filesystem::create_directories(dir);
+  auto size = [&](const char* name) { return std::filesystem::file_size(dir + "/" + name); };
+  // A detailed picture, so that the quality shows in the file size.
+  Result r = RunText("picture 160 120\neffect 5 ebar=100\nuse\nsave " + dir + "/d.jpg\nsave " + dir +
+                     "/q.jpg quality=25\nsave " + dir + "/h.jpg quality=95\nsave " + dir + "/h.webp quality=95\nsave " +
+                     dir + "/l.webp quality=5\nsave " + dir + "/x.webp lossless\nsave " + dir + "/p.PNG\nsave " + dir +
+                     "/g.gif\nopen " + dir + "/x.webp\nprint size\nopen " + dir + "/p.PNG\nprint size\n");
+  EXPECT_EQ(r.rc, ExitOk) << r.err;
+  EXPECT_EQ(size("d.jpg"), size("q.jpg"));  // 25 unless told otherwise
+  EXPECT_GT(size("h.jpg"), size("q.jpg"));
+  EXPECT_GT(size("h.webp"), size("l.webp"));
+  EXPECT_GT(size("x.webp"), size("h.webp"));
+  EXPECT_GT(size("p.PNG"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/g.gif"));
+  EXPECT_NE(r.out.find("message: Vorbel saves only .bmp, .jpg, .jpeg, .png or .webp pictures"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("size 160 120\nsize 160 120\n"), std::string::npos) << r.out;
+  EXPECT_EQ(RunText("save a.jpg quality=0\n").err, "line 1: quality out of range: 0\n");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ScriptRunner, CutOffJpegOpensWithAMessage) {
@@ -223,4 +247,12 @@ TEST(ScriptRunner, RandomRippleFollowsTheScriptClock) {
   EXPECT_EQ(run(""), first);
   EXPECT_EQ(run("wait 0\n"), first);
   EXPECT_NE(run("wait 1234\n"), first);
+}
+
+TEST(ScriptRunner, CoordinatesReachEveryRowOfATallPicture) {
+  // 1 x 1,500,000 lies within the pixel limit; its last rows are past a million.
+  Result r = RunText("picture 1 1500000\npen color=#FF0000\nshape line\ndrag 0 1400000 0 1499999\n"
+                     "pixel 0 1499998\npixel 0 1399999\nshape freehand\ndrag 0 -268435456 0 268435456\n");
+  EXPECT_EQ(r.rc, ExitOk) << r.err;
+  EXPECT_EQ(r.out, "pixel 0 1499998 #FF0000\npixel 0 1399999 #FFFFFF\n");
 }

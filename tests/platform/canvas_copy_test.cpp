@@ -9,6 +9,7 @@
 #include "platform/canvas.h"
 #include "platform/reference/copy_reference.h"
 #include "canvas_test_util.h"
+#include "child_process.h"
 
 using namespace vorbel;
 using vorbel::testing::AllPixels;
@@ -82,6 +83,58 @@ TEST(CanvasFloodFill, BorderAndSurfaceFillsAreFourConnected) {
   b.Canvas().Brush().SetStyle(bsClear);
   b.Canvas().FloodFill(1, 1, clBlack, fsBorder);
   EXPECT_EQ(Chars(b), Rows({"...", "...", "..."}));
+}
+
+TEST(CanvasFloodFill, FillsWhatAPlainSearchFinds) {
+  // Random pictures of few colours, cut by walls: the fill paints exactly the 4-connected
+  // region a breadth-first search over the pixels as they were finds.
+  std::mt19937 rng(21);
+  const TColor colours[] = {clBlack, clWhite, clRed};
+  for (int round = 0; round < 60; ++round) {
+    const int w = 1 + int(rng() % 70), h = 1 + int(rng() % 50);
+    TBitmap b(w, h, round % 3 == 0 ? pf32bit : pf24bit);
+    const int density = 1 + int(rng() % 5);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) b.SetPixel(x, y, rng() % 8 < unsigned(density) ? colours[rng() % 3] : clWhite);
+    const int sx = int(rng() % w), sy = int(rng() % h);
+    const TFillStyle style = rng() % 2 ? fsBorder : fsSurface;
+    const TColor key = colours[rng() % 3], brush = rng() % 4 == 0 ? key : clBlue;
+    auto member = [&](int x, int y) { return (b.GetPixel(x, y) == key) == (style == fsSurface); };
+    std::vector<char> want(size_t(w) * h, 0);
+    if (member(sx, sy)) {
+      std::vector<std::pair<int, int>> queue{{sx, sy}};
+      want[size_t(sy) * w + sx] = 1;
+      for (size_t i = 0; i < queue.size(); ++i) {
+        auto [x, y] = queue[i];
+        for (auto [nx, ny] : {std::pair{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}}) {
+          if (nx < 0 || ny < 0 || nx >= w || ny >= h || want[size_t(ny) * w + nx] || !member(nx, ny)) continue;
+          want[size_t(ny) * w + nx] = 1;
+          queue.push_back({nx, ny});
+        }
+      }
+    }
+    TBitmap before;
+    before.Assign(b);
+    b.Canvas().Brush().SetColor(brush);
+    b.Canvas().FloodFill(sx, sy, key, style);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(b.GetPixel(x, y), want[size_t(y) * w + x] ? brush : before.GetPixel(x, y))
+            << "round " << round << " at " << x << "," << y;
+  }
+}
+
+TEST(CanvasFloodFill, MemoryFollowsTheRegionNotTheRows) {
+  // A picture one pixel wide and four million rows tall, filled in one click, within a few
+  // megabytes beside the picture.
+  if (vorbel::testing::kSanitized) GTEST_SKIP() << "the sanitizer's shadow memory defeats an address space limit";
+  TBitmap b(1, 1 << 22);
+  vorbel::testing::ExpectChildSucceeds([&] {
+    vorbel::testing::LimitAddressSpace(rlim_t(8) << 20);
+    b.Canvas().Brush().SetColor(clRed);
+    b.Canvas().FloodFill(0, 12345, clWhite, fsSurface);
+    return b.GetPixel(0, 0) == clRed && b.GetPixel(0, (1 << 22) - 1) == clRed ? 0 : 1;
+  });
 }
 
 TEST(CanvasFloodFill, FillsLargeRegionsWithHoles) {

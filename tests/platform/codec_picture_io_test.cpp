@@ -3,7 +3,6 @@
 
 #include <grp.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +15,10 @@
 #include "platform/errors.h"
 #include "platform/jpeg.h"
 #include "platform/picture_io.h"
+#include "child_process.h"
 
 using namespace vorbel;
+using namespace vorbel::testing;
 namespace fs = std::filesystem;
 
 namespace {
@@ -48,45 +49,15 @@ void ExpectSamePixels(const TBitmap& a, const TBitmap& b) {
     for (int x = 0; x < a.Width(); ++x) ASSERT_EQ(a.GetPixel(x, y), b.GetPixel(x, y)) << x << "," << y;
 }
 
-// Runs body in a child process and expects the code it returns to be 0, within a few seconds:
-// a body that hangs dies of the alarm and fails.
-template <class F>
-void ExpectChildSucceeds(F body) {
-  EXPECT_EXIT(
-      {
-        ::alarm(10);
-        ::_exit(body());
-      },
-      ::testing::ExitedWithCode(0), "");
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// The address space the process has mapped now.
-rlim_t MappedBytes() {
-  std::ifstream f("/proc/self/statm");
-  rlim_t pages = 0;
-  f >> pages;
-  return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
-}
-
 }  // namespace
 
 TEST(PictureIO, KindComesFromTheExtensionInAnyCase) {
   struct Case { const char* path; TPictureKind kind; } cases[] = {
       {"a.bmp", TPictureKind::Bmp},         {"/x/y/A.BMP", TPictureKind::Bmp}, {"p.jpg", TPictureKind::Jpeg},
-      {"p.JPEG", TPictureKind::Jpeg},       {"p.JpG", TPictureKind::Jpeg},     {"p.png", TPictureKind::Unknown},
-      {"bmp", TPictureKind::Unknown},       {"dir.bmp/file", TPictureKind::Unknown},
+      {"p.JPEG", TPictureKind::Jpeg},       {"p.JpG", TPictureKind::Jpeg},     {"p.png", TPictureKind::Png},
+      {"P.PnG", TPictureKind::Png},         {"a.WebP", TPictureKind::Webp},    {"t.tif", TPictureKind::Tiff},
+      {"t.TIFF", TPictureKind::Tiff},       {"g.Gif", TPictureKind::Gif},      {"p.xcf", TPictureKind::Unknown},
+      {"bmp", TPictureKind::Unknown},       {"dir.bmp/file", TPictureKind::Unknown}, {"dir.png/", TPictureKind::Unknown},
       {"p.jpg.txt", TPictureKind::Unknown}, {"", TPictureKind::Unknown}};
   for (auto c : cases) EXPECT_EQ(PictureKindOf(c.path), c.kind) << c.path;
 }
@@ -121,12 +92,15 @@ TEST(PictureIO, UnsupportedTypesAndWrongContentsThrowAndChangeNothing) {
   TempDir dir;
   TBitmap pic;
   Picture(pic);
-  try {
-    SavePicture(dir / "a.png", pic);
-    ADD_FAILURE() << "saved a .png";
-  } catch (const EInvalidGraphic& e) {
-    EXPECT_NE(std::string(e.what()).find("not supported"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find(".png"), std::string::npos) << e.what();
+  // Unknown types, and the types Vorbel only reads, are refused with the list of what it saves.
+  for (const char* name : {"a.xcf", "b.gif", "c.TIF"}) {
+    try {
+      SavePicture(dir / name, pic);
+      ADD_FAILURE() << "saved " << name;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_NE(std::string(e.what()).find("not supported"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(".png or .webp"), std::string::npos) << e.what();
+    }
   }
   EXPECT_TRUE(fs::is_empty(dir.path));
 
@@ -135,12 +109,31 @@ TEST(PictureIO, UnsupportedTypesAndWrongContentsThrowAndChangeNothing) {
   SavePicture(dir / "real.bmp", pic);
   fs::copy_file(dir / "real.jpg", dir / "fake.bmp");
   fs::copy_file(dir / "real.bmp", dir / "fake.jpg");
-  fs::copy_file(dir / "real.bmp", dir / "a.png");
+  fs::copy_file(dir / "real.bmp", dir / "a.xcf");
+  fs::copy_file(dir / "real.bmp", dir / "bmp.png");
+  fs::copy_file(dir / "real.jpg", dir / "jpg.webp");
+  fs::copy_file(dir / "real.bmp", dir / "bmp.gif");
+  fs::copy_file(dir / "real.jpg", dir / "jpg.tif");
   TBitmap dest(3, 2);
   dest.Canvas().SetPixels(1, 1, clRed);
   EXPECT_THROW(LoadPicture(dir / "fake.bmp", dest), EInvalidGraphic);
   EXPECT_THROW(LoadPicture(dir / "fake.jpg", dest), EJPEGError);
-  EXPECT_THROW(LoadPicture(dir / "a.png", dest), EInvalidGraphic);
+  try {
+    LoadPicture(dir / "a.xcf", dest);
+    ADD_FAILURE() << "opened a.xcf";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_NE(std::string(e.what()).find(".webp, .tif, .tiff or .gif"), std::string::npos) << e.what();
+  }
+  for (const char* name : {"bmp.png", "jpg.webp", "bmp.gif", "jpg.tif"}) {
+    try {
+      LoadPicture(dir / name, dest);
+      ADD_FAILURE() << "opened " << name;
+    } catch (const EInvalidGraphic& e) {
+      // The message names the file and what is wrong with it.
+      EXPECT_EQ(std::string(e.what()).rfind(dir / name, 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find("Not a valid"), std::string::npos) << e.what();
+    }
+  }
   EXPECT_THROW(LoadPicture(dir / "missing.bmp", dest), EFileError);
   EXPECT_EQ(dest.Width(), 3);
   EXPECT_EQ(dest.Height(), 2);
@@ -283,16 +276,14 @@ TEST(PictureIO, BmpFilesStreamWithoutACopyOfThePicture) {
     TBitmap big(kW, kH);
     for (int y = 0; y < kH; y += 7) big.Canvas().SetPixels(y % kW, y, RGB(y & 255, 1, 2));
     ExpectChildSucceeds([&] {
-      struct rlimit lim {MappedBytes() + kPicture / 2 + (rlim_t(16) << 20), RLIM_INFINITY};
-      ::setrlimit(RLIMIT_AS, &lim);
+      LimitAddressSpace(kPicture / 2 + (rlim_t(16) << 20));
       big.SaveToFile(path);
       return 0;
     });
   }
   ASSERT_EQ(fs::file_size(path), 54 + kPicture);
   ExpectChildSucceeds([&] {
-    struct rlimit lim {MappedBytes() + kPicture + kPicture / 2, RLIM_INFINITY};
-    ::setrlimit(RLIMIT_AS, &lim);
+    LimitAddressSpace(kPicture + kPicture / 2);
     TBitmap back;
     back.LoadFromFile(path);
     return back.Width() == kW && back.GetPixel(7, 7) == RGB(7, 1, 2) ? 0 : 1;

@@ -1,0 +1,191 @@
+// Long work in the window on the photograph: how soon the progress answers a bar move while an
+// effect's preview computes on every core, how soon the newest preview starts and is shown.
+//
+//   bench_qt_jobs                     the benchmark (offscreen platform)
+//   bench_qt_jobs --shots DIR         under a display (xvfb-run): screenshots of the progress
+//                                     while Twist, FishEye, Edit > Trace and a JPEG step run
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/DravioU.h"
+#include "app/JpegPreviewU.h"
+#include "app/QtHost.h"
+#include "app/SurfaceView.h"
+#include "bench/bench_photo.h"
+#include "platform/bitmap.h"
+#include "platform/parallel.h"
+#include "surface/zelDrawImage.h"
+#include "toolwindows/BackgroundJob.h"
+#include "toolwindows/VorbelEffectsU.h"
+
+using namespace vorbel;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct TApp {
+  TQtHost host;
+  std::unique_ptr<TDravioF> main;
+  std::unique_ptr<TJpegPreviewF> jpeg;
+  TApp() {
+    SetHost(&host);
+    main = std::make_unique<TDravioF>();
+    host.SetWindows(main.get(), main->ArtView());
+    host.onShowToolWindow = [this](TToolWindow w) { main->ShowToolWindow(w); };
+    jpeg = std::make_unique<TJpegPreviewF>(main->Art(), main.get());
+    main->JpegPreviewF = jpeg.get();
+    main->Art().Picture().Assign(bench::Photo());
+    main->Art().NotifyChanges();
+    main->show();
+    QCoreApplication::processEvents();
+  }
+  TVorbelEffectsF& Fx() { return *main->EffectsWindow; }
+  void Choose(const char* caption) {
+    auto found = Fx().ETree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    Fx().ETree->setCurrentItem(found.first());
+    Fx().EListClick();
+  }
+};
+
+std::unique_ptr<TApp> gApp;  // ended before the QApplication
+
+TApp& App() {
+  if (!gApp) gApp = std::make_unique<TApp>();
+  return *gApp;
+}
+
+// Records when the progress bar next paints after `since`.
+class TPaintWatch : public QObject {
+ public:
+  Clock::time_point since{}, painted{};
+  bool armed = false;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (armed && e->type() == QEvent::Paint) {
+      painted = Clock::now();
+      armed = false;
+    }
+    return false;
+  }
+};
+
+// A Twist preview on all cores; 0.35 s in (the progress showing), the main bar moves one step
+// by its arrow key. Times from that key press: the progress's first repaint, the newest
+// preview's computation starting, and that preview shown.
+void BM_BarMoveToProgressRepaint(benchmark::State& state) {
+  TApp& app = App();
+  if (bench::PhotoGenerated()) state.SetLabel("generated picture");
+  app.Fx().ShowEffects();
+  app.Choose("Twist");
+  TPaintWatch watch;
+  app.main->JobProgress->Bar->installEventFilter(&watch);
+  double repaint = 0, restart = 0, shown = 0;
+  int n = 0, missed = 0;
+  for (auto _ : state) {
+    Clock::time_point moved{}, started{};
+    bool progressShown = false;
+    auto onStart = QObject::connect(&TBackgroundJobs::Instance(), &TBackgroundJobs::Started, [&] {
+      if (moved != Clock::time_point{} && started == Clock::time_point{}) started = Clock::now();
+    });
+    QTimer::singleShot(350, [&] {
+      progressShown = app.main->JobProgress->isVisible();
+      watch.armed = true;
+      moved = Clock::now();
+      QKeyEvent* key = new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+      QCoreApplication::postEvent(app.Fx().EBar, key);
+    });
+    QScrollBar* bar = app.Fx().EBar;
+    bar->setValue(bar->value() >= 40 ? 10 : bar->value() + 5);
+    const Clock::time_point done = Clock::now();
+    QObject::disconnect(onStart);
+    if (!progressShown || watch.armed || started == Clock::time_point{}) {
+      ++missed;
+      watch.armed = false;
+      state.SetIterationTime(0.35);
+      continue;
+    }
+    const double r = std::chrono::duration<double>(watch.painted - moved).count();
+    state.SetIterationTime(r);
+    repaint += r;
+    restart += std::chrono::duration<double>(started - moved).count();
+    shown += std::chrono::duration<double>(done - moved).count();
+    ++n;
+  }
+  app.main->JobProgress->Bar->removeEventFilter(&watch);
+  if (n > 0) {
+    state.counters["repaint_ms"] = repaint / n * 1e3;
+    state.counters["restart_ms"] = restart / n * 1e3;
+    state.counters["shown_ms"] = shown / n * 1e3;
+  }
+  state.counters["missed"] = missed;
+  state.counters["threads"] = ThreadCount();
+}
+BENCHMARK(BM_BarMoveToProgressRepaint)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- Screenshots ----
+
+void Grab(const std::string& dir, const char* name) {
+  QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+  const std::string path = dir + "/" + name + ".png";
+  shot.save(QString::fromStdString(path), "PNG");
+  std::printf("wrote %s\n", path.c_str());
+}
+
+// Runs start (which computes, waiting inside), grabbing the screen `after` ms in.
+void ShotDuring(const std::string& dir, const char* name, int after, const std::function<void()>& start) {
+  QTimer::singleShot(after, [&] { Grab(dir, name); });
+  const Clock::time_point t0 = Clock::now();
+  start();
+  std::printf("%s: %.0f ms\n", name, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+}
+
+int Shots(const std::string& dir) {
+  TApp& app = App();
+  app.main->resize(1000, 700);
+  app.main->move(0, 0);
+  QCoreApplication::processEvents();
+  app.Fx().ShowEffects();
+  QCoreApplication::processEvents();
+  ShotDuring(dir, "twist", 500, [&] { app.Choose("Twist"); });
+  ShotDuring(dir, "fisheye", 400, [&] { app.Choose("Fisheye"); });
+  app.Fx().hide();
+  for (QAction* a : app.main->Edit1->actions())
+    if (a->text() == "Trace") ShotDuring(dir, "trace", 400, [&] { a->trigger(); });
+  app.jpeg->show();
+  app.jpeg->move(300, 100);
+  ShotDuring(dir, "jpeg", 350, [&] { app.jpeg->quality->setValue(60); });
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2 && std::strcmp(argv[1], "--shots") == 0) {
+    QApplication qt(argc, argv);
+    const int rc = Shots(argv[2]);
+    gApp.reset();
+    return rc;
+  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication qt(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  gApp.reset();
+  return 0;
+}

@@ -1,0 +1,226 @@
+// Long work off the window's thread: the newest bar change wins, bar changes from code keep
+// their order and results, Cancel leaves the picture as it was, and the window answers while
+// work runs. Every computation goes to the worker here (no picture is too small), and a gate
+// on the worker holds a computation as long as a test needs it running.
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "app/DravioU.h"
+#include "app/SurfaceView.h"
+#include "effects/zelPaintFX.h"
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/host.h"
+#include "platform/random.h"
+#include "qt_app.h"
+#include "surface/effects_table.h"
+#include "surface/zelDrawImage.h"
+#include "toolwindows/BackgroundJob.h"
+#include "toolwindows/VorbelEffectsU.h"
+
+using namespace vorbel;
+
+namespace {
+
+// The headless host with the program's Compute.
+class TJobsHost : public THeadlessHost {
+ public:
+  void Compute(const TWork& what, const std::function<void()>& work) override {
+    TBackgroundJobs::Instance().Compute(what, work);
+  }
+  bool MayCancel(const TWork& what) override { return TBackgroundJobs::Instance().MayCancel(what); }
+};
+
+std::vector<uint8_t> Bytes(const TBitmap& b) {
+  std::vector<uint8_t> v;
+  for (int y = 0; y < b.Height(); ++y) v.insert(v.end(), b.ScanLine(y), b.ScanLine(y) + b.Width() * b.BytesPerPixel());
+  return v;
+}
+
+void Scribble(TzelDrawImage& art, uint32_t seed) {
+  SetRandSeed(seed);
+  for (int y = 0; y < art.Picture().Height(); ++y)
+    for (int x = 0; x < art.Picture().Width(); ++x)
+      art.Canvas().SetPixels(x, y, static_cast<TColor>(Random(256) | Random(256) << 8 | Random(256) << 16));
+}
+
+void Click(QWidget* w) {
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QApplication::sendEvent(w, &release);
+}
+
+class BackgroundJobs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    SetHost(&host);
+    jobs.InlineBelowPixels = 0;
+    win = std::make_unique<TDravioF>();
+    win->Art().Picture().SetSize(48, 40);
+    Scribble(win->Art(), 7);
+    win->Art().NotifyChanges();
+    fx = win->EffectsWindow;
+  }
+  void TearDown() override {
+    jobs.BeforeWork = nullptr;
+    jobs.InlineBelowPixels = int64_t{1} << 18;
+    win.reset();
+    SetHost(nullptr);
+  }
+  // Selects the item without running it (EListClick would move the main bar).
+  void Select(const char* caption) {
+    auto found = fx->ETree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_FALSE(found.isEmpty());
+    fx->ETree->setCurrentItem(found.first());
+  }
+  // The first computation waits on the worker until it is cancelled (or `until` holds); the
+  // others run at once. Counts the computations.
+  void HoldFirst(std::function<bool()> until = nullptr) {
+    jobs.BeforeWork = [this, until](TJob& job) {
+      if (computations++ > 0) return;
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!job.cancelled && !(until && until()) && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+  }
+  int Previews() const {
+    int n = 0;
+    for (TToolWindow w : host.shownWindows) n += w == TToolWindow::Preview;
+    return n;
+  }
+
+  TJobsHost host;
+  TBackgroundJobs& jobs = TBackgroundJobs::Instance();
+  std::unique_ptr<TDravioF> win;
+  TVorbelEffectsF* fx = nullptr;
+  std::atomic<int> computations{0};
+};
+
+}  // namespace
+
+TEST_F(BackgroundJobs, ANewerBarMoveCancelsTheRunningPreviewAndTheShownOneMatchesTheBars) {
+  Select("Brightness");
+  HoldFirst();
+  // Inside the first computation's wait, as a user's move: two more positions.
+  QTimer::singleShot(0, [&] {
+    fx->EBar->setValue(50);
+    fx->EBar->setValue(70);
+  });
+  fx->EBar->setValue(30);
+  EXPECT_FALSE(jobs.Busy());
+  // The held computation (30) was cancelled, 50 was passed over, 70 ran and is shown.
+  EXPECT_EQ(computations, 2);
+  EXPECT_EQ(Previews(), 1);
+  TBitmap expected;
+  expected.Assign(win->Art().Picture());
+  expected.SetPixelFormat(pf24bit);
+  TzelPaintFX::Lightness(expected, 70);
+  EXPECT_EQ(Bytes(win->Art().PreviewBitmap()), Bytes(expected));
+  EXPECT_EQ(fx->EBar->value(), 70);
+}
+
+TEST_F(BackgroundJobs, BarsMovedFromCodeRunNestedInOrderWithTheResultsOfRunningAtOnce) {
+  // Plasma with turbulence below 10 moves extrabar to 10, which runs the effect once more
+  // inside the first run; then the first run goes on. Off the thread as at once: the same two
+  // previews, the same last picture, the same draws from the random generator.
+  TzelDrawImage reference;
+  reference.Picture().Assign(win->Art().Picture());
+  THeadlessHost plain;
+  SetHost(&plain);
+  SetRandSeed(99);
+  ASSERT_TRUE(RunEffectAt(reference, 42, 40, 1, 0, 0));
+  const uint32_t seedAfter = RandSeed();
+  SetHost(&host);
+
+  Select("Plasma");
+  ASSERT_EQ(fx->extrabar->value(), 1);  // Plasma moves it: two runs
+  SetRandSeed(99);
+  const int before = Previews();
+  fx->EBar->setValue(40);
+  EXPECT_EQ(fx->extrabar->value(), 10);
+  EXPECT_EQ(Previews() - before, 2);
+  EXPECT_EQ(plain.shownWindows.size(), 2u);
+  EXPECT_EQ(Bytes(win->Art().PreviewBitmap()), Bytes(reference.PreviewBitmap()));
+  EXPECT_EQ(RandSeed(), seedAfter);
+}
+
+TEST_F(BackgroundJobs, CancelLeavesThePictureByteIdenticalAndOtherInputWaits) {
+  const std::vector<uint8_t> before = Bytes(win->Art().Picture());
+  const std::string undoBefore = win->Art().UndoName();
+  HoldFirst();
+  QTimer::singleShot(0, [&] {
+    Click(win->btnnew);  // a new painting would clear the picture: held back meanwhile
+    Click(win->JobProgress->CancelButton);
+  });
+  for (QAction* a : win->Edit1->actions())
+    if (a->text() == "Trace") a->trigger();
+  EXPECT_FALSE(jobs.Busy());
+  EXPECT_EQ(Bytes(win->Art().Picture()), before);
+  EXPECT_TRUE(host.errors.empty());
+  EXPECT_EQ(win->Art().UndoName(), undoBefore);  // no step recorded
+  // Afterwards the commands run as before.
+  for (QAction* a : win->Edit1->actions())
+    if (a->text() == "Trace") a->trigger();
+  EXPECT_NE(Bytes(win->Art().Picture()), before);
+  EXPECT_EQ(win->Art().UndoName(), "Trace");
+}
+
+TEST_F(BackgroundJobs, TheWindowAnswersWhileWorkRunsAndNoGestureStarts) {
+  win->show();
+  TSurfaceView* view = win->ArtView();
+  std::atomic<bool> painted{false};
+  int ticks = 0, progressPaints = 0;
+  struct TPaints : QObject {
+    int* count;
+    std::atomic<bool>* flag;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) {
+        ++*count;
+        *flag = true;
+      }
+      return false;
+    }
+  } paints;
+  paints.count = &progressPaints;
+  paints.flag = &painted;
+  win->JobProgress->Bar->installEventFilter(&paints);
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(10);
+  // The computation holds until the progress has painted: it only can if the loop runs.
+  HoldFirst([&] { return painted.load(); });
+  bool pressedDuring = true;
+  QTimer::singleShot(50, [&] {
+    win->Art().SetShape("rectangle");
+    const QPointF at(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    pressedDuring = win->Art().Stroke.Drawing;
+    QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+  });
+  Select("Contrast");
+  fx->EBar->setValue(20);
+  tick.stop();
+  win->JobProgress->Bar->removeEventFilter(&paints);
+  EXPECT_TRUE(painted);
+  EXPECT_GT(progressPaints, 0);
+  EXPECT_GE(ticks, 25);  // the progress appears 0.3 s in
+  EXPECT_FALSE(pressedDuring);
+  EXPECT_EQ(Previews(), 1);
+}

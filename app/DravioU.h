@@ -251,6 +251,8 @@ class TDravioF : public QMainWindow {
   void ShowStatus();
   // The tool buttons and the status bar show the surface's tool.
   void ShowActiveTool();
+  // Opens `picture` (when given) and zooms to `zoom` ("25", "800", "fit") about its middle.
+  void ShowForScreenshot(const char* picture, const char* zoom);
   // Shows the text overlay inside the visible picture, big enough for its caption.
   void PlaceTextOverlay();
 

@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -336,4 +338,22 @@ TEST_F(MainWindowSelection, CanvasSizeIsTheToolbarsResize) {
   EXPECT_EQ(win->Art().Picture().Width(), 50);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_NE(host.messages[0].find("larger than Vorbel accepts"), std::string::npos);
+}
+
+TEST_F(MainWindowSelection, PasteFloatsAtTheTopLeftOfTheVisibleArea) {
+  Pattern(win->Art(), 600, 500);
+  win->resize(700, 530);
+  win->show();
+  win->ArtView()->SetScale(2.0);
+  QApplication::processEvents();
+  win->ScrollBox1->horizontalScrollBar()->setValue(101);
+  win->ScrollBox1->verticalScrollBar()->setValue(60);
+  const TPoint seen = win->VisibleTopLeft();
+  EXPECT_EQ(seen, (TPoint{50, 30}));
+  QImage small(5, 4, QImage::Format_RGB32);
+  small.fill(qRgb(255, 0, 0));
+  QApplication::clipboard()->setImage(small);
+  win->PasteAction->trigger();
+  EXPECT_EQ(win->Art().Selection().Rect(), (TRect{seen.X, seen.Y, seen.X + 5, seen.Y + 4}));
+  EXPECT_EQ(win->Art().Picture().GetPixel(seen.X, seen.Y), clRed);
 }

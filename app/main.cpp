@@ -73,6 +73,10 @@ int main(int argc, char** argv) {
     if (std::getenv("VORBEL_EXIT_AFTER_FIRST_FRAME") || std::getenv("VORBEL_SCREENSHOT"))
       DravioF.installEventFilter(&firstFrame);
     DravioF.show();
+    // `vorbel PICTURE` opens the picture; one that cannot be read shows the error box and the
+    // start picture stays.
+    // (argc and argv as QApplication left them, its own options taken out.)
+    if (argc > 1) DravioF.OpenFromCommandLine(QString::fromLocal8Bit(argv[1]).toStdString());
     // VORBEL_SCREENSHOT_PICTURE=FILE opens a picture, VORBEL_SCREENSHOT_ZOOM=PERCENT|fit zooms
     // about the middle of the picture (scripts/screenshot.sh).
     if (std::getenv("VORBEL_SCREENSHOT"))

@@ -172,20 +172,8 @@ void HorizontalPassPlain(const TBitmap& Src, TBitmap& Work, const TContributorLi
 
 // VerticalPass byte by byte, with the same sums in the same order.
 void VerticalPassPlain(const TBitmap& Work, TBitmap& Dst, const TContributorLists& L, int ib, int ie) {
-  const size_t n = static_cast<size_t>(Dst.Width()) * 3;
-  std::vector<const uint8_t*> rows;
-  for (int i = ib; i < ie; ++i) {
-    const TContributor* c = L.List(static_cast<size_t>(i));
-    const size_t cnt = L.Count(static_cast<size_t>(i));
-    rows.resize(cnt);
-    for (size_t t = 0; t < cnt; ++t) rows[t] = Work.ScanLine(c[t].k);
-    uint8_t* d = Dst.ScanLine(i);
-    for (size_t x = 0; x < n; ++x) {
-      float sum = 0.0f;
-      for (size_t t = 0; t < cnt; ++t) sum = sum + static_cast<float>(rows[t][x]) * c[t].w;
-      d[x] = ClampRound(sum);
-    }
-  }
+  ForEachVerticalRow(Work, Dst, L, ib, ie, [](uint8_t* d, const uint8_t* const* rows, const TContributor* c, size_t cnt,
+                                              size_t n) { VerticalBytes(d, rows, c, cnt, 0, n); });
 }
 
 }  // namespace

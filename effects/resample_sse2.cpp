@@ -80,14 +80,8 @@ inline void Widen8(const uint8_t* p, __m128& lo, __m128& hi) {
 
 // Destination rows ib .. ie - 1.
 void VerticalPassSse2(const TBitmap& Work, TBitmap& Dst, const TContributorLists& L, int ib, int ie) {
-  const size_t n = static_cast<size_t>(Dst.Width()) * 3;
-  std::vector<const uint8_t*> rows;
-  for (int i = ib; i < ie; ++i) {
-    const TContributor* c = L.List(static_cast<size_t>(i));
-    const size_t cnt = L.Count(static_cast<size_t>(i));
-    rows.resize(cnt);
-    for (size_t t = 0; t < cnt; ++t) rows[t] = Work.ScanLine(c[t].k);
-    uint8_t* d = Dst.ScanLine(i);
+  ForEachVerticalRow(Work, Dst, L, ib, ie, [](uint8_t* d, const uint8_t* const* rows, const TContributor* c, size_t cnt,
+                                              size_t n) {
     size_t x = 0;
     for (; x + 16 <= n; x += 16) {
       __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
@@ -105,12 +99,8 @@ void VerticalPassSse2(const TBitmap& Work, TBitmap& Dst, const TContributorLists
       const __m128i hi = _mm_packs_epi32(ClampRound4(a2), ClampRound4(a3));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
     }
-    for (; x < n; ++x) {
-      float sum = 0.0f;
-      for (size_t t = 0; t < cnt; ++t) sum = sum + static_cast<float>(rows[t][x]) * c[t].w;
-      d[x] = ClampRound(sum);
-    }
-  }
+    VerticalBytes(d, rows, c, cnt, x, n);
+  });
 }
 
 }  // namespace vorbel::resample

@@ -238,11 +238,14 @@ TAction ParseOpen(const TArgs& a) {
 }
 
 TAction ParseSave(const TArgs& a) {
-  a.CheckOptions({});
-  a.CheckFlags(1, {});
+  a.CheckOptions({"quality"});
+  a.CheckFlags(1, {"lossless"});
   std::string path = a.Positional(0, "path");
-  return [path](TContext& c) {
-    if (!SavePictureFile(c.art, path)) c.host.ShowMessage(UnsupportedPictureMessage(path));
+  int quality = ToolbarJpegQuality;
+  if (auto v = a.Option("quality")) quality = static_cast<int>(ParseInt(*v, 1, 100, "quality"));
+  bool lossless = a.Flag("lossless");
+  return [path, quality, lossless](TContext& c) {
+    if (!SavePictureFile(c.art, path, quality, lossless)) c.host.ShowMessage(UnsupportedPictureMessage(path, true));
   };
 }
 

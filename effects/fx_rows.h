@@ -1,10 +1,14 @@
 // Row helpers shared by the effects files: format checks and whole-bitmap byte passes.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/bitmap.h"
+#include "platform/parallel.h"
+#include "platform/simd.h"
 
 namespace vorbel::fx {
 
@@ -19,32 +23,47 @@ inline bool IsEmpty(const TBitmap& bmp) { return bmp.Width() <= 0 || bmp.Height(
 // Bytes of pixel data in one 24-bit row.
 inline size_t RowBytes(const TBitmap& bmp) { return static_cast<size_t>(bmp.Width()) * 3; }
 
-// f(p) for every pixel, p pointing at its blue, green and red bytes; rows from the top.
+// f(p) for every pixel, p pointing at its blue, green and red bytes. A pixel's new value may
+// depend on that pixel alone (f runs on bands of rows in parallel).
 template <class F>
 inline void ForEachPixel(TBitmap& bmp, F f) {
   const int w = bmp.Width();
-  for (int y = 0; y < bmp.Height(); ++y) {
-    uint8_t* p = bmp.ScanLine(y);
-    for (int x = 0; x < w; ++x, p += 3) f(p);
-  }
+  ParallelRows(0, bmp.Height(), [&](int b, int e) {
+    for (int y = b; y < e; ++y) {
+      uint8_t* p = bmp.ScanLine(y);
+      for (int x = 0; x < w; ++x, p += 3) f(p);
+    }
+  });
 }
 
 // Every byte of every row through a 256-entry table.
 inline void MapBytes(TBitmap& bmp, const uint8_t (&lut)[256]) {
   const size_t n = RowBytes(bmp);
-  for (int y = 0; y < bmp.Height(); ++y) {
-    uint8_t* p = bmp.ScanLine(y);
-    for (size_t i = 0; i < n; ++i) p[i] = lut[p[i]];
-  }
+  ParallelRows(0, bmp.Height(), [&](int b, int e) {
+    for (int y = b; y < e; ++y) {
+      uint8_t* p = bmp.ScanLine(y);
+      for (size_t i = 0; i < n; ++i) p[i] = lut[p[i]];
+    }
+  });
 }
 
-// What the processor offers beyond baseline x86-64, asked once.
+// Whether the checked quick paths run (not under VORBEL_NO_SIMD=1, which runs every operation by
+// its plain rule).
+inline std::atomic<bool>& QuickPathsSwitch() {
+  static std::atomic<bool> quick{SimdAllowed()};
+  return quick;
+}
+inline bool QuickPaths() { return QuickPathsSwitch().load(std::memory_order_relaxed); }
+// Tests compare the two paths in one process.
+inline void SetQuickPaths(bool on) { QuickPathsSwitch().store(on, std::memory_order_relaxed); }
+
+// What the processor offers beyond baseline x86-64, asked once; nothing under VORBEL_NO_SIMD=1.
 inline bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
+  static const bool has = SimdAllowed() && __builtin_cpu_supports("ssse3");
   return has;
 }
 inline bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = SimdAllowed() && __builtin_cpu_supports("avx2");
   return has;
 }
 
@@ -78,6 +97,8 @@ inline void Prefetch(const uint8_t* p, size_t bytes) {
 // Writes the W pixels at row to out in reverse order (FlipRight's rows); out needs 16 bytes of
 // room after 3 W. Byte shuffles (only where the processor has SSSE3) or plain copies.
 void ReversePixels(uint8_t* out, const uint8_t* row, int W, bool shuffles);
+// Its SSSE3 kernel (fx_flip_ssse3.cpp), for rows of at least one pixel.
+void ReverseRowShuffled(uint8_t* out, const uint8_t* row, int W);
 
 // RippleRandom with the generator as it stands (RippleRandom reseeds it from the clock first).
 void RippleWithDraws(TBitmap& Bmp, int Amount);

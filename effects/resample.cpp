@@ -19,6 +19,7 @@
 
 #include "platform/errors.h"
 #include "platform/parallel.h"
+#include "platform/simd.h"
 
 namespace vorbel {
 
@@ -191,8 +192,27 @@ inline void Store3(uint8_t* d, __m128i v) {
   d[2] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
 }
 
+// HorizontalPass one channel at a time, with the same sums in the same order.
+void HorizontalPassPlain(const TBitmap& Src, TBitmap& Work, const TContributorLists& L, int yb, int ye) {
+  const int dw = Work.Width();
+  for (int y = yb; y < ye; ++y) {
+    const uint8_t* s = Src.ScanLine(y);
+    uint8_t* d = Work.ScanLine(y);
+    for (int i = 0; i < dw; ++i) {
+      const TContributor* c = L.List(static_cast<size_t>(i));
+      const size_t cnt = L.Count(static_cast<size_t>(i));
+      for (int ch = 0; ch < 3; ++ch) {
+        float sum = 0.0f;
+        for (size_t t = 0; t < cnt; ++t) sum = sum + static_cast<float>(s[3 * static_cast<size_t>(c[t].k) + ch]) * c[t].w;
+        d[3 * static_cast<size_t>(i) + ch] = ClampRound(sum);
+      }
+    }
+  }
+}
+
 // Source rows yb .. ye - 1.
 void HorizontalPass(const TBitmap& Src, TBitmap& Work, const TContributorLists& L, int yb, int ye) {
+  if (!SimdAllowed()) return HorizontalPassPlain(Src, Work, L, yb, ye);
   const int sw = Src.Width(), dw = Work.Width();
   constexpr int R = 4;  // source rows per round; they share every list
   std::vector<float> rows(static_cast<size_t>(sw) * R * 4);
@@ -243,7 +263,8 @@ void VerticalPass(const TBitmap& Work, TBitmap& Dst, const TContributorLists& L,
     for (size_t t = 0; t < cnt; ++t) rows[t] = Work.ScanLine(c[t].k);
     uint8_t* d = Dst.ScanLine(i);
     size_t x = 0;
-    for (; x + 16 <= n; x += 16) {
+    // The plain path leaves every byte to the loop after this one.
+    for (const size_t vn = SimdAllowed() ? n : 0; x + 16 <= vn; x += 16) {
       __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
       for (size_t t = 0; t < cnt; ++t) {
         const __m128 w = _mm_set1_ps(c[t].w);

@@ -1,6 +1,7 @@
 // BMP files: reading every common header version (OS/2 12 and 16..64 bytes, Windows 40, 52, 56,
 // 108, 124), 1/2/4/8/16/24/32 bits a pixel, RLE4/RLE8/RLE24, bit fields and top-down rows;
-// writing 24-bit files (32-bit for pf32bit bitmaps).
+// writing 24-bit files (32-bit for pf32bit bitmaps). An ICC profile embedded in a version 5
+// header is converted to sRGB.
 //
 // Every size, offset and run is checked against the data before it is used. 32-bit files load as
 // pf32bit bitmaps, everything else as pf24bit; the unused fourth byte is always 0. Palette
@@ -13,6 +14,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/errors.h"
+#include "platform/icc.h"
 #include "platform/jpeg.h"
 #include "platform/picture_io.h"
 
@@ -82,6 +84,7 @@ struct Header {
   uint64_t paletteCount = 0;  // entries wanted by the header, before checking the file
   uint64_t pixelOffset = 0;
   uint64_t imageSize = 0;
+  size_t profileOffset = 0, profileSize = 0;  // an embedded ICC profile, when there is one
 };
 
 }  // namespace
@@ -179,6 +182,12 @@ Header ReadHeader(const uint8_t* data, uint64_t size) {
     case 5: h.coding = Coding::Png; break;
     case 6: h.coding = Coding::BitFields; break;
     default: Bad("unknown compression " + std::to_string(compression));
+  }
+  // A version 5 header may embed a colour profile ("MBED"), placed from the header's start; one
+  // that does not lie inside the file is ignored.
+  if (headerSize == 124 && U32(info.data() + 56) == 0x4D424544) {
+    uint64_t at = kFileHeaderSize + uint64_t(U32(info.data() + 112)), len = U32(info.data() + 116);
+    if (len > 0 && at < size && len <= size - at) h.profileOffset = static_cast<size_t>(at), h.profileSize = static_cast<size_t>(len);
   }
   if (h.coding == Coding::Png) NotSupported("an embedded PNG picture");
   if (h.coding == Coding::Huffman) NotSupported("Huffman compression");
@@ -550,6 +559,12 @@ void TBitmap::LoadBmp(const TBmpSource& src) {
     }
   }
 
+  // Profiles are a few kilobytes; one claiming more than 16 MB is not read.
+  if (h.profileSize > 0 && h.profileSize <= (size_t(16) << 20) && h.coding != Coding::Jpeg) {
+    std::vector<uint8_t> profile(h.profileSize);
+    src.ReadAt(h.profileOffset, profile.data(), profile.size());
+    ConvertProfileToSrgb(profile.data(), profile.size(), tmp);
+  }
   // Take the decoded pixels; display settings (transparency, canvas) stay the caller's.
   tmp.transparent_ = transparent_;
   tmp.transparentColor_ = transparentColor_;

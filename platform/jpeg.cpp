@@ -19,6 +19,7 @@
 #include "platform/bitmap.h"
 #include "platform/colors.h"
 #include "platform/errors.h"
+#include "platform/icc.h"
 #include "platform/picture_io.h"
 
 namespace vorbel {
@@ -83,6 +84,10 @@ struct DecodeJob {
   int width = 0, height = 0;
   TBitmap bitmap;
   std::vector<uint8_t> cmyk;
+  // The embedded ICC profile (from libjpeg's malloc) and whether the pixels are grey.
+  std::unique_ptr<JOCTET, decltype(&std::free)> profile{nullptr, &std::free};
+  unsigned profileSize = 0;
+  bool grey = false;
   std::exception_ptr error;
   bool damaged = false;  // the data was cut off or corrupt; what is missing decodes grey
 
@@ -146,6 +151,7 @@ bool RunDecode(DecodeJob& job, char (&message)[JMSG_LENGTH_MAX]) {
   progress.progress_monitor = LimitScans;
   cinfo.progress = &progress;
   jpeg_mem_src(&cinfo, job.data, static_cast<unsigned long>(job.size));
+  if (!job.headerOnly) jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);  // ICC profile chunks
   jpeg_read_header(&cinfo, TRUE);
   bool ok = job.CheckSize(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
   if (!ok || job.headerOnly) {
@@ -153,6 +159,13 @@ bool RunDecode(DecodeJob& job, char (&message)[JMSG_LENGTH_MAX]) {
     return ok;
   }
 
+  JOCTET* profile = nullptr;
+  unsigned profileSize = 0;
+  if (jpeg_read_icc_profile(&cinfo, &profile, &profileSize) && profile) {
+    job.profile.reset(profile);
+    job.profileSize = profileSize;
+  }
+  job.grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
   bool cmyk = false;
   switch (cinfo.jpeg_color_space) {
     case JCS_GRAYSCALE: case JCS_RGB: case JCS_YCbCr: cinfo.out_color_space = JCS_EXT_BGR; break;
@@ -430,6 +443,7 @@ void TJPEGImage::DecodeTo(TBitmap& dest, bool* damaged) const {
   job.data = d.data();
   job.size = d.size();
   Decode(job);
+  if (job.profile) ConvertProfileToSrgb(job.profile.get(), job.profileSize, job.bitmap, job.grey);
   if (damaged) *damaged = job.damaged;
   // The picture's display settings stay the caller's.
   bool transparent = dest.Transparent();

@@ -43,7 +43,8 @@ class TJPEGImage {
   // Decodes the held data into a 24-bit bitmap; dest is untouched on failure. Grey, RGB,
   // YCbCr, CMYK and YCCK files decode; damaged data after the header decodes as far as it goes
   // (libjpeg's warnings do not stop it; the missing part comes out grey) and sets *damaged,
-  // when given, to whether that happened. A broken header or stream throws EJPEGError.
+  // when given, to whether that happened. A broken header or stream throws EJPEGError. An
+  // embedded RGB or grey ICC profile is converted to sRGB.
   void DecodeTo(TBitmap& dest, bool* damaged = nullptr) const;
 
   // Progressive files with more scans than this are refused: each scan decodes the whole

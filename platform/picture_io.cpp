@@ -12,6 +12,7 @@
 #include <new>
 
 #include "platform/bitmap.h"
+#include "platform/codecs.h"
 #include "platform/errors.h"
 #include "platform/jpeg.h"
 
@@ -28,10 +29,11 @@ std::string LowerExt(const std::string& path) {
   return e;
 }
 
-[[noreturn]] void Unsupported(const std::string& path) {
+[[noreturn]] void Unsupported(const std::string& path, bool saving) {
   std::string ext = LowerExt(path);
   throw EInvalidGraphic("The picture type " + (ext.empty() ? std::string("(no extension)") : "\"" + ext + "\"") +
-                        " of " + path + " is not supported; use .bmp, .jpg or .jpeg");
+                        " of " + path + " is not supported; use " +
+                        (saving ? SavedExtensionsText() : OpenedExtensionsText()));
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -54,12 +56,43 @@ TPictureKind PictureKindOf(const std::string& path) {
   std::string e = LowerExt(path);
   if (e == ".bmp") return TPictureKind::Bmp;
   if (e == ".jpg" || e == ".jpeg") return TPictureKind::Jpeg;
+  if (e == ".png") return TPictureKind::Png;
+  if (e == ".webp") return TPictureKind::Webp;
+  if (e == ".tif" || e == ".tiff") return TPictureKind::Tiff;
+  if (e == ".gif") return TPictureKind::Gif;
   return TPictureKind::Unknown;
+}
+
+bool CanSavePictureKind(TPictureKind kind) {
+  return kind == TPictureKind::Bmp || kind == TPictureKind::Jpeg || kind == TPictureKind::Png ||
+         kind == TPictureKind::Webp;
+}
+
+std::string OpenedExtensionsText() { return ".bmp, .jpg, .jpeg, .png, .webp, .tif, .tiff or .gif"; }
+std::string SavedExtensionsText() { return ".bmp, .jpg, .jpeg, .png or .webp"; }
+
+TLoadReport DecodePicture(TPictureKind kind, const uint8_t* data, size_t size, TBitmap& dest) {
+  TLoadReport report;
+  switch (kind) {
+    case TPictureKind::Bmp: dest.LoadFromMemory(data, size); return report;
+    case TPictureKind::Jpeg: {
+      TJPEGImage jpg;
+      jpg.LoadFromMemory(data, size);
+      jpg.DecodeTo(dest, &report.Damaged);
+      return report;
+    }
+    case TPictureKind::Png: DecodePng(data, size, dest); return report;
+    case TPictureKind::Webp: DecodeWebp(data, size, dest); return report;
+    case TPictureKind::Tiff: DecodeTiff(data, size, dest); return report;
+    case TPictureKind::Gif: DecodeGif(data, size, dest); return report;
+    default: throw EInvalidGraphic("The picture type is not supported; use " + OpenedExtensionsText());
+  }
 }
 
 TLoadReport LoadPicture(const std::string& path, TBitmap& dest) {
   TLoadReport report;
-  switch (PictureKindOf(path)) {
+  TPictureKind kind = PictureKindOf(path);
+  switch (kind) {
     case TPictureKind::Bmp: dest.LoadFromFile(path); return report;
     case TPictureKind::Jpeg: {
       TJPEGImage jpg;
@@ -67,21 +100,53 @@ TLoadReport LoadPicture(const std::string& path, TBitmap& dest) {
       jpg.DecodeTo(dest, &report.Damaged);
       return report;
     }
-    default: Unsupported(path);
+    case TPictureKind::Unknown: Unsupported(path, false);
+    default: {
+      std::vector<uint8_t> bytes = ReadFileBytes(path, MaxPictureFileBytes());
+      try {
+        return DecodePicture(kind, bytes.data(), bytes.size(), dest);
+      } catch (const EInvalidGraphic& e) {
+        throw EInvalidGraphic(path + ": " + e.what());
+      }
+    }
   }
 }
 
-void SavePicture(const std::string& path, const TBitmap& src, int jpegQuality) {
-  switch (PictureKindOf(path)) {
+std::vector<uint8_t> EncodePicture(TPictureKind kind, const TBitmap& src, int quality, bool lossless) {
+  switch (kind) {
+    case TPictureKind::Bmp: return src.SaveToMemory();
+    case TPictureKind::Jpeg: {
+      TJPEGImage jpg;
+      jpg.SetCompressionQuality(quality);
+      jpg.Compress(src);
+      std::vector<uint8_t> out;
+      jpg.SaveToMemory(out);
+      return out;
+    }
+    case TPictureKind::Png: return EncodePng(src);
+    case TPictureKind::Webp: return EncodeWebp(src, quality, lossless);
+    default: throw EInvalidGraphic("Vorbel saves only " + SavedExtensionsText() + " pictures");
+  }
+}
+
+void SavePicture(const std::string& path, const TBitmap& src, int quality, bool lossless) {
+  TPictureKind kind = PictureKindOf(path);
+  switch (kind) {
     case TPictureKind::Bmp: src.SaveToFile(path); return;
     case TPictureKind::Jpeg: {
       TJPEGImage jpg;
-      jpg.SetCompressionQuality(jpegQuality);
+      jpg.SetCompressionQuality(quality);
       jpg.Compress(src);
       jpg.SaveToFile(path);
       return;
     }
-    default: Unsupported(path);
+    case TPictureKind::Png:
+    case TPictureKind::Webp: {
+      std::vector<uint8_t> bytes = EncodePicture(kind, src, quality, lossless);
+      WriteFileAtomically(path, bytes.data(), bytes.size());
+      return;
+    }
+    default: Unsupported(path, true);
   }
 }
 
@@ -330,10 +395,10 @@ void CheckPictureSize(int64_t width, int64_t height) {
                       " pixels)");
 }
 
-void CheckCompressedSize(int64_t width, int64_t height, size_t dataBytes) {
+void CheckCompressedSize(int64_t width, int64_t height, size_t dataBytes, int64_t pixelsPerByte) {
   int64_t pixels = width * height;
   if (pixels <= CompressedFloorPixels) return;
-  uint64_t allowed = static_cast<uint64_t>(dataBytes) * CompressedPixelsPerByte;
+  uint64_t allowed = static_cast<uint64_t>(dataBytes) * static_cast<uint64_t>(pixelsPerByte);
   if (static_cast<uint64_t>(pixels) > allowed)
     throw ELimitError("Picture of " + std::to_string(width) + " x " + std::to_string(height) +
                       " pixels cannot come from only " + std::to_string(dataBytes) +

@@ -1,5 +1,6 @@
-// Opening and saving pictures by file extension (".bmp", ".jpg", ".jpeg", any case), and the
-// file and size checks the codecs share.
+// Opening and saving pictures by file extension, in any case: ".bmp", ".jpg", ".jpeg", ".png",
+// ".webp" (opened and saved), ".tif", ".tiff", ".gif" (opened); and the file and size checks the
+// codecs share.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +12,7 @@ namespace vorbel {
 
 class TBitmap;
 
-enum class TPictureKind { Unknown, Bmp, Jpeg };
+enum class TPictureKind { Unknown, Bmp, Jpeg, Png, Webp, Tiff, Gif };
 
 TPictureKind PictureKindOf(const std::string& path);
 // What a load found beside the picture.
@@ -20,12 +21,22 @@ struct TLoadReport {
   // for the rest.
   bool Damaged = false;
 };
-// Loads into dest; dest stays as it was when the file cannot be read. An extension other than
-// .bmp, .jpg or .jpeg throws EInvalidGraphic.
+// Whether Vorbel writes pictures of that kind (TIFF and GIF are only read).
+bool CanSavePictureKind(TPictureKind kind);
+// The extensions Vorbel opens, or saves, for messages: ".bmp, .jpg, ..., .tiff or .gif".
+std::string OpenedExtensionsText();
+std::string SavedExtensionsText();
+// Loads into dest; dest stays as it was when the file cannot be read. An extension Vorbel does
+// not open throws EInvalidGraphic.
 TLoadReport LoadPicture(const std::string& path, TBitmap& dest);
-// Saves; JPEG at the given quality. The old file stays intact when writing fails. An extension
-// other than .bmp, .jpg or .jpeg throws EInvalidGraphic and writes nothing.
-void SavePicture(const std::string& path, const TBitmap& src, int jpegQuality = 25);
+// Decodes a whole file held in memory, of the given kind, into dest (untouched on failure).
+TLoadReport DecodePicture(TPictureKind kind, const uint8_t* data, size_t size, TBitmap& dest);
+// Saves; JPEG and lossy WebP at the given quality, WebP lossless when asked. The old file stays
+// intact when writing fails. An extension Vorbel does not save throws EInvalidGraphic and writes
+// nothing.
+void SavePicture(const std::string& path, const TBitmap& src, int quality = 25, bool lossless = false);
+// The bytes SavePicture writes for that kind.
+std::vector<uint8_t> EncodePicture(TPictureKind kind, const TBitmap& src, int quality = 25, bool lossless = false);
 
 // A regular file open for reading. Opening never waits (a FIFO or device named like a picture
 // is refused, not read) and throws EFileError for anything but a regular file.
@@ -84,6 +95,8 @@ void CheckPictureSize(int64_t width, int64_t height);
 // hostile file cannot make the decoder allocate and fill a huge bitmap.
 constexpr int64_t CompressedFloorPixels = int64_t(1) << 24;
 constexpr int64_t CompressedPixelsPerByte = 1024;
-void CheckCompressedSize(int64_t width, int64_t height, size_t dataBytes);
+// Formats whose compression reaches further (deflate on 1-bit pixels, LZW) pass their own bound.
+void CheckCompressedSize(int64_t width, int64_t height, size_t dataBytes,
+                         int64_t pixelsPerByte = CompressedPixelsPerByte);
 
 }  // namespace vorbel

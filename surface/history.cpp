@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -46,7 +49,26 @@ struct TShape {
   }
 };
 
-using TBytes = std::vector<uint8_t>;
+// Bytes that are not zeroed when a buffer grows: every tile buffer is written in full at once.
+template <class T>
+struct TNoInit : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TNoInit<U>;
+  };
+  TNoInit() = default;
+  template <class U>
+  TNoInit(const TNoInit<U>&) {}
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using TBytes = std::vector<uint8_t, TNoInit<uint8_t>>;
 
 // One tile's contents in a step: raw rows, or LZ4 when that paid.
 struct TTile {
@@ -88,12 +110,13 @@ bool TileDiffers(const TBitmap& pic, const TShape& s, int index, const uint8_t* 
 void Pack(TTile& t) {
   if (t.Packed || t.Data.empty()) return;
   const int raw = static_cast<int>(t.Data.size());
-  thread_local TBytes scratch;
+  thread_local std::vector<uint8_t> scratch;
   scratch.resize(static_cast<size_t>(LZ4_compressBound(raw)));
   const int n = LZ4_compress_default(reinterpret_cast<const char*>(t.Data.data()), reinterpret_cast<char*>(scratch.data()), raw,
                                      static_cast<int>(scratch.size()));
-  if (n <= 0 || n > raw - raw / 8) return;
-  t.Data.assign(scratch.begin(), scratch.begin() + n);
+  if (n <= 0 || n >= raw) return;
+  TBytes packed(scratch.begin(), scratch.begin() + n);  // a buffer of its own size, not the raw one's
+  t.Data.swap(packed);
   t.Packed = true;
 }
 
@@ -142,7 +165,7 @@ struct THistory::TImpl {
   std::vector<int> Dirty;         // tiles marked in the open step, each once
   std::vector<uint8_t> DirtyFlag; // per shadow tile
   // Steps [0, Pos) can be undone, [Pos, size) redone.
-  std::vector<TStep> Steps;
+  std::deque<TStep> Steps;
   size_t Pos = 0;
   uint64_t NextId = 1;
   uint64_t BaseId = 0;   // the state before Steps[0]
@@ -245,7 +268,7 @@ struct THistory::TImpl {
       if (Pos > 1) {
         Bytes -= Steps.front().Bytes;
         BaseId = Steps.front().Id;
-        Steps.erase(Steps.begin());
+        Steps.pop_front();
         --Pos;
       } else if (Steps.size() > Pos) {
         Bytes -= Steps.back().Bytes;

@@ -46,8 +46,9 @@ std::optional<std::string> ResizeCanvas(TzelDrawImage& art, int64_t width, int64
   return std::nullopt;
 }
 
-std::string UnsupportedPictureMessage(const std::string& path) {
-  return "Vorbel opens and saves only .bmp, .jpg and .jpeg pictures; \"" + path + "\" is none of them.";
+std::string UnsupportedPictureMessage(const std::string& path, bool saving) {
+  return std::string(saving ? "Vorbel saves only " + SavedExtensionsText() : "Vorbel opens only " + OpenedExtensionsText()) +
+         " pictures; \"" + path + "\" is none of them.";
 }
 
 std::string DamagedPictureMessage(const std::string& path) {
@@ -77,9 +78,9 @@ bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpe
   return true;
 }
 
-bool SavePictureFile(TzelDrawImage& art, const std::string& path) {
-  if (PictureKindOf(path) == TPictureKind::Unknown) return false;
-  SavePicture(path, art.Picture(), ToolbarJpegQuality);
+bool SavePictureFile(TzelDrawImage& art, const std::string& path, int quality, bool lossless) {
+  if (!CanSavePictureKind(PictureKindOf(path))) return false;
+  SavePicture(path, art.Picture(), quality, lossless);
   return true;
 }
 

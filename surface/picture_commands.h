@@ -24,8 +24,8 @@ std::optional<std::string> PictureSizeProblem(int64_t width, int64_t height);
 // left. An impossible size keeps the picture as it is and returns the reason.
 std::optional<std::string> ResizeCanvas(TzelDrawImage& art, int64_t width, int64_t height);
 
-// The message for a file whose extension is none of .bmp, .jpg, .jpeg.
-std::string UnsupportedPictureMessage(const std::string& path);
+// The message for a file whose extension Vorbel does not open (or, saving, does not save).
+std::string UnsupportedPictureMessage(const std::string& path, bool saving = false);
 
 // The message for a picture that opened although part of its file is missing or corrupt.
 std::string DamagedPictureMessage(const std::string& path);
@@ -43,9 +43,11 @@ struct TOpenColours {
 // brush solid); without colours they stay as they were.
 bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpenColours> colours);
 
-// Save: by extension, JPEG at ToolbarJpegQuality; false for an unsupported extension. The old
-// file survives a failed write (throws EVorbelError).
-bool SavePictureFile(TzelDrawImage& art, const std::string& path);
+// Save: by extension, JPEG and lossy WebP at the quality given (ToolbarJpegQuality unless told
+// otherwise), WebP lossless when asked; false for an extension Vorbel does not save. The old file
+// survives a failed write (throws EVorbelError).
+bool SavePictureFile(TzelDrawImage& art, const std::string& path, int quality = ToolbarJpegQuality,
+                     bool lossless = false);
 
 class TBitmap;
 

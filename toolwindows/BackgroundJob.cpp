@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QThread>
@@ -198,6 +199,12 @@ bool TBackgroundJobs::InsideProgress(QObject* o) const {
   return false;
 }
 
+// A dialog that asks something meanwhile (a message, a question on closing) gets its input.
+bool TBackgroundJobs::InsideModalDialog(QObject* o) const {
+  auto* w = qobject_cast<QWidget*>(o);
+  return w && w->window()->isModal();
+}
+
 bool TBackgroundJobs::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type t = event->type();
   if (view_ && watched == view_) {
@@ -222,14 +229,20 @@ bool TBackgroundJobs::eventFilter(QObject* watched, QEvent* event) {
   }
   if (modal_ > 0) {
     switch (t) {
+      case QEvent::KeyPress:
+        // Escape cancels, as the progress's button does.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+          Cancel();
+          return true;
+        }
+        [[fallthrough]];
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
-      case QEvent::KeyPress:
       case QEvent::Wheel:
       case QEvent::ContextMenu:
       case QEvent::Shortcut:
       case QEvent::ShortcutOverride:
-        if (!InsideProgress(watched)) return true;
+        if (!InsideProgress(watched) && !InsideModalDialog(watched)) return true;
         break;
       default:
         break;

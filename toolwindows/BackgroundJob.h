@@ -14,9 +14,11 @@
 // code inside a handler (a bar set from code) run at once, nested, as before.
 //
 // While any computation runs, presses on the picture are held back (no gesture starts while
-// work is under way); work that changes the picture also holds back the windows' other input,
-// except the Cancel of the progress, until it ends. Work started while a gesture is under way,
-// and work on small pictures, runs at once on the window's thread.
+// work is under way). Work that changes the picture (an Edit command, a texture's blur after
+// its release) runs modally: the windows repaint and the progress answers, but their other
+// input (Escape and dialogs aside) waits until it ends, since the picture and its open undo
+// step are about to be replaced and nothing else may change them meanwhile. Work started
+// while a gesture is under way, and work on small pictures, runs at once on this thread.
 #pragma once
 #include <QObject>
 #include <QPointer>
@@ -86,6 +88,7 @@ class TBackgroundJobs : public QObject {
   bool OffThread(const TWork& what) const;
   bool Superseded(TWorkKind kind) const;
   bool InsideProgress(QObject* o) const;
+  bool InsideModalDialog(QObject* o) const;
   void WorkerLoop();
 
   // Window's thread only.

@@ -4,6 +4,7 @@
 // on the worker holds a computation as long as a test needs it running.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -162,20 +163,32 @@ TEST_F(BackgroundJobs, BarsMovedFromCodeRunNestedInOrderWithTheResultsOfRunningA
 TEST_F(BackgroundJobs, CancelLeavesThePictureByteIdenticalAndOtherInputWaits) {
   const std::vector<uint8_t> before = Bytes(win->Art().Picture());
   const std::string undoBefore = win->Art().UndoName();
-  HoldFirst();
-  QTimer::singleShot(0, [&] {
-    Click(win->btnnew);  // a new painting would clear the picture: held back meanwhile
-    Click(win->JobProgress->CancelButton);
-  });
-  for (QAction* a : win->Edit1->actions())
-    if (a->text() == "Trace") a->trigger();
-  EXPECT_FALSE(jobs.Busy());
-  EXPECT_EQ(Bytes(win->Art().Picture()), before);
-  EXPECT_TRUE(host.errors.empty());
-  EXPECT_EQ(win->Art().UndoName(), undoBefore);  // no step recorded
+  auto trace = [&] {
+    for (QAction* a : win->Edit1->actions())
+      if (a->text() == "Trace") a->trigger();
+  };
+  // The progress's Cancel, and Escape.
+  const std::function<void()> cancels[] = {
+      [&] { Click(win->JobProgress->CancelButton); },
+      [&] {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(win->EffectsWindow, &esc);
+      }};
+  for (const auto& cancel : cancels) {
+    computations = 0;
+    HoldFirst();
+    QTimer::singleShot(0, [&] {
+      Click(win->btnnew);  // a new painting would clear the picture: held back meanwhile
+      cancel();
+    });
+    trace();
+    EXPECT_FALSE(jobs.Busy());
+    EXPECT_EQ(Bytes(win->Art().Picture()), before);
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_EQ(win->Art().UndoName(), undoBefore);  // no step recorded
+  }
   // Afterwards the commands run as before.
-  for (QAction* a : win->Edit1->actions())
-    if (a->text() == "Trace") a->trigger();
+  trace();
   EXPECT_NE(Bytes(win->Art().Picture()), before);
   EXPECT_EQ(win->Art().UndoName(), "Trace");
 }

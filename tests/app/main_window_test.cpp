@@ -95,7 +95,8 @@ TEST_F(MainWindow, SavesByExtension) {
   struct Case {
     const char* name;
     const char* magic;  // empty: nothing written
-  } cases[] = {{"a.bmp", "BM"}, {"b.jpg", "\xFF\xD8"}, {"c.jpeg", "\xFF\xD8"}, {"d.JPG", "\xFF\xD8"}, {"e.png", ""}};
+  } cases[] = {{"a.bmp", "BM"}, {"b.jpg", "\xFF\xD8"}, {"c.jpeg", "\xFF\xD8"}, {"d.JPG", "\xFF\xD8"},
+                 {"e.png", "\x89P"}, {"f.gif", ""}, {"g.xcf", ""}};
   for (const Case& c : cases) {
     host.answers.push_back(File(c.name));
     win->btnSaveClick();
@@ -104,7 +105,7 @@ TEST_F(MainWindow, SavesByExtension) {
     } else {
       EXPECT_FALSE(fs::exists(File(c.name))) << c.name;
       ASSERT_FALSE(host.messages.empty());
-      EXPECT_NE(host.messages.back().find("only .bmp, .jpg and .jpeg"), std::string::npos);
+      EXPECT_NE(host.messages.back().find("saves only .bmp, .jpg, .jpeg, .png or .webp"), std::string::npos);
     }
   }
   EXPECT_TRUE(host.errors.empty());
@@ -180,7 +181,8 @@ TEST_F(MainWindow, NewPaintingClearsToWhiteWithAClearBrush) {
 
 TEST_F(MainWindow, EditMenuRunsItsCommandsOnThePicture) {
   // The picture commands, in their order, beside the selection's commands placed before them.
-  const QStringList added{"Cu&t", "&Copy", "&Paste", "&Delete", "Select &All", "Select &None"};
+  const QStringList added{"Cu&t",         "&Copy",       "&Paste",          "&Delete", "Copy &Picture",
+                          "Paste as &New Picture", "Select &All", "Select &None"};
   QStringList captions;
   for (QAction* a : win->Edit1->actions())
     if (!a->isSeparator() && !added.contains(a->text())) captions << a->text();

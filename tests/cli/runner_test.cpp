@@ -116,12 +116,34 @@ TEST(ScriptRunner, HugePictureIsRefusedAndTheSizeKept) {
 }
 
 TEST(ScriptRunner, UnreadableFilesReportErrorsAndKeepThePicture) {
-  Result r = RunText("open /nonexistent/x.bmp\nopen picture.png\nprint size\nprint brush\n");
+  Result r = RunText("open /nonexistent/x.bmp\nopen picture.xcf\nprint size\nprint brush\n");
   EXPECT_EQ(r.rc, ExitOk);
   EXPECT_EQ(r.out.rfind("error: ", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find("message: Vorbel opens and saves only .bmp, .jpg and .jpeg pictures"), std::string::npos);
+  EXPECT_NE(r.out.find("message: Vorbel opens only .bmp, .jpg, .jpeg, .png, .webp, .tif, .tiff or .gif pictures; \"picture.xcf\""), std::string::npos);
   // The colours are applied after every open: the brush becomes solid white.
   EXPECT_NE(r.out.find("size 256 256\nbrush color=#FFFFFF solid\n"), std::string::npos) << r.out;
+}
+
+TEST(ScriptRunner, SaveTakesAQualityAndTheFormatOfTheExtension) {
+  const std::string dir = (std::filesystem::temp_directory_path() / ("vorbel-save-" + std::to_string(::getpid()))).string();
+  std::filesystem::create_directories(dir);
+  auto size = [&](const char* name) { return std::filesystem::file_size(dir + "/" + name); };
+  // A detailed picture, so that the quality shows in the file size.
+  Result r = RunText("picture 160 120\neffect 5 ebar=100\nuse\nsave " + dir + "/d.jpg\nsave " + dir +
+                     "/q.jpg quality=25\nsave " + dir + "/h.jpg quality=95\nsave " + dir + "/h.webp quality=95\nsave " +
+                     dir + "/l.webp quality=5\nsave " + dir + "/x.webp lossless\nsave " + dir + "/p.PNG\nsave " + dir +
+                     "/g.gif\nopen " + dir + "/x.webp\nprint size\nopen " + dir + "/p.PNG\nprint size\n");
+  EXPECT_EQ(r.rc, ExitOk) << r.err;
+  EXPECT_EQ(size("d.jpg"), size("q.jpg"));  // 25 unless told otherwise
+  EXPECT_GT(size("h.jpg"), size("q.jpg"));
+  EXPECT_GT(size("h.webp"), size("l.webp"));
+  EXPECT_GT(size("x.webp"), size("h.webp"));
+  EXPECT_GT(size("p.PNG"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/g.gif"));
+  EXPECT_NE(r.out.find("message: Vorbel saves only .bmp, .jpg, .jpeg, .png or .webp pictures"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("size 160 120\nsize 160 120\n"), std::string::npos) << r.out;
+  EXPECT_EQ(RunText("save a.jpg quality=0\n").err, "line 1: quality out of range: 0\n");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ScriptRunner, CutOffJpegOpensWithAMessage) {

@@ -106,6 +106,16 @@ double MeanError(const TBitmap& bmp, const Pam& pam) {
   return sum / (3.0 * pam.width * pam.height);
 }
 
+// Re-encodes the reference's colours from a plain gamma curve to sRGB's.
+void ToSrgbFromGamma(Pam& pam, double gamma) {
+  for (size_t i = 0; i < pam.rgba.size(); ++i) {
+    if (i % 4 == 3) continue;
+    double lin = std::pow(pam.rgba[i] / 255.0, gamma);
+    double v = lin <= 0.0031308 ? 12.92 * lin : 1.055 * std::pow(lin, 1 / 2.4) - 0.055;
+    pam.rgba[i] = static_cast<uint8_t>(std::lround(v * 255));
+  }
+}
+
 class BmpSuite : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -161,11 +171,15 @@ TEST_F(BmpSuite, QuestionableFilesDecodeOrFailCleanly) {
     if (e.expected.rfind("expected/", 0) != 0 || !ReadPam(kSuite + "/" + e.expected, ref)) continue;
     ASSERT_EQ(bmp.Width(), ref.width);
     ASSERT_EQ(bmp.Height(), ref.height);
-    // References that are one reading among several: a colour profile that swaps channels, and
-    // transparent pixels shown over grey where Vorbel keeps the file's own colour.
-    if (e.file == "q/rgb24prof2.bmp" || e.file == "q/rgba16-5551.bmp") continue;
+    // A reference that is one reading among several: transparent pixels shown over grey where
+    // Vorbel keeps the file's own colour.
+    if (e.file == "q/rgba16-5551.bmp") continue;
+    // The file with a channel-swapping colour profile gets its channels back through the
+    // profile. Its tone curve is a plain gamma of 563/256 where sRGB has a linear toe, so the
+    // reference is what that curve gives in sRGB.
+    if (e.file == "q/rgb24prof2.bmp") ToSrgbFromGamma(ref, 563.0 / 256);
     // Channels wider than 8 bits are scaled by rounding; the references round some of them
-    // down, so one step of difference is allowed.
+    // down, so one step of difference is allowed (as it is for the colour conversion).
     std::string first;
     EXPECT_EQ(Mismatches(bmp, ref, first, 1), 0) << first;
   }

@@ -54,8 +54,10 @@ void ExpectSamePixels(const TBitmap& a, const TBitmap& b) {
 TEST(PictureIO, KindComesFromTheExtensionInAnyCase) {
   struct Case { const char* path; TPictureKind kind; } cases[] = {
       {"a.bmp", TPictureKind::Bmp},         {"/x/y/A.BMP", TPictureKind::Bmp}, {"p.jpg", TPictureKind::Jpeg},
-      {"p.JPEG", TPictureKind::Jpeg},       {"p.JpG", TPictureKind::Jpeg},     {"p.png", TPictureKind::Unknown},
-      {"bmp", TPictureKind::Unknown},       {"dir.bmp/file", TPictureKind::Unknown},
+      {"p.JPEG", TPictureKind::Jpeg},       {"p.JpG", TPictureKind::Jpeg},     {"p.png", TPictureKind::Png},
+      {"P.PnG", TPictureKind::Png},         {"a.WebP", TPictureKind::Webp},    {"t.tif", TPictureKind::Tiff},
+      {"t.TIFF", TPictureKind::Tiff},       {"g.Gif", TPictureKind::Gif},      {"p.xcf", TPictureKind::Unknown},
+      {"bmp", TPictureKind::Unknown},       {"dir.bmp/file", TPictureKind::Unknown}, {"dir.png/", TPictureKind::Unknown},
       {"p.jpg.txt", TPictureKind::Unknown}, {"", TPictureKind::Unknown}};
   for (auto c : cases) EXPECT_EQ(PictureKindOf(c.path), c.kind) << c.path;
 }
@@ -90,12 +92,15 @@ TEST(PictureIO, UnsupportedTypesAndWrongContentsThrowAndChangeNothing) {
   TempDir dir;
   TBitmap pic;
   Picture(pic);
-  try {
-    SavePicture(dir / "a.png", pic);
-    ADD_FAILURE() << "saved a .png";
-  } catch (const EInvalidGraphic& e) {
-    EXPECT_NE(std::string(e.what()).find("not supported"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find(".png"), std::string::npos) << e.what();
+  // Unknown types, and the types Vorbel only reads, are refused with the list of what it saves.
+  for (const char* name : {"a.xcf", "b.gif", "c.TIF"}) {
+    try {
+      SavePicture(dir / name, pic);
+      ADD_FAILURE() << "saved " << name;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_NE(std::string(e.what()).find("not supported"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(".png or .webp"), std::string::npos) << e.what();
+    }
   }
   EXPECT_TRUE(fs::is_empty(dir.path));
 
@@ -104,12 +109,31 @@ TEST(PictureIO, UnsupportedTypesAndWrongContentsThrowAndChangeNothing) {
   SavePicture(dir / "real.bmp", pic);
   fs::copy_file(dir / "real.jpg", dir / "fake.bmp");
   fs::copy_file(dir / "real.bmp", dir / "fake.jpg");
-  fs::copy_file(dir / "real.bmp", dir / "a.png");
+  fs::copy_file(dir / "real.bmp", dir / "a.xcf");
+  fs::copy_file(dir / "real.bmp", dir / "bmp.png");
+  fs::copy_file(dir / "real.jpg", dir / "jpg.webp");
+  fs::copy_file(dir / "real.bmp", dir / "bmp.gif");
+  fs::copy_file(dir / "real.jpg", dir / "jpg.tif");
   TBitmap dest(3, 2);
   dest.Canvas().SetPixels(1, 1, clRed);
   EXPECT_THROW(LoadPicture(dir / "fake.bmp", dest), EInvalidGraphic);
   EXPECT_THROW(LoadPicture(dir / "fake.jpg", dest), EJPEGError);
-  EXPECT_THROW(LoadPicture(dir / "a.png", dest), EInvalidGraphic);
+  try {
+    LoadPicture(dir / "a.xcf", dest);
+    ADD_FAILURE() << "opened a.xcf";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_NE(std::string(e.what()).find(".webp, .tif, .tiff or .gif"), std::string::npos) << e.what();
+  }
+  for (const char* name : {"bmp.png", "jpg.webp", "bmp.gif", "jpg.tif"}) {
+    try {
+      LoadPicture(dir / name, dest);
+      ADD_FAILURE() << "opened " << name;
+    } catch (const EInvalidGraphic& e) {
+      // The message names the file and what is wrong with it.
+      EXPECT_EQ(std::string(e.what()).rfind(dir / name, 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find("Not a valid"), std::string::npos) << e.what();
+    }
+  }
   EXPECT_THROW(LoadPicture(dir / "missing.bmp", dest), EFileError);
   EXPECT_EQ(dest.Width(), 3);
   EXPECT_EQ(dest.Height(), 2);

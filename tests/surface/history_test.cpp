@@ -327,3 +327,31 @@ TEST_F(History, ADabKeepsOnlyItsTiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tiles of one colour keep a small fraction of their bytes; after an undo the step holds the
+// picture it left, raw, and a redo gives the compressed tiles back.
+TEST_F(History, KeptTilesAreCompressedWhereThatPays) {
+  s->Picture().SetSize(512, 512);
+  s->Canvas().Brush().SetColor(clWhite);
+  s->Canvas().FillRect(Rect(0, 0, 512, 512));
+  s->Picture().TakeChanged();
+  s->ClearHistory();
+  const int64_t raw = int64_t(512) * 512 * s->Picture().BytesPerPixel();
+  s->Canvas().Brush().SetColor(clNavy);
+  RunEditCommand(*s, TEditCommand::GrayScale);  // nothing to grey: white stays white
+  EXPECT_FALSE(s->CanUndo());
+  {
+    TStepScope step(*s, "Fill");
+    s->Canvas().FillRect(Rect(0, 0, 512, 512));
+  }
+  ASSERT_EQ(s->UndoName(), "Fill");
+  EXPECT_LT(s->History().StepBytes(), raw / 20);
+  s->Undo();
+  EXPECT_EQ(s->Canvas().Pixels(300, 300), clWhite);
+  s->Redo();
+  EXPECT_EQ(s->Canvas().Pixels(300, 300), clNavy);
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// Colour profiles through Little CMS: pictures with an embedded ICC profile are converted to
+// sRGB when they load, so that they show and save as the file's author saw them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace vorbel {
+
+class TBitmap;
+
+// Converts bmp's pixels (24- or 32-bit; the fourth byte is left alone) from the colours the
+// profile describes to sRGB. RGB profiles are used, grey ones when the pixels are grey
+// (greyPixels: R = G = B, read from the blue byte); a profile Little CMS cannot read, or one for
+// another colour space (CMYK, Lab...), leaves the pixels as they are, as if the file had none.
+void ConvertProfileToSrgb(const uint8_t* profile, size_t size, TBitmap& bmp, bool greyPixels = false);
+
+}  // namespace vorbel

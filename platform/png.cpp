@@ -1,0 +1,201 @@
+// PNG through libpng. libpng reports errors through a callback that must not return: it jumps
+// (longjmp) back into the one small function that called libpng. Those functions hold only plain
+// C data; every C++ object lives in the caller's job, and each C++ step catches its own
+// exceptions so that none passes through libpng.
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "platform/codecs.h"
+#include "platform/errors.h"
+#include "platform/icc.h"
+#include "platform/picture_io.h"
+
+namespace vorbel {
+
+namespace {
+
+struct Messages {
+  char text[200];
+};
+
+[[noreturn]] void ErrorFn(png_structp png, png_const_charp message) {
+  auto* m = static_cast<Messages*>(png_get_error_ptr(png));
+  std::snprintf(m->text, sizeof m->text, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void WarningFn(png_structp, png_const_charp) {}
+
+struct DecodeJob {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t pos = 0;
+  TBitmap bitmap;
+  std::vector<png_bytep> rows;
+  std::vector<uint8_t> profile;
+  bool grey = false;
+  std::exception_ptr error;
+
+  bool Guard(auto&& step) {
+    try {
+      step();
+      return true;
+    } catch (...) {
+      error = std::current_exception();
+      return false;
+    }
+  }
+};
+
+void ReadFn(png_structp png, png_bytep out, size_t n) {
+  auto* job = static_cast<DecodeJob*>(png_get_io_ptr(png));
+  if (job->size - job->pos < n) png_error(png, "the file is cut off");
+  std::memcpy(out, job->data + job->pos, n);
+  job->pos += n;
+}
+
+bool RunDecode(DecodeJob& job, Messages& msg) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &msg, ErrorFn, WarningFn);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &job, ReadFn);
+  // Sizes are checked against Vorbel's own pixel limit below, not libpng's default million.
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  const int depth = png_get_bit_depth(png, info), type = png_get_color_type(png, info);
+  const int bitsPerPixel = depth * png_get_channels(png, info);
+  png_charp name = nullptr;
+  png_bytep profile = nullptr;
+  png_uint_32 profileSize = 0;
+  int compression = 0;
+  png_get_iCCP(png, info, &name, &compression, &profile, &profileSize);
+  bool ok = job.Guard([&] {
+    CheckPictureSize(width, height);
+    // Deflate packs at most 1032 bytes into one, so the data bounds the pixels it can describe.
+    CheckCompressedSize(width, height, job.size, 1032 * 8 / bitsPerPixel + 1);
+    if (profile && profileSize > 0) job.profile.assign(profile, profile + profileSize);
+  });
+  if (!ok) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  job.grey = !(type & PNG_COLOR_MASK_COLOR);
+  png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, a transparent colour to alpha
+  png_set_scale_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const bool alpha = png_get_channels(png, info) == 4;
+  ok = job.Guard([&] {
+    AllocateDecoded(job.bitmap, static_cast<int>(width), static_cast<int>(height), alpha ? pf32bit : pf24bit);
+    job.rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) job.rows[y] = job.bitmap.ScanLine(static_cast<int>(y));
+  });
+  if (!ok) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_read_image(png, job.rows.data());
+  // What follows the pixels (text, time) is not needed; a file cut off after them still loads.
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+struct EncodeJob {
+  const TBitmap* picture = nullptr;
+  int level = DefaultPngLevel;
+  std::vector<uint8_t> out;
+  std::vector<png_bytep> rows;
+  bool outOfMemory = false;
+};
+
+void WriteFn(png_structp png, png_bytep data, size_t n) {
+  auto* job = static_cast<EncodeJob*>(png_get_io_ptr(png));
+  try {
+    job->out.insert(job->out.end(), data, data + n);
+  } catch (const std::bad_alloc&) {
+    job->outOfMemory = true;
+    png_error(png, "out of memory");
+  }
+}
+
+void FlushFn(png_structp) {}
+
+bool RunEncode(EncodeJob& job, Messages& msg) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &msg, ErrorFn, WarningFn);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_set_write_fn(png, &job, WriteFn, FlushFn);
+  png_set_compression_level(png, job.level);
+  const TBitmap& pic = *job.picture;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(pic.Width()), static_cast<png_uint_32>(pic.Height()), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  png_write_info(png, info);
+  png_set_bgr(png);
+  png_write_image(png, job.rows.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+void DecodePng(const uint8_t* data, size_t size, TBitmap& dest) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (!data || size < 8 || std::memcmp(data, kSignature, 8) != 0)
+    throw EInvalidGraphic("Not a valid PNG picture: the file does not start with the PNG signature");
+  DecodeJob job;
+  job.data = data;
+  job.size = size;
+  job.pos = 0;
+  Messages msg{""};
+  if (!RunDecode(job, msg)) {
+    if (job.error) std::rethrow_exception(job.error);
+    throw EInvalidGraphic(std::string("Not a valid PNG picture: ") + (msg.text[0] ? msg.text : "libpng refused it"));
+  }
+  if (job.bitmap.PixelFormat() == pf32bit) FlattenAlpha(job.bitmap);
+  if (!job.profile.empty()) ConvertProfileToSrgb(job.profile.data(), job.profile.size(), job.bitmap, job.grey);
+  TakeDecoded(dest, job.bitmap);
+}
+
+std::vector<uint8_t> EncodePng(const TBitmap& src, int level) {
+  if (src.Width() <= 0 || src.Height() <= 0) throw EInvalidGraphic("An empty picture cannot be saved as PNG");
+  TBitmap scratch;
+  EncodeJob job;
+  job.picture = &As24Bit(src, scratch);
+  job.level = std::clamp(level, 0, 9);
+  try {
+    job.rows.resize(static_cast<size_t>(src.Height()));
+    // Room for the usual photograph at once; the vector grows beyond it when needed.
+    job.out.reserve(static_cast<size_t>(src.Width()) * src.Height() + 1024);
+  } catch (const std::bad_alloc&) {
+    throw ELimitError("Not enough memory to save the picture");
+  }
+  for (int y = 0; y < src.Height(); ++y) job.rows[y] = const_cast<png_bytep>(job.picture->ScanLine(y));
+  Messages msg{""};
+  if (!RunEncode(job, msg)) {
+    if (job.outOfMemory) throw ELimitError("Not enough memory to save the picture");
+    throw EInvalidGraphic(std::string("Cannot write the picture as PNG: ") + msg.text);
+  }
+  return std::move(job.out);
+}
+
+}  // namespace vorbel

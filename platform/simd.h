@@ -1,0 +1,12 @@
+// One switch for every vector path of the engine: with VORBEL_NO_SIMD=1 in the environment
+// (read once, at the first question), every operation that has a vector kernel takes its plain
+// path instead, so that a fault can be pinned to a kernel or ruled out, and the tests can run
+// the plain paths on a machine whose processor would choose the vector ones.
+#pragma once
+
+namespace vorbel {
+
+// False when VORBEL_NO_SIMD is set to 1.
+bool SimdAllowed();
+
+}  // namespace vorbel

@@ -1,0 +1,129 @@
+// TIFF through libtiff's RGBA interface: the first page of any layout it reads (bilevel, grey,
+// palette, RGB, YCbCr, CMYK, Lab; strips or tiles; every compression libtiff was built with).
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/codecs.h"
+#include "platform/errors.h"
+#include "platform/icc.h"
+#include "platform/picture_io.h"
+
+namespace vorbel {
+
+namespace {
+
+[[noreturn]] void Bad(const std::string& why) { throw EInvalidGraphic("Not a valid TIFF picture: " + why); }
+
+struct Source {
+  const uint8_t* data;
+  toff_t size;
+  toff_t pos;
+  char message[256];
+};
+
+tmsize_t Read(thandle_t h, void* buf, tmsize_t n) {
+  auto* s = static_cast<Source*>(h);
+  if (n <= 0 || s->pos >= s->size) return 0;
+  tmsize_t k = static_cast<tmsize_t>(std::min<toff_t>(static_cast<toff_t>(n), s->size - s->pos));
+  std::memcpy(buf, s->data + s->pos, static_cast<size_t>(k));
+  s->pos += static_cast<toff_t>(k);
+  return k;
+}
+tmsize_t Write(thandle_t, void*, tmsize_t) { return 0; }
+toff_t Seek(thandle_t h, toff_t off, int whence) {
+  auto* s = static_cast<Source*>(h);
+  toff_t base = whence == SEEK_CUR ? s->pos : whence == SEEK_END ? s->size : 0;
+  // Positions past the end are allowed (reads there return nothing); wrapping is not.
+  if (off > ~toff_t(0) - base) return static_cast<toff_t>(-1);
+  s->pos = base + off;
+  return s->pos;
+}
+int Close(thandle_t) { return 0; }
+toff_t Size(thandle_t h) { return static_cast<Source*>(h)->size; }
+int Map(thandle_t h, void** base, toff_t* size) {
+  auto* s = static_cast<Source*>(h);
+  *base = const_cast<uint8_t*>(s->data);
+  *size = s->size;
+  return 1;
+}
+void Unmap(thandle_t, void*, toff_t) {}
+
+// The first error libtiff reports is kept for the message; warnings are dropped.
+int OnError(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
+  auto* s = static_cast<Source*>(user);
+  if (s->message[0] == '\0') std::vsnprintf(s->message, sizeof s->message, fmt, ap);
+  return 1;
+}
+int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct Handles {
+  TIFFOpenOptions* options = nullptr;
+  TIFF* tif = nullptr;
+  ~Handles() {
+    if (tif) TIFFClose(tif);
+    if (options) TIFFOpenOptionsFree(options);
+  }
+};
+
+}  // namespace
+
+void DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest) {
+  if (!data || size < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')))
+    Bad("the file does not start with a TIFF byte order mark");
+  Source src{data, static_cast<toff_t>(size), 0, ""};
+  Handles h;
+  h.options = TIFFOpenOptionsAlloc();
+  if (!h.options) throw ELimitError("Not enough memory to read the TIFF picture");
+  TIFFOpenOptionsSetErrorHandlerExtR(h.options, OnError, &src);
+  TIFFOpenOptionsSetWarningHandlerExtR(h.options, OnWarning, &src);
+  // No single buffer of libtiff's (a strip, a tile, a tag) may be larger than a whole picture.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(h.options, static_cast<tmsize_t>(std::min<uint64_t>(MaxPictureFileBytes(), INT64_MAX)));
+  h.tif = TIFFClientOpenExt("TIFF picture", "r", &src, Read, Write, Seek, Close, Size, Map, Unmap, h.options);
+  if (!h.tif) Bad(src.message[0] ? src.message : "libtiff cannot open it");
+
+  uint32_t w = 0, ht = 0;
+  if (!TIFFGetField(h.tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(h.tif, TIFFTAG_IMAGELENGTH, &ht) || w == 0 || ht == 0)
+    Bad("the picture has no size");
+  CheckPictureSize(w, ht);
+  // Fax coding can describe a blank row in one bit; beyond that no coding libtiff reads reaches.
+  CheckCompressedSize(w, ht, size, int64_t(1) << 16);
+  char why[1024] = "";
+  if (!TIFFRGBAImageOK(h.tif, why)) throw EInvalidGraphic(std::string("This TIFF picture is not supported: ") + why);
+
+  TBitmap decoded;
+  // The RGBA raster is one 32-bit value a pixel, rows of exactly width values: a pf32bit bitmap.
+  AllocateDecoded(decoded, static_cast<int>(w), static_cast<int>(ht), pf32bit);
+  auto* raster = reinterpret_cast<uint32_t*>(decoded.ScanLine(0));
+  if (!TIFFReadRGBAImageOriented(h.tif, w, ht, raster, ORIENTATION_TOPLEFT, 0))
+    Bad(src.message[0] ? src.message : "the picture data cannot be read");
+  // Each value holds R, G, B and A from the low byte up, colours premultiplied by alpha:
+  // composite over white and store B, G, R.
+  TBitmap flat;
+  AllocateDecoded(flat, static_cast<int>(w), static_cast<int>(ht));
+  for (uint32_t y = 0; y < ht; ++y) {
+    const uint32_t* s = raster + static_cast<size_t>(y) * w;
+    uint8_t* d = flat.ScanLine(static_cast<int>(y));
+    for (uint32_t x = 0; x < w; ++x, d += 3) {
+      uint32_t v = s[x], white = 255 - TIFFGetA(v);
+      d[0] = static_cast<uint8_t>(std::min<uint32_t>(255, TIFFGetB(v) + white));
+      d[1] = static_cast<uint8_t>(std::min<uint32_t>(255, TIFFGetG(v) + white));
+      d[2] = static_cast<uint8_t>(std::min<uint32_t>(255, TIFFGetR(v) + white));
+    }
+  }
+  decoded.Assign(TBitmap());
+
+  uint32_t profileSize = 0;
+  void* profile = nullptr;
+  uint16_t photometric = PHOTOMETRIC_RGB;
+  TIFFGetFieldDefaulted(h.tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+  if ((photometric == PHOTOMETRIC_RGB || grey) && TIFFGetField(h.tif, TIFFTAG_ICCPROFILE, &profileSize, &profile))
+    ConvertProfileToSrgb(static_cast<const uint8_t*>(profile), profileSize, flat, grey);
+  TakeDecoded(dest, flat);
+}
+
+}  // namespace vorbel

@@ -250,18 +250,23 @@ void fx::FishEyeSource(float dx, float dy, float f, float mx, float my, bool qui
 }
 
 void TzelPaintFX::FishEye(TBitmap& Src, TBitmap& Dst, extended Amount) {
+  FishEye(Src, Dst, Amount, TPart{0, 0, Dst.Width(), Dst.Height()});
+}
+
+void TzelPaintFX::FishEye(TBitmap& Src, TBitmap& Dst, extended Amount, const TPart& Part) {
   Ensure24(Src);
   Ensure24(Dst);
   if (IsEmpty(Src)) return;
   const float mx = static_cast<float>(Src.Width() / 2.0L), my = static_cast<float>(Src.Height() / 2.0L);
-  const float f = static_cast<float>(Dst.Width() * Amount);
+  const float f = static_cast<float>(Part.FullW * Amount);
   const bool quick = fx::QuickPaths();
-  ForEachTiled(Dst.Width(), Dst.Height(), [&](int x, int y) {
+  ForEachTiled(Dst.Width(), Dst.Height(), [&](int px, int py) {
+    const int x = Part.X + px, y = Part.Y + py;
     const float dx = static_cast<float>(x - static_cast<long double>(mx));
     const float dy = static_cast<float>(y - static_cast<long double>(my));
     float sx, sy;
     fx::FishEyeSource(dx, dy, f, mx, my, quick, sx, sy);
-    SampleWrapped(Src, sx, sy, Dst.ScanLine(y) + 3 * x);
+    SampleWrapped(Src, sx, sy, Dst.ScanLine(py) + 3 * px);
   });
 }
 
@@ -330,49 +335,63 @@ void fx::TwistSource(float dx, float dy, int Amount, float cx, float cy, bool qu
 }
 
 void TzelPaintFX::Twist(TBitmap& Src, TBitmap& Dst, int Amount) {
+  Twist(Src, Dst, Amount, TPart{0, 0, Dst.Width(), Dst.Height()});
+}
+
+void TzelPaintFX::Twist(TBitmap& Src, TBitmap& Dst, int Amount, const TPart& Part) {
   Ensure24(Src);
   Ensure24(Dst);
   if (IsEmpty(Src)) return;
   const int W = Src.Width(), H = Src.Height();
   const float cx = static_cast<float>((W - 1) / 2.0L), cy = static_cast<float>((H - 1) / 2.0L);
   const bool quick = fx::QuickPaths();
-  // Only the pixels Dst has are written.
-  ForEachTiled(std::min(W, Dst.Width()), std::min(H, Dst.Height()), [&](int x, int y) {
+  // Only the pixels the whole destination has over Src's size are written, of them those of
+  // the part.
+  const int x1 = std::min({W, Part.FullW, Part.X + Dst.Width()}) - Part.X;
+  const int y1 = std::min({H, Part.FullH, Part.Y + Dst.Height()}) - Part.Y;
+  ForEachTiled(x1, y1, [&](int px, int py) {
+    const int x = Part.X + px, y = Part.Y + py;
     const float dx = static_cast<float>(x - static_cast<long double>(cx));
     const float dy = static_cast<float>(y - static_cast<long double>(cy));
     float sx, sy;
     fx::TwistSource(dx, dy, Amount, cx, cy, quick, sx, sy);
-    SampleWrapped(Src, sx, sy, Dst.ScanLine(y) + 3 * x);
+    SampleWrapped(Src, sx, sy, Dst.ScanLine(py) + 3 * px);
   });
 }
 
 void TzelPaintFX::RotateBilinear(TBitmap& Src, TBitmap& Dst, int CX, int CY, extended Angle) {
+  RotateBilinear(Src, Dst, CX, CY, Angle, TPart{0, 0, Dst.Width(), Dst.Height()});
+}
+
+void TzelPaintFX::RotateBilinear(TBitmap& Src, TBitmap& Dst, int CX, int CY, extended Angle, const TPart& Part) {
   Ensure24(Src);
   Ensure24(Dst);
   if (IsEmpty(Src) || IsEmpty(Dst)) return;
-  const int SW = Src.Width(), SH = Src.Height(), DW = Dst.Width(), DH = Dst.Height();
+  const int SW = Src.Width(), SH = Src.Height(), DW = Part.FullW, DH = Part.FullH;
   const extended t = -Angle * Pi / 180;
   const TRotation rot{&Src, SW, SH, static_cast<double>(std::sin(t)), static_cast<double>(std::cos(t)),
                       CX, CY, (DW - SW) / 2, (DH - SH) / 2};
   const TQuickRotation q = QuickRotation(rot, DW, DH);
+  const int PW = Dst.Width(), PH = Dst.Height();
   // Src and Dst are different bitmaps (the caller's rule): destination rows run in parallel.
   // The quick span kernel, chosen once; it is vector code, so the plain path takes every pixel
   // by the rule.
-  using TSpan = void (*)(const TRotation&, const TQuickRotation&, TBitmap&, int, int, int);
+  using TSpan = void (*)(const TRotation&, const TQuickRotation&, uint8_t*, int, int, int);
   static const TSpan kQuickSpan = SimdAllowed() ? RotateSpanSse2 : nullptr;
   if (!q.usable || !kQuickSpan) {
-    ParallelRows(0, DH, [&](int b, int e) {
-      for (int y = b; y < e; ++y)
-        for (int x = 0; x < DW; ++x) RotatePixelExact(rot, x, y, Dst.ScanLine(y) + 3 * x);
+    ParallelRows(0, PH, [&](int b, int e) {
+      for (int py = b; py < e; ++py)
+        for (int px = 0; px < PW; ++px) RotatePixelExact(rot, Part.X + px, Part.Y + py, Dst.ScanLine(py) + 3 * px);
     });
     return;
   }
   // Destination tiles, so that the source pixels one tile reads stay in the cache.
   constexpr int kTileW = kSpan, kTileH = 8;
-  ParallelRows(0, (DH + kTileH - 1) / kTileH, [&](int b, int e) {
-    for (int ty = b * kTileH; ty < std::min(DH, e * kTileH); ty += kTileH)
-      for (int tx = 0; tx < DW; tx += kTileW)
-        for (int y = ty; y < std::min(DH, ty + kTileH); ++y) kQuickSpan(rot, q, Dst, y, tx, std::min(DW, tx + kTileW));
+  ParallelRows(0, (PH + kTileH - 1) / kTileH, [&](int b, int e) {
+    for (int ty = b * kTileH; ty < std::min(PH, e * kTileH); ty += kTileH)
+      for (int tx = 0; tx < PW; tx += kTileW)
+        for (int py = ty; py < std::min(PH, ty + kTileH); ++py)
+          kQuickSpan(rot, q, Dst.ScanLine(py) + 3 * tx, Part.Y + py, Part.X + tx, Part.X + std::min(PW, tx + kTileW));
   });
 }
 

@@ -39,8 +39,8 @@ struct TQuickRotation {
   bool padded;  // four bytes can be read at every pixel (rows longer than their pixels)
 };
 
-// Destination pixels x0 .. x1 - 1 of row y (at most kSpan of them) by the quick path, each
-// pixel it cannot prove by RotatePixelExact.
-void RotateSpanSse2(const TRotation& r, const TQuickRotation& q, TBitmap& Dst, int y, int x0, int x1);
+// Destination pixels x0 .. x1 - 1 of row y (at most kSpan of them), written from d on, by the
+// quick path; each pixel it cannot prove by RotatePixelExact.
+void RotateSpanSse2(const TRotation& r, const TQuickRotation& q, uint8_t* d, int y, int x0, int x1);
 
 }  // namespace vorbel::fx::rotate

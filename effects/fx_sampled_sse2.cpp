@@ -20,7 +20,7 @@ inline __m128 LoadPixel4(const uint8_t* p) {
 
 }  // namespace
 
-void RotateSpanSse2(const TRotation& r, const TQuickRotation& q, TBitmap& Dst, int y, int x0, int x1) {
+void RotateSpanSse2(const TRotation& r, const TQuickRotation& q, uint8_t* d, int y, int x0, int x1) {
   const uint8_t* const src = r.Src->ScanLine(0);
   const ptrdiff_t step = r.Src->RowStep();
   const int SW = r.SW, SH = r.SH;
@@ -37,7 +37,6 @@ void RotateSpanSse2(const TRotation& r, const TQuickRotation& q, TBitmap& Dst, i
   // rounding of a value below K per pixel of the span, which QuickRotation allows for.
   const __m128d advance = _mm_set_pd(r.S, r.C);
   __m128d pos = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(static_cast<double>(2 * (x0 - r.CX) + 1)), slope), base);
-  uint8_t* d = Dst.ScanLine(y) + 3 * x0;
   for (int x = x0; x < x1; ++x, d += 3, pos = _mm_add_pd(pos, advance)) {
     // Far or undefined positions convert to INT_MIN and fail the fraction test.
     const __m128i ixy = _mm_cvtpd_epi32(pos);

@@ -1,5 +1,5 @@
 // Long work in the window on the photograph: how soon the progress answers a bar move while an
-// effect's preview computes on every core, how soon the newest preview starts and is shown.
+// effect's preview computes on every core, and how soon the newest preview starts.
 //
 //   bench_qt_jobs                     the benchmark (offscreen platform)
 //   bench_qt_jobs --shots DIR         under a display (xvfb-run): screenshots of the progress
@@ -85,8 +85,9 @@ class TPaintWatch : public QObject {
 };
 
 // A Twist preview on all cores; 0.35 s in (the progress showing), the main bar moves one step
-// by its arrow key. Times from that key press: the progress's first repaint, the newest
-// preview's computation starting, and that preview shown.
+// by its arrow key. Times from that key press: the progress's first repaint, and the newest
+// preview's computation starting (once the cancelled one has stopped; it is then cancelled too,
+// so that an iteration costs well under a whole Twist).
 void BM_BarMoveToProgressRepaint(benchmark::State& state) {
   TApp& app = App();
   if (bench::PhotoGenerated()) state.SetLabel("generated picture");
@@ -94,13 +95,15 @@ void BM_BarMoveToProgressRepaint(benchmark::State& state) {
   app.Choose("Twist");
   TPaintWatch watch;
   app.main->JobProgress->Bar->installEventFilter(&watch);
-  double repaint = 0, restart = 0, shown = 0;
+  double repaint = 0, restart = 0;
   int n = 0, missed = 0;
   for (auto _ : state) {
     Clock::time_point moved{}, started{};
     bool progressShown = false;
     auto onStart = QObject::connect(&TBackgroundJobs::Instance(), &TBackgroundJobs::Started, [&] {
-      if (moved != Clock::time_point{} && started == Clock::time_point{}) started = Clock::now();
+      if (moved == Clock::time_point{} || started != Clock::time_point{}) return;
+      started = Clock::now();
+      QTimer::singleShot(0, [] { TBackgroundJobs::Instance().Cancel(); });
     });
     QTimer::singleShot(350, [&] {
       progressShown = app.main->JobProgress->isVisible();
@@ -111,7 +114,6 @@ void BM_BarMoveToProgressRepaint(benchmark::State& state) {
     });
     QScrollBar* bar = app.Fx().EBar;
     bar->setValue(bar->value() >= 40 ? 10 : bar->value() + 5);
-    const Clock::time_point done = Clock::now();
     QObject::disconnect(onStart);
     if (!progressShown || watch.armed || started == Clock::time_point{}) {
       ++missed;
@@ -123,14 +125,12 @@ void BM_BarMoveToProgressRepaint(benchmark::State& state) {
     state.SetIterationTime(r);
     repaint += r;
     restart += std::chrono::duration<double>(started - moved).count();
-    shown += std::chrono::duration<double>(done - moved).count();
     ++n;
   }
   app.main->JobProgress->Bar->removeEventFilter(&watch);
   if (n > 0) {
     state.counters["repaint_ms"] = repaint / n * 1e3;
     state.counters["restart_ms"] = restart / n * 1e3;
-    state.counters["shown_ms"] = shown / n * 1e3;
   }
   state.counters["missed"] = missed;
   state.counters["threads"] = ThreadCount();

@@ -29,6 +29,7 @@
 #include "surface/effects_table.h"
 #include "surface/zelDrawImage.h"
 #include "toolwindows/BackgroundJob.h"
+#include "toolwindows/QuickPreviewU.h"
 #include "toolwindows/VorbelEffectsU.h"
 
 using namespace vorbel;
@@ -118,12 +119,16 @@ TEST_F(BackgroundJobs, ANewerBarMoveCancelsTheRunningPreviewAndTheShownOneMatche
   Select("Brightness");
   HoldFirst();
   // Inside the first computation's wait, as a user's move: two more positions.
+  bool useDuring = true;
   QTimer::singleShot(0, [&] {
+    useDuring = win->PreviewWindow->btnUse->isEnabled();  // the preview shown is out of date
     fx->EBar->setValue(50);
     fx->EBar->setValue(70);
   });
   fx->EBar->setValue(30);
   EXPECT_FALSE(jobs.Busy());
+  EXPECT_FALSE(useDuring);
+  EXPECT_TRUE(win->PreviewWindow->btnUse->isEnabled());
   // The held computation (30) was cancelled, 50 was passed over, 70 ran and is shown.
   EXPECT_EQ(computations, 2);
   EXPECT_EQ(Previews(), 1);

@@ -4,7 +4,9 @@
 // (blurrects and blurovals after a Gaussian blur of the effects engine). All act at the release.
 //
 // The random draws happen in a fixed order (cells row by row from the top left, figures in
-// turn, each figure's draws in the order below), so one seed always gives one picture.
+// turn, each figure's draws in the order below), so one seed always gives one picture. The
+// figures are drawn on one thread in that order (later ones cover earlier ones); the filters of
+// the blurred variants run in bands on the pool.
 #include "surface/tools_texture.h"
 
 #include <algorithm>
@@ -70,41 +72,46 @@ void Convolve5x5(TBitmap& bitmap, const TBlurKernel& kernel) {
   // column x + i - 2 of the picture is padded column x + i.
   const size_t n = static_cast<size_t>(w) * 3, pn = n + 12;
   std::vector<uint8_t> copy(pn * static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y) {
-    uint8_t* p = copy.data() + pn * y;
-    const uint8_t* src = bitmap.ScanLine(y);
-    std::memcpy(p + 6, src, n);
-    for (int k = 0; k < 2; ++k) {
-      std::memcpy(p + 3 * k, src, 3);
-      std::memcpy(p + 6 + n + 3 * k, src + n - 3, 3);
+  ParallelRows(0, h, [&](int yb, int ye) {
+    for (int y = yb; y < ye; ++y) {
+      uint8_t* p = copy.data() + pn * y;
+      const uint8_t* src = bitmap.ScanLine(y);
+      std::memcpy(p + 6, src, n);
+      for (int k = 0; k < 2; ++k) {
+        std::memcpy(p + 3 * k, src, 3);
+        std::memcpy(p + 6 + n + 3 * k, src + n - 3, 3);
+      }
     }
-  }
+  });
 
   // Totals of a non-negative kernel are non-negative: a power-of-two sum divides by a shift.
   int shift = -1;
   if (!negative && sum > 0 && (sum & (sum - 1)) == 0) shift = std::countr_zero(static_cast<unsigned>(sum));
 
-  std::vector<int32_t> acc(n);
-  for (int y = 0; y < h; ++y) {
-    std::fill(acc.begin(), acc.end(), 0);
-    for (int j = 0; j < 5; ++j) {
-      const int row = std::clamp(y + j - 2, 0, h - 1);
-      const uint8_t* p = copy.data() + pn * row;
-      for (int i = 0; i < 5; ++i) {
-        const int32_t k = kernel[i][j];
-        if (k == 0) continue;
-        const uint8_t* q = p + 3 * i;
-        int32_t* a = acc.data();
-        for (size_t e = 0; e < n; ++e) a[e] += k * q[e];
+  // Every row is computed from the copy: bands of rows on the pool.
+  ParallelRows(0, h, [&](int yb, int ye) {
+    std::vector<int32_t> acc(n);
+    for (int y = yb; y < ye; ++y) {
+      std::fill(acc.begin(), acc.end(), 0);
+      for (int j = 0; j < 5; ++j) {
+        const int row = std::clamp(y + j - 2, 0, h - 1);
+        const uint8_t* p = copy.data() + pn * row;
+        for (int i = 0; i < 5; ++i) {
+          const int32_t k = kernel[i][j];
+          if (k == 0) continue;
+          const uint8_t* q = p + 3 * i;
+          int32_t* a = acc.data();
+          for (size_t e = 0; e < n; ++e) a[e] += k * q[e];
+        }
+      }
+      uint8_t* d = bitmap.ScanLine(y);
+      if (shift >= 0) {
+        for (size_t e = 0; e < n; ++e) d[e] = TzelPaintFX::ClampByte(acc[e] >> shift);
+      } else {
+        for (size_t e = 0; e < n; ++e) d[e] = TzelPaintFX::ClampByte(acc[e] / sum);
       }
     }
-    uint8_t* d = bitmap.ScanLine(y);
-    if (shift >= 0) {
-      for (size_t e = 0; e < n; ++e) d[e] = TzelPaintFX::ClampByte(acc[e] >> shift);
-    } else {
-      for (size_t e = 0; e < n; ++e) d[e] = TzelPaintFX::ClampByte(acc[e] / sum);
-    }
-  }
+  });
   bitmap.MarkAllChanged();
 }
 

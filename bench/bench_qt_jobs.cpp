@@ -3,11 +3,13 @@
 //
 //   bench_qt_jobs                     the benchmark (offscreen platform)
 //   bench_qt_jobs --shots DIR         under a display (xvfb-run): screenshots of the progress
-//                                     while Twist, FishEye, Edit > Trace and a JPEG step run
+//                                     while Twist, FishEye, Edit > Trace, a JPEG step and a
+//                                     blurred texture's release run
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -148,7 +150,7 @@ void Grab(const std::string& dir, const char* name) {
 
 // Runs start (which computes, waiting inside), grabbing the screen `after` ms in.
 void ShotDuring(const std::string& dir, const char* name, int after, const std::function<void()>& start) {
-  QTimer::singleShot(after, [&] { Grab(dir, name); });
+  QTimer::singleShot(after, [dir, name] { Grab(dir, name); });
   const Clock::time_point t0 = Clock::now();
   start();
   std::printf("%s: %.0f ms\n", name, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
@@ -169,6 +171,21 @@ int Shots(const std::string& dir) {
   app.jpeg->show();
   app.jpeg->move(300, 100);
   ShotDuring(dir, "jpeg", 350, [&] { app.jpeg->quality->setValue(60); });
+  app.jpeg->hide();
+  // A texture's release: the drag sets the texture's scale, the release paints it.
+  app.main->Art().SetShape("blurrects");
+  QWidget* view = app.main->ArtView();
+  auto mouse = [&](QEvent::Type t, int x, int y) {
+    const QPointF at(x, y);
+    QMouseEvent e(t, at, view->mapToGlobal(at), Qt::LeftButton,
+                  t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &e);
+  };
+  mouse(QEvent::MouseButtonPress, 100, 100);
+  mouse(QEvent::MouseMove, 160, 140);
+  ShotDuring(dir, "blurrects", 350, [&] { mouse(QEvent::MouseButtonRelease, 160, 140); });
+  QCoreApplication::processEvents();
+  Grab(dir, "blurrects-after");
   return 0;
 }
 

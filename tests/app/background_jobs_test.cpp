@@ -242,3 +242,59 @@ TEST_F(BackgroundJobs, TheWindowAnswersWhileWorkRunsAndNoGestureStarts) {
   EXPECT_FALSE(pressedDuring);
   EXPECT_EQ(Previews(), 1);
 }
+
+TEST_F(BackgroundJobs, ATextureReleaseRunsOffThreadAsAtOnceAndCancelPutsEverythingBack) {
+  TSurfaceView* view = win->ArtView();
+  TzelDrawImage& art = win->Art();
+  auto mouse = [&](QEvent::Type t, int x, int y) {
+    const QPointF at(x, y);
+    const Qt::MouseButtons held = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(t, at, view->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(view, &e);
+  };
+  auto gesture = [&] {
+    mouse(QEvent::MouseButtonPress, 4, 4);
+    mouse(QEvent::MouseMove, 20, 16);
+    mouse(QEvent::MouseButtonRelease, 20, 16);
+  };
+  art.SetShape("blurlines");
+  art.Canvas().Pen().SetColor(clRed);
+  // The same gesture run at once on a copy gives the reference picture.
+  TzelDrawImage reference;
+  reference.Picture().Assign(art.Picture());
+  reference.SetShape("blurlines");
+  reference.Canvas().Pen().SetColor(clRed);
+  THeadlessHost plain;
+  SetHost(&plain);
+  SetRandSeed(5);
+  reference.MouseDown(mbLeft, {}, 4, 4);
+  reference.MouseMove({}, 20, 16);
+  reference.MouseUp(mbLeft, {}, 20, 16);
+  const uint32_t seedAfter = RandSeed();
+  SetHost(&host);
+
+  const std::vector<uint8_t> before = Bytes(art.Picture());
+  ASSERT_NE(Bytes(reference.Picture()), before);
+  const std::string undoBefore = art.UndoName();
+  const uint32_t seedBefore = 5;
+  SetRandSeed(seedBefore);
+  HoldFirst();
+  QTimer::singleShot(0, [&] {
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(win.get(), &esc);
+  });
+  gesture();
+  EXPECT_EQ(computations, 1);  // off the thread, then cancelled
+  EXPECT_EQ(Bytes(art.Picture()), before);
+  EXPECT_EQ(art.Canvas().Pen().Color(), clRed);
+  EXPECT_EQ(art.UndoName(), undoBefore);
+  EXPECT_EQ(RandSeed(), seedBefore);
+  EXPECT_FALSE(art.Stroke.Drawing);
+
+  computations = 0;
+  jobs.BeforeWork = [this](TJob&) { ++computations; };
+  gesture();
+  EXPECT_EQ(computations, 1);
+  EXPECT_EQ(Bytes(art.Picture()), Bytes(reference.Picture()));
+  EXPECT_EQ(RandSeed(), seedAfter);
+}

@@ -419,10 +419,12 @@ void TzelPaintFX::MirrorDown(TBitmap& Bmp) {
   if (IsEmpty(Bmp)) return;
   const int H = Bmp.Height();
   const size_t n = RowBytes(Bmp);
-  // The top half's rows are only read, the bottom half's only written.
-  ParallelRows(0, H / 2 + 1, [&](int yb, int ye) {
-    for (int y = yb; y < ye; ++y)
-      if (H - 1 - y != y) std::memcpy(Bmp.ScanLine(H - 1 - y), Bmp.ScanLine(y), n);
+  // Row y goes to row H - 1 - y for y up to H div 2. The last of these is the middle row of an
+  // odd height, left alone, or for an even height row H / 2, which by then holds row H / 2 - 1
+  // and copies it back onto itself: the rows above the middle do all there is, the top half
+  // only read and the bottom half only written, so bands of them run in parallel.
+  ParallelRows(0, H / 2, [&](int yb, int ye) {
+    for (int y = yb; y < ye; ++y) std::memcpy(Bmp.ScanLine(H - 1 - y), Bmp.ScanLine(y), n);
   });
 }
 

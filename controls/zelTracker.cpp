@@ -1,5 +1,6 @@
 #include "controls/zelTracker.h"
 
+#include <cmath>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <string>
@@ -179,6 +180,23 @@ void TzelTracker::Resize() {
 }
 
 void TzelTracker::Paint() {
+  PaintBody();
+  if (FShowCaption) DrawCaption(FBuffer.Canvas(), 1);
+}
+
+TBitmap& TzelTracker::RenderAt(double dpr) {
+  if (dpr == 1) {
+    Paint();
+    return FBuffer;
+  }
+  PaintBody();
+  ScaleUp(FBuffer, dpr, FDeviceBuffer);
+  FDeviceBuffer.Canvas().Font() = FBuffer.Canvas().Font();
+  if (FShowCaption) DrawCaption(FDeviceBuffer.Canvas(), dpr);
+  return FDeviceBuffer;
+}
+
+void TzelTracker::PaintBody() {
   const int w = width(), h = height();
   PrepareBuffer(FBuffer, w, h);
   Recompute();
@@ -208,20 +226,41 @@ void TzelTracker::Paint() {
   c.FillRect(FTumbRect);
   Frame3D(c, FTumbRect, clBtnHighlight, clBlack);
 
-  if (FShowCaption) {
-    c.Brush().SetStyle(bsClear);
-    TFontStyles style = c.Font().Style();
-    style.Bold = FCaptionBold;
-    c.Font().SetStyle(style);
-    c.Font().SetColor(FCaptionColor);
-    const TRect inner{FTumbRect.Left + 1, FTumbRect.Top + 1, FTumbRect.Right - 1, FTumbRect.Bottom - 1};
-    c.DrawText(std::to_string(FValue), inner, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+}
+
+void TzelTracker::DrawCaption(TCanvas& c, double scale) {
+  c.Brush().SetStyle(bsClear);
+  TFontStyles style = c.Font().Style();
+  style.Bold = FCaptionBold;
+  c.Font().SetStyle(style);
+  c.Font().SetColor(FCaptionColor);
+  const TRect inner{FTumbRect.Left + 1, FTumbRect.Top + 1, FTumbRect.Right - 1, FTumbRect.Bottom - 1};
+  const std::string text = std::to_string(FValue);
+  const unsigned flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+  if (scale == 1) {
+    c.DrawText(text, inner, flags | DT_END_ELLIPSIS);
+    return;
   }
+  // At device resolution: whether the digits are cut to "..." is decided at the logical size, so
+  // rounding never turns a value that fits into dots; the font never grows past the scale.
+  const bool fits = c.TextWidth(text) <= inner.Width();
+  const int height = c.Font().Height();
+  c.Font().SetHeight(static_cast<int>(std::trunc(height * scale)));
+  const TRect dev{static_cast<int>(std::floor(inner.Left * scale)), static_cast<int>(std::floor(inner.Top * scale)),
+                  static_cast<int>(std::ceil(inner.Right * scale)), static_cast<int>(std::ceil(inner.Bottom * scale))};
+  c.DrawText(text, dev, fits ? flags : flags | DT_END_ELLIPSIS);
+  c.Font().SetHeight(height);
 }
 
 void TzelTracker::paintEvent(QPaintEvent* e) {
-  Paint();
-  ShowBuffer(*this, FBuffer, e->rect());
+  const double dpr = devicePixelRatioF();
+  if (dpr == 1) {
+    Paint();
+    ShowBuffer(*this, FBuffer, e->rect());
+    return;
+  }
+  // Drawn at device resolution: the digits sharp at a display scale above 1.
+  ShowDeviceBuffer(*this, RenderAt(dpr), dpr);
 }
 
 void TzelTracker::resizeEvent(QResizeEvent* e) {

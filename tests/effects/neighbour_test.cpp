@@ -442,7 +442,7 @@ void TracePlain(TBitmap& b) {
 
 // Pictures of few colours (large regions, the first difference late in the scan) and noisy
 // ones, at several thread counts.
-TEST(Trace, MatchesThePlainScanOnRandomPictures) {
+TEST(Trace, MatchesThePlainScanInBandsOnRandomPictures) {
   std::mt19937 gen(5);
   for (int trial = 0; trial < 24; ++trial) {
     const int w = 1 + static_cast<int>(gen() % 90), h = 1 + static_cast<int>(gen() % 70);

@@ -75,6 +75,7 @@ class TSurfaceView : public QWidget {
   // Told of every mouse position over the view, in picture pixels (-1, -1 once the mouse has
   // left the view), and of every zoom change.
   std::function<void(TPoint pic)> onCursorMoved;
+  std::function<void()> onCursorLeft;
   std::function<void()> onZoomChanged;
   // Told after every change the surface reported (the view already asked to repaint it).
   std::function<void()> onPictureChanged;
@@ -91,6 +92,7 @@ class TSurfaceView : public QWidget {
   void wheelEvent(QWheelEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
+  void leaveEvent(QEvent* e) override;
 
  private:
   void PaintArea(QPainter& p, const QRect& area);

@@ -375,11 +375,6 @@ void TSurfaceView::mouseMoveEvent(QMouseEvent* e) {
   Guarded([&] { art_.MouseMove(ShiftOf(e->modifiers()), pic.X, pic.Y); });
 }
 
-void TSurfaceView::leaveEvent(QEvent* e) {
-  QWidget::leaveEvent(e);
-  if (onCursorMoved) onCursorMoved(TPoint{-1, -1});
-}
-
 void TSurfaceView::mouseReleaseEvent(QMouseEvent* e) {
   if (panning_ && e->button() == Qt::LeftButton) {
     panning_ = false;

@@ -72,8 +72,7 @@ class TSurfaceView : public QWidget {
   bool PixelGrid() const { return grid_; }
   static constexpr TZoom kGridZoom{8, 1};
 
-  // Told of every mouse position over the view, in picture pixels (-1, -1 once the mouse has
-  // left the view), and of every zoom change.
+  // Told of every mouse position over the view, in picture pixels, and of every zoom change.
   std::function<void(TPoint pic)> onCursorMoved;
   std::function<void()> onCursorLeft;
   std::function<void()> onZoomChanged;
@@ -88,7 +87,6 @@ class TSurfaceView : public QWidget {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
-  void leaveEvent(QEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;

@@ -206,14 +206,6 @@ TEST_F(ViewWindow, StatusBarTellsPositionColourSizeZoomAndTool) {
     EXPECT_FALSE(b->isChecked());
 }
 
-TEST_F(ViewWindow, StatusBarForgetsThePixelOnceTheMouseLeavesThePicture) {
-  Move(QPointF(3, 4));
-  EXPECT_EQ(Status(), "3, 4 | #FFFFFF | 256 × 256 | 100% | line");
-  QEvent leave(QEvent::Leave);
-  QApplication::sendEvent(&View(), &leave);
-  EXPECT_EQ(Status(), " |  | 256 × 256 | 100% | line");
-}
-
 TEST_F(ViewWindow, SelectionToolIsShownAsTheActiveTool) {
   QToolButton* painting[] = {win->btnfreehand, win->btnLine, win->btnRectangle, win->btnEllipse, win->btnairbrush};
   win->btnSelect->click();

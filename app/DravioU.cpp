@@ -120,6 +120,7 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
   BuildFileMenu();
   BuildView();
   BuildSelectionAndImage();
+  BuildExchange();
   // The surface's tool windows, handed the surface they work for.
   EffectsWindow = new TVorbelEffectsF(this);
   EffectsWindow->SetDrawImage(art_.get());

@@ -2,6 +2,7 @@
 // list, the pen widths and five tool buttons; the picture in a scroll box; the side panel.
 #pragma once
 #include <QMainWindow>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,9 @@ class QScrollArea;
 class QStatusBar;
 class QToolButton;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+
 
 namespace vorbel {
 
@@ -203,6 +207,26 @@ class TDravioF : public QMainWindow {
   QAction* SelectNoneAction = nullptr;
   QAction* CropAction = nullptr;
 
+  // ---- Pictures in and out (DravioU_exchange.cpp) ----
+  // Opens a picture file as File > Open does after its dialog (no question about unsaved
+  // changes): throws EVorbelError when the file cannot be read, the picture kept.
+  void OpenFile(const std::string& path);
+  // `vorbel PICTURE`: OpenFile with the error box for a file that cannot be read.
+  void OpenFromCommandLine(const std::string& path);
+  // Edit > Paste as New Picture: the system clipboard's picture replaces the picture (after the
+  // unsaved-changes question); transparency is composited over white.
+  void PasteAsNewClick();
+  // Edit > Copy Picture: the whole picture onto the system clipboard.
+  void CopyPictureClick();
+  // File > Open Recent: the last pictures opened or saved, newest first (QSettings).
+  static constexpr int MaxRecentFiles = 10;
+  static QStringList RecentFiles();
+  void AddRecentFile(const std::string& path);
+  void OpenRecent(const QString& path);
+  QMenu* OpenRecent1 = nullptr;
+  QAction* PasteAsNewAction = nullptr;
+  QAction* CopyPictureAction = nullptr;
+
   // ---- View menu, status bar, active tool (DravioU_view.cpp) ----
   QMenu* View1 = nullptr;
   QAction* ZoomIn1 = nullptr;
@@ -227,6 +251,8 @@ class TDravioF : public QMainWindow {
   void ShowStatus();
   // The tool buttons and the status bar show the surface's tool.
   void ShowActiveTool();
+  // Opens `picture` (when given) and zooms to `zoom` ("25", "800", "fit") about its middle.
+  void ShowForScreenshot(const char* picture, const char* zoom);
   // Shows the text overlay inside the visible picture, big enough for its caption.
   void PlaceTextOverlay();
 
@@ -243,6 +269,12 @@ class TDravioF : public QMainWindow {
   // Asks for one side of the picture; keeps the size and says why when the answer is impossible.
   void AskSide(const char* prompt, bool height);
   void BuildFileMenu();
+  void BuildExchange();
+  void FillRecentMenu();
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  // The file the save quality was last asked for: saving it again asks no more.
+  std::string qualityAskedFor_;
   // Writes the picture to path; false (after saying why) when it could not.
   bool SaveTo(const std::string& path);
   void closeEvent(QCloseEvent* e) override;

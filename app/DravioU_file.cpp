@@ -12,6 +12,7 @@
 #include "app/AppErrors.h"
 #include "app/DravioU.h"
 #include "platform/host.h"
+#include "platform/picture_io.h"
 #include "surface/picture_commands.h"
 #include "surface/zelDrawImage.h"
 
@@ -99,17 +100,24 @@ void TDravioF::FileOpen() {
   if (!MayDiscardChanges()) return;
   std::string path;
   if (!Host().ChooseFile(TFileDialog::OpenPicture, path)) return;
-  if (!OpenPicture(*art_, path, DropDownColours())) {
-    Host().ShowMessage(UnsupportedPictureMessage(path));
-    return;
-  }
-  fileName_ = path;
-  art_->MarkSaved();
+  OpenFile(path);
 }
 
 bool TDravioF::SaveTo(const std::string& path) {
   try {
-    if (!SavePictureFile(*art_, path)) {
+    // JPEG and WebP ask their quality once for a file, starting from the last answer.
+    const TPictureKind kind = PictureKindOf(path);
+    const bool lossy = kind == TPictureKind::Jpeg || kind == TPictureKind::Webp;
+    const QString key = kind == TPictureKind::Webp ? "save/webpQuality" : "save/jpegQuality";
+    QSettings settings;
+    int quality = settings.value(key, kind == TPictureKind::Webp ? 80 : ToolbarJpegQuality).toInt();
+    bool lossless = kind == TPictureKind::Webp && settings.value("save/webpLossless", false).toBool();
+    if (lossy && path != qualityAskedFor_) {
+      if (!Host().ChooseSaveQuality(kind == TPictureKind::Webp, art_->Picture(), quality, lossless)) return false;
+      settings.setValue(key, quality);
+      if (kind == TPictureKind::Webp) settings.setValue("save/webpLossless", lossless);
+    }
+    if (!SavePictureFile(*art_, path, quality, lossless)) {
       Host().ShowMessage(UnsupportedPictureMessage(path, true));
       return false;
     }
@@ -121,7 +129,9 @@ bool TDravioF::SaveTo(const std::string& path) {
     return false;
   }
   fileName_ = path;
+  qualityAskedFor_ = PictureKindOf(path) == TPictureKind::Jpeg || PictureKindOf(path) == TPictureKind::Webp ? path : "";
   art_->MarkSaved();
+  AddRecentFile(path);
   return true;
 }
 
@@ -139,10 +149,13 @@ void TDravioF::EditRedo() { art_->Redo(); }
 void TDravioF::closeEvent(QCloseEvent* e) {
   bool go = false;
   Guarded([&] { go = MayDiscardChanges(); });
-  if (go)
+  if (go) {
+    // The next start opens the window where and as large as it was left.
+    QSettings().setValue("window/geometry", saveGeometry());
     e->accept();
-  else
+  } else {
     e->ignore();
+  }
 }
 
 }  // namespace vorbel

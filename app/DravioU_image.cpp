@@ -132,7 +132,7 @@ void TDravioF::BuildSelectionAndImage() {
   btnSelect->setObjectName("btnSelect");
   btnSelect->setAutoRaise(true);
   btnSelect->setCheckable(true);
-  btnSelect->setGeometry(528, 8, 23, 22);
+  btnSelect->setGeometry(536, 8, 23, 22);  // between the colours and the tool buttons
   btnSelect->setIconSize(QSize(16, 16));
   btnSelect->setIcon(SelectionGlyph());
   btnSelect->setToolTip("Select (S)");

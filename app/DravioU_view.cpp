@@ -20,6 +20,7 @@
 #include "app/view_layout.h"
 #include "controls/zelDrawText.h"
 #include "platform/bitmap.h"
+#include "surface/picture_commands.h"
 #include "surface/zelDrawImage.h"
 
 namespace vorbel {
@@ -73,7 +74,10 @@ void TDravioF::BuildView() {
 
   // ---- View menu ----
   View1 = new QMenu("&View", this);
-  menuBar()->insertMenu(Gadgets1 ? Gadgets1->menuAction() : nullptr, View1);
+  // Right after Edit.
+  const QList<QAction*> menus = menuBar()->actions();
+  const qsizetype edit = Edit1 ? menus.indexOf(Edit1->menuAction()) : -1;
+  menuBar()->insertMenu(edit >= 0 && edit + 1 < menus.size() ? menus[edit + 1] : nullptr, View1);
   auto item = [this](const char* caption, QList<QKeySequence> keys, void (TDravioF::*handler)()) {
     QAction* a = View1->addAction(caption);
     a->setShortcuts(keys);
@@ -139,6 +143,24 @@ void TDravioF::FitToWindowClick() {
   ArtView()->SetZoom(FitZoom(pic.Width(), pic.Height(), room.width(), room.height()));
   ScrollBox1->horizontalScrollBar()->setValue(0);
   ScrollBox1->verticalScrollBar()->setValue(0);
+}
+
+void TDravioF::ShowForScreenshot(const char* picture, const char* zoom) {
+  if (picture && *picture) OpenPicture(Art(), picture, DropDownColours());
+  if (!zoom || !*zoom) return;
+  if (QString(zoom) == "fit") {
+    FitToWindowClick();
+    return;
+  }
+  TSurfaceView* view = ArtView();
+  const TBitmap& pic = Art().Picture();
+  const TZoom z = ZoomOfScale(QString(zoom).toDouble() / 100);
+  view->SetZoom(z);
+  const QPoint middle = view->PictureToDevicePoint(TPoint{pic.Width() / 2, pic.Height() / 2});
+  const QSize room = ScrollBox1->viewport()->size();
+  ScrollBox1->horizontalScrollBar()->setValue(middle.x() - room.width() / 2);
+  ScrollBox1->verticalScrollBar()->setValue(middle.y() - room.height() / 2);
+  ShowStatus(TPoint{pic.Width() / 2, pic.Height() / 2});
 }
 
 void TDravioF::PixelGridClick() {

@@ -10,11 +10,16 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
+#include <QSettings>
+#include <QFileInfo>
 #include <cstring>
 
 #include "app/Glyphs.h"
+#include "app/SaveQualityDialog.h"
 #include "app/SurfaceView.h"
 #include "platform/bitmap.h"
+#include "platform/codecs.h"
 #include "platform/picture_io.h"
 #include "toolwindows/BackgroundJob.h"
 
@@ -93,11 +98,8 @@ bool TQtHost::ClipboardHasBitmap() { return QApplication::clipboard()->mimeData(
 
 bool TQtHost::ClipboardGetBitmap(TBitmap& dest) {
   QImage img = QApplication::clipboard()->image();
-  if (img.isNull()) return false;
-  img = img.convertToFormat(QImage::Format_BGR888);
-  TBitmap b(img.width(), img.height(), pf24bit);
-  for (int y = 0; y < img.height(); ++y) std::memcpy(b.ScanLine(y), img.constScanLine(y), static_cast<size_t>(img.width()) * 3);
-  dest.Assign(b);
+  if (img.isNull() || img.width() <= 0 || img.height() <= 0) return false;
+  ImageToPicture(img, dest);
   return true;
 }
 
@@ -121,9 +123,64 @@ void TQtHost::Compute(const TWork& what, const std::function<void()>& work) {
 
 bool TQtHost::MayCancel(const TWork& what) { return TBackgroundJobs::Instance().MayCancel(what); }
 
+QImage PictureToImage(const TBitmap& picture) {
+  TBitmap scratch;
+  const TBitmap& b = As24Bit(picture, scratch);
+  QImage img(b.Width(), b.Height(), QImage::Format_BGR888);
+  for (int y = 0; y < b.Height(); ++y) std::memcpy(img.scanLine(y), b.ScanLine(y), static_cast<size_t>(b.Width()) * 3);
+  return img;
+}
+
+void ImageToPicture(const QImage& image, TBitmap& picture) {
+  QImage img = image;
+  if (img.hasAlphaChannel()) {
+    // Over white, as the picture formats with transparency load.
+    QImage flat(img.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter p(&flat);
+    p.drawImage(0, 0, img);
+    p.end();
+    img = flat;
+  }
+  img = img.convertToFormat(QImage::Format_BGR888);
+  CheckPictureSize(img.width(), img.height());
+  TBitmap b;
+  AllocateDecoded(b, img.width(), img.height());
+  for (int y = 0; y < img.height(); ++y) std::memcpy(b.ScanLine(y), img.constScanLine(y), static_cast<size_t>(img.width()) * 3);
+  picture.Assign(std::move(b));
+}
+
+QStringList PictureNameFilters(bool saving) {
+  QStringList f = {"BMP and JPG Images (*.bmp *jpg)", "BMP Images (*.bmp)", "JPEG Images (*.jpg *.jpeg)",
+                   "PNG Images (*.png)", "WebP Images (*.webp)"};
+  if (!saving) f << "TIFF Images (*.tif *.tiff)" << "GIF Images (*.gif)";
+  f << (saving ? "All pictures (*.bmp *.jpg *.jpeg *.png *.webp)"
+               : "All pictures (*.bmp *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif)");
+  return f;
+}
+
+QString ExtensionOfFilter(const QString& filter) {
+  if (filter.startsWith("BMP Images")) return ".bmp";
+  if (filter.startsWith("JPEG Images")) return ".jpg";
+  if (filter.startsWith("PNG Images")) return ".png";
+  if (filter.startsWith("WebP Images")) return ".webp";
+  return "";
+}
+
+bool TQtHost::ChooseSaveQuality(bool webp, const TBitmap& picture, int& quality, bool& lossless) {
+  TSaveQualityDialog dlg(DialogParent(), webp, picture, quality, lossless);
+  if (dlg.exec() != QDialog::Accepted) return false;
+  quality = dlg.Quality();
+  lossless = dlg.Lossless();
+  return true;
+}
+
 bool TQtHost::ChooseFile(TFileDialog kind, std::string& path) {
   QFileDialog dlg(DialogParent());
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  QSettings settings;
+  const QString folder = settings.value("files/lastFolder").toString();
+  if (!folder.isEmpty() && QFileInfo(folder).isDir()) dlg.setDirectory(folder);
   if (kind == TFileDialog::SaveJpeg) {
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setNameFilter("JPEG Files (*.jpg *.jpeg)");
@@ -131,7 +188,7 @@ bool TQtHost::ChooseFile(TFileDialog kind, std::string& path) {
   } else {
     dlg.setAcceptMode(kind == TFileDialog::SavePicture ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(kind == TFileDialog::SavePicture ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dlg.setNameFilter("BMP and JPG Images (*.bmp *jpg)");
+    dlg.setNameFilters(PictureNameFilters(kind == TFileDialog::SavePicture));
     // The preview pane beside the file list.
     if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
       auto* preview = new TPicturePreview;
@@ -140,7 +197,12 @@ bool TQtHost::ChooseFile(TFileDialog kind, std::string& path) {
     }
   }
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-  path = dlg.selectedFiles().first().toStdString();
+  QString file = dlg.selectedFiles().first();
+  // A name without an extension takes the one of the format chosen in the filter (the
+  // "BMP and JPG Images" entry names none, and such a name is refused as before).
+  if (kind == TFileDialog::SavePicture && QFileInfo(file).suffix().isEmpty()) file += ExtensionOfFilter(dlg.selectedNameFilter());
+  settings.setValue("files/lastFolder", QFileInfo(file).absolutePath());
+  path = file.toStdString();
   return true;
 }
 

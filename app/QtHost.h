@@ -2,6 +2,8 @@
 // mouse cursor and a millisecond clock.
 #pragma once
 #include <QElapsedTimer>
+#include <QImage>
+#include <QStringList>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -13,6 +15,18 @@ namespace vorbel {
 // The application's name and icon. No display name: Qt would append it to every window title,
 // and the windows show their captions exactly; message boxes carry the program's name themselves.
 void SetUpApplication();
+
+// A picture as a Qt image (a copy), and a Qt image as a 24-bit picture, transparent pixels
+// composited over white.
+QImage PictureToImage(const TBitmap& picture);
+void ImageToPicture(const QImage& image, TBitmap& picture);
+
+// The name filters of the picture dialogs: the "BMP and JPG Images" entry first, one per format
+// (only the written ones when saving), then "All pictures".
+QStringList PictureNameFilters(bool saving);
+// The extension (".png") a name without one gets when saved under that filter; empty for the
+// filters that do not name one format.
+QString ExtensionOfFilter(const QString& filter);
 
 class TQtHost : public THost {
  public:
@@ -30,7 +44,9 @@ class TQtHost : public THost {
   void MoveCursorTo(TPoint picturePoint) override;
   uint32_t GetTickCount() override;
   void ShowToolWindow(TToolWindow which) override;
+  // The picture dialogs start in the folder last used (QSettings "files/lastFolder").
   bool ChooseFile(TFileDialog kind, std::string& path) override;
+  bool ChooseSaveQuality(bool webp, const TBitmap& picture, int& quality, bool& lossless) override;
   // Long work runs off the window's thread (toolwindows/BackgroundJob.h).
   void Compute(const TWork& what, const std::function<void()>& work) override;
   bool MayCancel(const TWork& what) override;

@@ -37,7 +37,9 @@ class TFirstFrameQuit : public QObject {
         // Let the rest of the first frame settle, then grab it.
         QTimer::singleShot(300, qApp, [this] {
           window_->grab().save(QString::fromLocal8Bit(screenshot_), "PNG");
-          QCoreApplication::quit();
+          // exit, not quit: quit asks the windows to close, and a changed picture would ask
+          // whether to save it.
+          QCoreApplication::exit(0);
         });
       } else {
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -71,6 +73,16 @@ int main(int argc, char** argv) {
     if (std::getenv("VORBEL_EXIT_AFTER_FIRST_FRAME") || std::getenv("VORBEL_SCREENSHOT"))
       DravioF.installEventFilter(&firstFrame);
     DravioF.show();
+    // `vorbel PICTURE` opens the picture; one that cannot be read shows the error box and the
+    // start picture stays.
+    // (argc and argv as QApplication left them, its own options taken out.)
+    if (argc > 1) DravioF.OpenFromCommandLine(QString::fromLocal8Bit(argv[1]).toStdString());
+    // VORBEL_SCREENSHOT_PICTURE=FILE opens a picture, VORBEL_SCREENSHOT_ZOOM=PERCENT|fit zooms
+    // about the middle of the picture (scripts/screenshot.sh).
+    if (std::getenv("VORBEL_SCREENSHOT"))
+      QTimer::singleShot(0, &DravioF, [&DravioF] {
+        DravioF.ShowForScreenshot(std::getenv("VORBEL_SCREENSHOT_PICTURE"), std::getenv("VORBEL_SCREENSHOT_ZOOM"));
+      });
     rc = app.exec();
   }
   vorbel::SetHost(nullptr);

@@ -25,7 +25,7 @@ QRect StartGeometry(QRect wanted, QRect available, QMargins frame) {
 
 QRect OverlayPlace(QRect box, QRect seen) {
   if (seen.isEmpty() || seen.contains(box)) return box;
-  QPoint at = seen.center() - QPoint(box.width() / 2, box.height() / 2);
+  QPoint at(seen.left() + (seen.width() - box.width()) / 2, seen.top() + (seen.height() - box.height()) / 2);
   at.setX(std::max(at.x(), seen.left()));
   at.setY(std::max(at.y(), seen.top()));
   return QRect(at, box.size());

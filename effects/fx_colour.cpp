@@ -75,14 +75,27 @@ inline uint8_t BlendByte(extended v) {
 }
 
 // Offsets Random(Amount) - Amount div 2: one draw per channel (blue, green, red), or one per
-// pixel for all three when mono.
+// pixel for all three when mono, pixel after pixel from the top. A band finds the generator's
+// state at its first draw by the generator's leap, so the draws are those of the plain order.
 void AddNoise(TBitmap& Bmp, int Amount, bool mono) {
   Ensure24(Bmp);
-  const int half = Amount / 2;
-  ForEachPixel(Bmp, [&](uint8_t* p) {
-    const int r = mono ? Random(Amount) - half : 0;
-    for (int c = 0; c < 3; ++c) p[c] = TzelPaintFX::ClampByte(p[c] + (mono ? r : Random(Amount) - half));
+  if (IsEmpty(Bmp)) return;
+  const int half = Amount / 2, w = Bmp.Width();
+  const uint64_t perRow = static_cast<uint64_t>(w) * (mono ? 1 : 3);
+  const uint32_t start = RandSeed();
+  ParallelRows(0, Bmp.Height(), [&](int b, int e) {
+    uint32_t state = RandomLeap(perRow * static_cast<uint64_t>(b)).From(start);
+    const TRandomLeap step = RandomLeap(1);
+    auto draw = [&] { return RandomDrawAt(state = step.From(state), Amount) - half; };
+    for (int y = b; y < e; ++y) {
+      uint8_t* p = Bmp.ScanLine(y);
+      for (int x = 0; x < w; ++x, p += 3) {
+        const int r = mono ? draw() : 0;
+        for (int c = 0; c < 3; ++c) p[c] = TzelPaintFX::ClampByte(p[c] + (mono ? r : draw()));
+      }
+    }
   });
+  SetRandSeed(RandomLeap(perRow * static_cast<uint64_t>(Bmp.Height())).From(start));
 }
 
 }  // namespace
@@ -142,18 +155,20 @@ void TzelPaintFX::Solarize(TBitmap& Src, TBitmap& Dst, int Threshold) {
   Ensure24(Src);
   Ensure24(Dst);
   const int w = CommonWidth(Src, Dst), h = CommonHeight(Src, Dst);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* s = Src.ScanLine(y);
-    uint8_t* d = Dst.ScanLine(y);
-    for (int x = 0; x < w; ++x, s += 3, d += 3) {
-      const int m = (s[0] + s[1] + s[2]) / 3;
-      // 255 - v is v xor 255 for a byte.
-      const uint8_t flip = m > Threshold ? 255 : 0;
-      d[0] = s[0] ^ flip;
-      d[1] = s[1] ^ flip;
-      d[2] = s[2] ^ flip;
+  ParallelRows(0, h, [&](int yb, int ye) {
+    for (int y = yb; y < ye; ++y) {
+      const uint8_t* s = Src.ScanLine(y);
+      uint8_t* d = Dst.ScanLine(y);
+      for (int x = 0; x < w; ++x, s += 3, d += 3) {
+        const int m = (s[0] + s[1] + s[2]) / 3;
+        // 255 - v is v xor 255 for a byte.
+        const uint8_t flip = m > Threshold ? 255 : 0;
+        d[0] = s[0] ^ flip;
+        d[1] = s[1] ^ flip;
+        d[2] = s[2] ^ flip;
+      }
     }
-  }
+  });
 }
 
 void TzelPaintFX::Posterize(TBitmap& Src, TBitmap& Dst, int Step) {
@@ -168,11 +183,13 @@ void TzelPaintFX::Posterize(TBitmap& Src, TBitmap& Dst, int Step) {
   }
   const int w = CommonWidth(Src, Dst), h = CommonHeight(Src, Dst);
   const size_t n = static_cast<size_t>(w) * 3;
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* s = Src.ScanLine(y);
-    uint8_t* d = Dst.ScanLine(y);
-    for (size_t i = 0; i < n; ++i) d[i] = lut[s[i]];
-  }
+  ParallelRows(0, h, [&](int yb, int ye) {
+    for (int y = yb; y < ye; ++y) {
+      const uint8_t* s = Src.ScanLine(y);
+      uint8_t* d = Dst.ScanLine(y);
+      for (size_t i = 0; i < n; ++i) d[i] = lut[s[i]];
+    }
+  });
 }
 
 void TzelPaintFX::Blend(TBitmap& Src1, TBitmap& Src2, TBitmap& Dst, extended Amount) {
@@ -190,16 +207,18 @@ void TzelPaintFX::Blend(TBitmap& Src1, TBitmap& Src2, TBitmap& Dst, extended Amo
   // Where Src2 has no pixel (a caller's mistake) Dst gets Src1's pixel.
   const int w2 = std::min(w, Src2.Width()), h2 = std::min(h, Src2.Height());
   const size_t n = RowBytes(Src1), n2 = static_cast<size_t>(w2) * 3;
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* a = Src1.ScanLine(y);
-    uint8_t* d = Dst.ScanLine(y);
-    size_t i = 0;
-    if (y < h2) {
-      const uint8_t* b = Src2.ScanLine(y);
-      for (; i < n2; ++i) d[i] = mix[a[i] << 8 | b[i]];
+  ParallelRows(0, h, [&](int yb, int ye) {
+    for (int y = yb; y < ye; ++y) {
+      const uint8_t* a = Src1.ScanLine(y);
+      uint8_t* d = Dst.ScanLine(y);
+      size_t i = 0;
+      if (y < h2) {
+        const uint8_t* b = Src2.ScanLine(y);
+        for (; i < n2; ++i) d[i] = mix[a[i] << 8 | b[i]];
+      }
+      for (; i < n; ++i) d[i] = a[i];
     }
-    for (; i < n; ++i) d[i] = a[i];
-  }
+  });
 }
 
 void TzelPaintFX::ExtractColor(TBitmap& Bmp, TColor Color) { SelectColor(Bmp, Color, true); }

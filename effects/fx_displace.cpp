@@ -265,7 +265,7 @@ void NarrowRowPlain(uint8_t* dst, const uint8_t* w, int from, int n) {
 // goes into its own slot, which keeps the row for the pixels nothing reaches, and into the slot
 // of the row its draw moves it to. The slots are found four at a time in SSE2 lanes (every x86-64
 // processor has them), for pieces of 64 pixels, before the pixels move.
-void RippleRowPlain(const TRippleBand& band, const uint8_t* src, int slot, uint32_t state, int from) {
+void RippleRowSse2(const TRippleBand& band, const uint8_t* src, int slot, uint32_t state, int from) {
   // In registers: the byte stores could alias the band.
   uint8_t* const ring = band.ring;
   const size_t slotBytes = band.slotBytes;
@@ -347,7 +347,7 @@ __attribute__((target("avx2"))) void NarrowRowAvx2(uint8_t* dst, const uint8_t* 
   NarrowRowPlain(dst, w, j, n);
 }
 
-// RippleRowPlain from pixel 0, eight pixels at a time: `state` steps eight draws a group, lane l
+// RippleRowSse2 from pixel 0, eight pixels at a time: `state` steps eight draws a group, lane l
 // takes the state l draws after it, and the targets are found in the lanes (as 32-bit offsets:
 // the ring is below 2 GB); the pixels are then stored one by one.
 __attribute__((target("avx2"))) void RippleRowAvx2(const TRippleBand& band, const uint8_t* src, int slot, uint32_t state) {
@@ -389,7 +389,7 @@ __attribute__((target("avx2"))) void RippleRowAvx2(const TRippleBand& band, cons
     }
   }
   _mm256_zeroupper();
-  RippleRowPlain(band, src, slot, state, j);
+  RippleRowSse2(band, src, slot, state, j);
 }
 
 // Band rows lie a picture row apart, each on a page of its own. Measured: prefetches alone did
@@ -468,7 +468,7 @@ void fx::RippleWithDrawsOn(TBitmap& Bmp, int Amount, bool avx2) {
       const uint8_t* src = Bmp.ScanLine(y) + 3 * x0;
       if (y >= kAhead) FetchRowAhead(src - kAhead * step, bytes);
       const uint32_t state = toBand.From(rowStart[i]);
-      if (avx2) RippleRowAvx2(k, src, slot, state); else RippleRowPlain(k, src, slot, state, 0);
+      if (avx2) RippleRowAvx2(k, src, slot, state); else RippleRowSse2(k, src, slot, state, 0);
       slot = slot == 0 ? slots - 1 : slot - 1;
       uint8_t* done = Bmp.ScanLine(y + S) + 3 * x0;
       const uint8_t* w = ring + static_cast<size_t>(slot) * slotBytes;

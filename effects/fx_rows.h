@@ -1,10 +1,13 @@
 // Row helpers shared by the effects files: format checks and whole-bitmap byte passes.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/bitmap.h"
+#include "platform/parallel.h"
 #include "platform/simd.h"
 
 namespace vorbel::fx {
@@ -20,24 +23,39 @@ inline bool IsEmpty(const TBitmap& bmp) { return bmp.Width() <= 0 || bmp.Height(
 // Bytes of pixel data in one 24-bit row.
 inline size_t RowBytes(const TBitmap& bmp) { return static_cast<size_t>(bmp.Width()) * 3; }
 
-// f(p) for every pixel, p pointing at its blue, green and red bytes; rows from the top.
+// f(p) for every pixel, p pointing at its blue, green and red bytes. A pixel's new value may
+// depend on that pixel alone (f runs on bands of rows in parallel).
 template <class F>
 inline void ForEachPixel(TBitmap& bmp, F f) {
   const int w = bmp.Width();
-  for (int y = 0; y < bmp.Height(); ++y) {
-    uint8_t* p = bmp.ScanLine(y);
-    for (int x = 0; x < w; ++x, p += 3) f(p);
-  }
+  ParallelRows(0, bmp.Height(), [&](int b, int e) {
+    for (int y = b; y < e; ++y) {
+      uint8_t* p = bmp.ScanLine(y);
+      for (int x = 0; x < w; ++x, p += 3) f(p);
+    }
+  });
 }
 
 // Every byte of every row through a 256-entry table.
 inline void MapBytes(TBitmap& bmp, const uint8_t (&lut)[256]) {
   const size_t n = RowBytes(bmp);
-  for (int y = 0; y < bmp.Height(); ++y) {
-    uint8_t* p = bmp.ScanLine(y);
-    for (size_t i = 0; i < n; ++i) p[i] = lut[p[i]];
-  }
+  ParallelRows(0, bmp.Height(), [&](int b, int e) {
+    for (int y = b; y < e; ++y) {
+      uint8_t* p = bmp.ScanLine(y);
+      for (size_t i = 0; i < n; ++i) p[i] = lut[p[i]];
+    }
+  });
 }
+
+// Whether the checked quick paths run (not under VORBEL_NO_SIMD=1, which runs every operation by
+// its plain rule).
+inline std::atomic<bool>& QuickPathsSwitch() {
+  static std::atomic<bool> quick{SimdAllowed()};
+  return quick;
+}
+inline bool QuickPaths() { return QuickPathsSwitch().load(std::memory_order_relaxed); }
+// Tests compare the two paths in one process.
+inline void SetQuickPaths(bool on) { QuickPathsSwitch().store(on, std::memory_order_relaxed); }
 
 // What the processor offers beyond baseline x86-64, asked once; nothing under VORBEL_NO_SIMD=1.
 inline bool HasSsse3() {

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "effects/fx_rows.h"
+#include "effects/fx_sampled.h"
 #include "effects/zelPaintFX.h"
 #include "platform/parallel.h"
 
@@ -113,6 +114,32 @@ void ForEachTiled(int w, int h, F f) {
 
 inline float Radius(float dx, float dy) {
   return static_cast<float>(std::sqrt(static_cast<long double>(dx) * dx + static_cast<long double>(dy) * dy));
+}
+
+// ---- Quick source positions of FishEye and Twist ----
+// The rules store floats computed in long double. The quick path computes each stored value in
+// double together with a bound on how far it may lie from the rule's long double value, and
+// takes the float only when every value within that bound rounds to the same float; otherwise
+// the pixel goes through the rule itself. Rounding is monotone, so two ends that give the same
+// float prove every value between them does. Bounds are several times what the operations can
+// be off (each double operation by half a unit in its last place, glibc's atan, sin and cos by
+// less than one; the long double ones far less), so that the ends' own rounding cannot matter.
+
+// float(V) for every V within e of v, when that is one finite float.
+inline bool SureFloat(double v, double e, float& out) {
+  const float f = static_cast<float>(v);
+  if (!std::isfinite(f) || static_cast<float>(v - e) != f || static_cast<float>(v + e) != f) return false;
+  out = f;
+  return true;
+}
+
+constexpr double kUlp = 0x1p-52;  // one unit in the last place of a double in 1 .. 2
+
+// The radius: dx and dy hold at most 14 significant bits, so dx^2 + dy^2 is exact in double as in
+// long double, and the square root rounded to double and then to float is the square root
+// rounded to float (53 >= 2 * 24 + 2), as it is from long double.
+inline float QuickRadius(float dx, float dy) {
+  return static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
 }
 
 // ---- RotateBilinear ----
@@ -256,28 +283,72 @@ void RotateSpan(const TRotation& r, const TQuickRotation& q, TBitmap& Dst, int y
 
 }  // namespace
 
+namespace {
+
+// FishEye's source position for the offset (dx, dy) from the centre (mx, my), rim radius f, by
+// the rule.
+void FishEyeSourcePlain(float dx, float dy, float f, float mx, float my, float& sx, float& sy) {
+  const float r = Radius(dx, dy);
+  sx = mx;
+  sy = my;
+  // At r = f the lens formula divides by zero; such a pixel takes the centre, like r = 0.
+  if (r != 0 && r != f && f != 0) {
+    const long double lr = r, lf = f;
+    const float rn = static_cast<float>((1 / (1 - lr / lf) - 1) * (lf / 2));
+    const float tx = static_cast<float>(dx * static_cast<long double>(rn) / lr + mx);
+    const float ty = static_cast<float>(dy * static_cast<long double>(rn) / lr + my);
+    if (std::isfinite(tx) && std::isfinite(ty)) {
+      sx = tx;
+      sy = ty;
+    }
+  }
+}
+
+// The same in double where that provably gives the rule's floats; false when it cannot tell.
+bool FishEyeSourceQuick(float dx, float dy, float f, float mx, float my, float& sx, float& sy) {
+  const float r = QuickRadius(dx, dy);
+  if (r == 0 || r == f || f == 0) {
+    sx = mx;
+    sy = my;
+    return true;
+  }
+  // t = r / f off by u(t) = 2^-53 t; 1 - t by that plus its own rounding; the reciprocal's
+  // error relative to it adds one rounding; and so on, each bound taken twice over.
+  const double t = static_cast<double>(r) / f;
+  const double u = 1 - t;
+  const double eu = (std::fabs(t) + std::fabs(u)) * kUlp;
+  if (!(std::fabs(u) > 1024 * eu)) return false;
+  const double w = 1 / u;
+  const double ew = std::fabs(w) * (eu / std::fabs(u) + kUlp) * 2;
+  const double v = w - 1;
+  const double half = static_cast<double>(f) / 2;
+  const double ern = (ew + (std::fabs(v) + 1) * kUlp) * std::fabs(half) * 2;
+  float rn;
+  if (!SureFloat(v * half, ern, rn)) return false;
+  // dx rn is exact in double (14 and 24 bits); the quotient and the sum round once each.
+  const double qx = static_cast<double>(dx) * rn / r, qy = static_cast<double>(dy) * rn / r;
+  return SureFloat(qx + mx, (std::fabs(qx) + std::fabs(mx)) * 4 * kUlp, sx) &&
+         SureFloat(qy + my, (std::fabs(qy) + std::fabs(my)) * 4 * kUlp, sy);
+}
+
+}  // namespace
+
+void fx::FishEyeSource(float dx, float dy, float f, float mx, float my, bool quick, float& sx, float& sy) {
+  if (!quick || !FishEyeSourceQuick(dx, dy, f, mx, my, sx, sy)) FishEyeSourcePlain(dx, dy, f, mx, my, sx, sy);
+}
+
 void TzelPaintFX::FishEye(TBitmap& Src, TBitmap& Dst, extended Amount) {
   Ensure24(Src);
   Ensure24(Dst);
   if (IsEmpty(Src)) return;
   const float mx = static_cast<float>(Src.Width() / 2.0L), my = static_cast<float>(Src.Height() / 2.0L);
   const float f = static_cast<float>(Dst.Width() * Amount);
+  const bool quick = fx::QuickPaths();
   ForEachTiled(Dst.Width(), Dst.Height(), [&](int x, int y) {
     const float dx = static_cast<float>(x - static_cast<long double>(mx));
     const float dy = static_cast<float>(y - static_cast<long double>(my));
-    const float r = Radius(dx, dy);
-    float sx = mx, sy = my;
-    // At r = f the lens formula divides by zero; such a pixel takes the centre, like r = 0.
-    if (r != 0 && r != f && f != 0) {
-      const long double lr = r, lf = f;
-      const float rn = static_cast<float>((1 / (1 - lr / lf) - 1) * (lf / 2));
-      const float tx = static_cast<float>(dx * static_cast<long double>(rn) / lr + mx);
-      const float ty = static_cast<float>(dy * static_cast<long double>(rn) / lr + my);
-      if (std::isfinite(tx) && std::isfinite(ty)) {
-        sx = tx;
-        sy = ty;
-      }
-    }
+    float sx, sy;
+    fx::FishEyeSource(dx, dy, f, mx, my, quick, sx, sy);
     SampleWrapped(Src, sx, sy, Dst.ScanLine(y) + 3 * x);
   });
 }
@@ -289,30 +360,76 @@ float TzelPaintFX::PolarAngle(float DX, float DY) {
   return static_cast<float>(a);
 }
 
+namespace {
+
+constexpr float kQuarter = 1.5707964f;
+
+// Twist's source position for the offset (dx, dy) from the centre (cx, cy), by the rule.
+void TwistSourcePlain(float dx, float dy, int Amount, float cx, float cy, float& sx, float& sy) {
+  const float r = Radius(dx, dy);
+  sx = cx;
+  sy = cy;
+  // Amount 0 would turn by an infinite angle: the position is undefined, the centre is taken.
+  if (r != 0 && Amount != 0) {
+    const float a = static_cast<float>(TzelPaintFX::PolarAngle(dx, dy) - static_cast<long double>(r) / Amount +
+                                       static_cast<long double>(kQuarter));
+    const float tx = static_cast<float>(std::cos(static_cast<long double>(a)) * r + cx);
+    const float ty = static_cast<float>(std::sin(static_cast<long double>(a)) * r + cy);
+    if (std::isfinite(tx) && std::isfinite(ty)) {
+      sx = tx;
+      sy = ty;
+    }
+  }
+}
+
+// The same in double where that provably gives the rule's floats; false when it cannot tell.
+bool TwistSourceQuick(float dx, float dy, int Amount, float cx, float cy, float& sx, float& sy) {
+  const float r = QuickRadius(dx, dy);
+  if (r == 0 || Amount == 0) {
+    sx = cx;
+    sy = cy;
+    return true;
+  }
+  float p;
+  if (dx == 0) {
+    p = dy > 0 ? static_cast<float>(Pi / 2) : static_cast<float>(-Pi / 2);
+  } else {
+    // atan of a quotient off by 2^-53 of itself moves by less than 2^-54; the angle lies
+    // within 3 pi / 2 < 8.
+    double a = std::atan(static_cast<double>(dy) / dx);
+    if (dx < 0) a += 3.14159265358979323846;
+    if (!SureFloat(a, 8 * 8 * kUlp, p)) return false;
+  }
+  const double turn = static_cast<double>(r) / Amount;
+  float a;
+  if (!SureFloat(static_cast<double>(p) - turn + kQuarter, (std::fabs(p) + std::fabs(turn) + 2) * 8 * kUlp, a))
+    return false;
+  // sin and cos of a float, each within 2^-52 (plus the long double reduction's error, below
+  // |a| 2^-62), times r, plus the centre.
+  const double c = std::cos(static_cast<double>(a)), s = std::sin(static_cast<double>(a));
+  const double e = (r * (1 + std::fabs(a) * 0x1p-10) + std::fabs(cx) + std::fabs(cy) + 1) * 8 * kUlp;
+  return SureFloat(c * r + cx, e, sx) && SureFloat(s * r + cy, e, sy);
+}
+
+}  // namespace
+
+void fx::TwistSource(float dx, float dy, int Amount, float cx, float cy, bool quick, float& sx, float& sy) {
+  if (!quick || !TwistSourceQuick(dx, dy, Amount, cx, cy, sx, sy)) TwistSourcePlain(dx, dy, Amount, cx, cy, sx, sy);
+}
+
 void TzelPaintFX::Twist(TBitmap& Src, TBitmap& Dst, int Amount) {
   Ensure24(Src);
   Ensure24(Dst);
   if (IsEmpty(Src)) return;
   const int W = Src.Width(), H = Src.Height();
   const float cx = static_cast<float>((W - 1) / 2.0L), cy = static_cast<float>((H - 1) / 2.0L);
-  constexpr float kQuarter = 1.5707964f;
+  const bool quick = fx::QuickPaths();
   // Only the pixels Dst has are written.
   ForEachTiled(std::min(W, Dst.Width()), std::min(H, Dst.Height()), [&](int x, int y) {
     const float dx = static_cast<float>(x - static_cast<long double>(cx));
     const float dy = static_cast<float>(y - static_cast<long double>(cy));
-    const float r = Radius(dx, dy);
-    float sx = cx, sy = cy;
-    // Amount 0 would turn by an infinite angle: the position is undefined, the centre is taken.
-    if (r != 0 && Amount != 0) {
-      const float a = static_cast<float>(PolarAngle(dx, dy) - static_cast<long double>(r) / Amount +
-                                         static_cast<long double>(kQuarter));
-      const float tx = static_cast<float>(std::cos(static_cast<long double>(a)) * r + cx);
-      const float ty = static_cast<float>(std::sin(static_cast<long double>(a)) * r + cy);
-      if (std::isfinite(tx) && std::isfinite(ty)) {
-        sx = tx;
-        sy = ty;
-      }
-    }
+    float sx, sy;
+    fx::TwistSource(dx, dy, Amount, cx, cy, quick, sx, sy);
     SampleWrapped(Src, sx, sy, Dst.ScanLine(y) + 3 * x);
   });
 }

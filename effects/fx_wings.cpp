@@ -67,7 +67,15 @@ constexpr TWingsRule kFlyer{CosRow, FlyerCol, 1, 1, 1, 1, false};
 constexpr TWingsRule kFlipover{SinRow, FlipoverCol, 1, 1, 1, 1, false};
 constexpr TWingsRule kWavy{WavyRow, WavyCol, 1, 1, 1, 1, false};
 
-// How a sum of the two terms is rounded for every pixel of one row.
+// Every rule moves ny by sign = XC YC times the move of nx (YR = sign XR, and YC = sign XC as
+// both are 1 or -1): the y sum of a pixel is sign times its x sum, in double as in long double.
+// The planning below relies on it.
+constexpr bool Linked(const TWingsRule& r) { return r.YR == r.XC * r.YC * r.XR; }
+static_assert(Linked(kDeep) && Linked(kDown) && Linked(kUp) && Linked(kFold) && Linked(kTouche) && Linked(kFlyer) &&
+              Linked(kFlipover) && Linked(kWavy));
+
+// How a sum of the two terms is rounded for every pixel of one row: the same way for all
+// (Quick), by the long double rule pixel by pixel (Exact), or to a place outside the picture.
 enum class TNx : uint8_t { Quick, Exact, Never };
 
 // v rounded to an integer, halves to even, for |v| < 2^51: adding 1.5 * 2^52 leaves no fraction
@@ -85,25 +93,6 @@ inline bool LinkedQuick(double a, double b, int wh, double& n) {
   const double c = a + b;
   n = RoundSmall(c);
   return (std::fabs(c) < 0x1p40) & (std::fabs(c - n) < 0.5 - (wh + std::fabs(a) + std::fabs(b) + 1) * 0x1p-48);
-}
-
-// Round(|(i + A) + B|) in long double for every integer 0 <= i < w, with a and b the double
-// values of A and B: Quick with that value |i + n| when the double sum c = a + b lies clear of a
-// half-integer by more than the roundings of c and of the long double sums can move it; Never
-// when it is w or more for every i; Exact when only the long double sum tells.
-inline TNx RoundedSum(double a, double b, int w, int64_t& n) {
-  const double c = a + b;
-  if (!(std::fabs(c) < 0x1p40)) {
-    // Far beyond the picture for every i (an infinite term too); NaN goes by the long double rule.
-    return std::fabs(c) > 2.0 * w + 2 ? TNx::Never : TNx::Exact;
-  }
-  const double margin = (w + std::fabs(a) + std::fabs(b) + 1) * 0x1p-48;
-  const double r = RoundSmall(c);
-  if (!(std::fabs(c - r) < 0.5 - margin)) return TNx::Exact;
-  n = static_cast<int64_t>(r);
-  // |i + n| < w for no i.
-  if (n >= w || n <= 1 - 2 * static_cast<int64_t>(w)) return TNx::Never;
-  return TNx::Quick;
 }
 
 // Where the pixels of one column term go in one row: row ny (none when ny < 0), column |x + n|
@@ -737,58 +726,157 @@ void RunGather(const TWingsGather& g, const TBitmap& Src, TBitmap& Dst, int64_t 
   }
 }
 
+// What Wings knows of the picture, the period and the rule for every row.
+struct TWingsJob {
+  TBitmap& Src;
+  TBitmap& Dst;
+  const TWingsRule& rule;
+  extended T;
+  int W, H;
+  int64_t P;     // |Period|, at least 1
+  int nq, Pe;    // column remainders met; pixels of a block of moves
+  int sign;      // ny moves by sign times the move of nx
+  bool alias;    // Src is Dst: every pixel goes by the rule in order, plain copies only
+  std::vector<extended> col;  // the column term of each remainder
+  std::vector<double> colX;   // XC times it, in double
+};
+
+// Step 1: Dst takes Src's size and pixels. A Dst of Src's size and format keeps its buffer and
+// takes Src's rows as they are needed (rows.Need); otherwise it becomes a whole copy first.
+TRowsOnDemand PrepareTarget(TWingsJob& j) {
+  const bool onDemand = !j.alias && j.Dst.Width() == j.W && j.Dst.Height() == j.H && j.Dst.PixelFormat() == pf24bit &&
+                        j.Dst.RowStep() == j.Src.RowStep();
+  if (onDemand) {
+    j.Dst.SetTransparent(j.Src.Transparent());
+    j.Dst.SetTransparentColor(j.Src.TransparentColor());
+    j.Dst.MarkAllChanged();
+  } else {
+    j.Dst.Assign(j.Src);
+  }
+  return TRowsOnDemand(j.Src, j.Dst, !onDemand);
+}
+
+// The terms of one row y (remainder p) for every column remainder, and what they allow.
+struct TRowTerms {
+  extended B;    // XR times the row term: the x sum is (x + XC col) + B
+  bool quick;    // nx = |x + n| for every term that lands
+  bool distinct; // ny = y + sign n for every term that lands: no two pixels share a target
+  bool fixed;    // every term lands, in a row y + d with d depending on p alone
+  int top, bottom;  // the rows the pixels land in (bottom < 0: none lands)
+  int64_t lo, hi;   // the interior: columns whose every term lands inside the row
+};
+
+// Step 3: the terms of row y. A term whose double sum is quick (LinkedQuick) lands at |x + n|,
+// |y + sign n|; any other goes by the long double rule: its row once for the whole row, its
+// column pixel by pixel.
+TRowTerms RowTerms(const TWingsJob& j, int y, int p, std::vector<TWingsTerm>& term) {
+  const TWingsRule& rule = j.rule;
+  const int W = j.W, H = j.H;
+  const extended ry = rule.Row(j.T, p);
+  TRowTerms r{rule.XR * ry, !j.alias, true, true, H, -1, 0, W - 1};
+  const extended R = rule.YR * ry;
+  const double b = static_cast<double>(r.B);
+  for (int q = 0; q < j.nq; ++q) {
+    TWingsTerm& t = term[q];
+    double n;
+    if (LinkedQuick(j.colX[q], b, std::max(W, H), n)) {
+      t.n = static_cast<int64_t>(n);
+      const int64_t ny = std::abs(y + j.sign * t.n);
+      t.how = t.n < W && t.n > 1 - 2 * static_cast<int64_t>(W) && ny < H ? TNx::Quick : TNx::Never;
+      t.ny = t.how == TNx::Quick ? static_cast<int>(ny) : -1;
+    } else {
+      t.ny = static_cast<int>(AbsRoundIndex((static_cast<extended>(y) + R) + rule.YC * j.col[q], H));
+      t.how = t.ny < 0 ? TNx::Never : TNx::Exact;
+      r.fixed = false;
+    }
+    if (t.how == TNx::Never) {
+      t.ny = -1;
+      r.fixed = false;
+      continue;
+    }
+    r.top = std::min(r.top, t.ny);
+    r.bottom = std::max(r.bottom, t.ny);
+    if (t.how == TNx::Exact) {
+      r.quick = false;
+      continue;
+    }
+    r.lo = std::max(r.lo, -t.n);
+    r.hi = std::min(r.hi, W - t.n);
+    if (t.ny != y + j.sign * t.n) r.distinct = false;
+  }
+  return r;
+}
+
+// Step 4a: row y pixel by pixel in visiting order, for rows whose pixels may share targets or
+// whose columns need the long double rule.
+void MoveRowByPixels(const TWingsJob& j, int y, const TRowTerms& r, const std::vector<TWingsTerm>& term) {
+  const uint8_t* s = j.Src.ScanLine(y);
+  ForColumns(0, j.W, j.P, j.rule.Backward, [&](int x, int q) {
+    const TWingsTerm& t = term[q];
+    if (t.ny < 0) return;
+    const int64_t nx = t.how == TNx::Quick ? std::abs(x + t.n)
+                                           : AbsRoundIndex((static_cast<extended>(x) + j.rule.XC * j.col[q]) + r.B, j.W);
+    if (nx >= 0 && nx < j.W) CopyPixel(j.Dst.ScanLine(t.ny) + 3 * nx, s + 3 * x);
+  });
+}
+
+// Step 4b: the plan of row y's moves (see TWingsPlan) from its quick, distinct terms.
+void PlanRow(const TWingsJob& j, int y, const TRowTerms& r, const std::vector<TWingsTerm>& term, TWingsPlan& plan,
+             std::vector<TMove>& kinds, std::vector<int64_t>& starts) {
+  plan.n.resize(j.nq);
+  plan.d.resize(j.nq);
+  for (int q = 0; q < j.nq; ++q) {
+    plan.n[q] = static_cast<int32_t>(term[q].n);
+    plan.d[q] = term[q].ny < 0 ? TWingsPlan::kNowhere : term[q].ny - y;
+  }
+  const int64_t lo = r.lo < r.hi ? r.lo : 0, hi = r.lo < r.hi ? r.hi : 0;
+  plan.x0 = static_cast<int>(lo);
+  plan.x1 = static_cast<int>(hi);
+  plan.dlo = r.top - y;
+  plan.dhi = r.bottom - y;
+  // The rows for which every term lands.
+  plan.ylo = y - r.top;
+  plan.yhi = j.H - (r.bottom - y);
+  PlanMoves(plan, j.Pe, j.Dst.RowStep(), kinds, starts);
+}
+
 void Wings(TBitmap& Src, TBitmap& Dst, extended T, int Period, const TWingsRule& rule) {
   Ensure24(Src);
   const int W = Src.Width(), H = Src.Height();
-  // Reading and writing one bitmap: every pixel goes by the rule in order, plain copies only.
-  const bool alias = &Src == &Dst;
   // For x, y >= 0 the remainders by Period and by |Period| are the same.
   const int64_t P = Period == 0 ? 1 : std::abs(static_cast<int64_t>(Period));
   const int nq = static_cast<int>(std::clamp<int64_t>(P, 1, std::max(W, 1)));
   const int Pe = P >= W ? nq : static_cast<int>(P * ((kWingsBlock + P - 1) / P));
-  std::vector<extended> col(nq);
-  std::vector<double> colX(nq), colY(nq);
-  std::vector<TWingsTerm> term(nq);
-  // Rows of one remainder repeat only when P < H.
-  const bool keep = !alias && P < H && static_cast<size_t>(P) * (16 * nq + 32 * static_cast<size_t>(Pe)) <= kWingsPlanBytes;
-  std::vector<TWingsPlan> plans(keep ? P : 0);
-  TWingsPlan once;
-  std::vector<TMove> kinds;
-  std::vector<int64_t> starts;
-
-  // A Dst of Src's size and format keeps its buffer and takes Src's rows as they are needed;
-  // otherwise it becomes a whole copy first.
-  const bool onDemand = !alias && Dst.Width() == W && Dst.Height() == H && Dst.PixelFormat() == pf24bit &&
-                        Dst.RowStep() == Src.RowStep();
-  if (onDemand) {
-    Dst.SetTransparent(Src.Transparent());
-    Dst.SetTransparentColor(Src.TransparentColor());
-    Dst.MarkAllChanged();
-  } else {
-    Dst.Assign(Src);
-  }
-  TRowsOnDemand rows(Src, Dst, !onDemand);
+  TWingsJob j{Src, Dst, rule, T, W, H, P, nq, Pe, rule.XC * rule.YC, &Src == &Dst, {}, {}};
+  TRowsOnDemand rows = PrepareTarget(j);
   // Period 0 has no remainders: nothing moves.
   if (IsEmpty(Src) || Period == 0) {
     rows.Finish();
     return;
   }
+  // Step 2: the column terms; then, where the whole inside can be gathered, that is all.
+  j.col.resize(nq);
+  j.colX.resize(nq);
   for (int q = 0; q < nq; ++q) {
-    col[q] = rule.Col(T, q);
-    colX[q] = static_cast<double>(rule.XC * col[q]);
-    colY[q] = static_cast<double>(rule.YC * col[q]);
+    j.col[q] = rule.Col(T, q);
+    j.colX[q] = static_cast<double>(rule.XC * j.col[q]);
   }
-  // The rules move ny by sign times the move of nx.
-  const int sign = rule.XC * rule.YC;
-  const bool linked = rule.YR == sign * rule.XR;
-  if (!alias && linked) {
+  if (!j.alias) {
     TWingsGather g;
-    if (PlanGather(g, Src, T, P, Pe, rule, colX, sign)) {
-      RunGather(g, Src, Dst, P, sign, rule.Backward);
+    if (PlanGather(g, Src, T, P, Pe, rule, j.colX, j.sign)) {
+      RunGather(g, Src, Dst, P, j.sign, rule.Backward);
       return;
     }
   }
 
+  // Steps 3 and 4, row by row in visiting order. Rows of one remainder repeat only when P < H:
+  // then the plans of rows whose every term lands in a fixed row are kept for the next rows.
+  const bool keep = !j.alias && P < H && static_cast<size_t>(P) * (16 * nq + 32 * static_cast<size_t>(Pe)) <= kWingsPlanBytes;
+  std::vector<TWingsPlan> plans(keep ? P : 0);
+  TWingsPlan once;
+  std::vector<TWingsTerm> term(nq);
+  std::vector<TMove> kinds;
+  std::vector<int64_t> starts;
   for (int i = 0; i < H; ++i) {
     const int y = rule.Backward ? H - 1 - i : i;
     const int p = static_cast<int>(y % P);
@@ -798,85 +886,15 @@ void Wings(TBitmap& Src, TBitmap& Dst, extended T, int Period, const TWingsRule&
       RunPlan(plan, Src, Dst, y, P, Pe, rule.Backward);
       continue;
     }
-    const extended ry = rule.Row(T, p);
-    const extended B = rule.XR * ry, R = rule.YR * ry;
-    const double b = static_cast<double>(B), r = static_cast<double>(R);
-    // quick: nx = |x + n| for every term; distinct: ny = y + sign n for every term that lands,
-    // so no two pixels of the row share a target; fixed: every term lands, in a row y + d with
-    // d depending on p alone.
-    bool quick = !alias, distinct = true, fixed = true;
-    int top = H, bottom = -1;
-    int64_t lo = 0, hi = W - 1;
-    for (int q = 0; q < nq; ++q) {
-      TWingsTerm& t = term[q];
-      double n;
-      if (linked && LinkedQuick(colX[q], b, std::max(W, H), n)) {
-        // Both sums are quick (the y sum is sign times the x sum in double as well).
-        t.n = static_cast<int64_t>(n);
-        const int64_t ny = std::abs(y + sign * t.n);
-        t.how = t.n < W && t.n > 1 - 2 * static_cast<int64_t>(W) && ny < H ? TNx::Quick : TNx::Never;
-        t.ny = t.how == TNx::Quick ? static_cast<int>(ny) : -1;
-      } else {
-        int64_t m = 0;
-        switch (RoundedSum(r, colY[q], H, m)) {
-          case TNx::Quick:
-            t.ny = std::abs(y + m) < H ? static_cast<int>(std::abs(y + m)) : -1;
-            // A folded row depends on y.
-            if (y + m < 0) fixed = false;
-            break;
-          case TNx::Never: t.ny = -1; break;
-          default:
-            t.ny = static_cast<int>(AbsRoundIndex((static_cast<extended>(y) + R) + rule.YC * col[q], H));
-            fixed = false;
-        }
-        t.how = t.ny < 0 ? TNx::Never : RoundedSum(colX[q], b, W, t.n);
-      }
-      if (t.how == TNx::Never) {
-        t.ny = -1;
-        fixed = false;
-        continue;
-      }
-      top = std::min(top, t.ny);
-      bottom = std::max(bottom, t.ny);
-      if (t.how == TNx::Exact) {
-        quick = false;
-        continue;
-      }
-      lo = std::max(lo, -t.n);
-      hi = std::min(hi, W - t.n);
-      if (t.ny != y + sign * t.n) distinct = false;
-    }
-    if (bottom < 0) continue;
-    rows.Need(top, bottom);
-
-    if (!quick || !distinct) {
-      const uint8_t* s = Src.ScanLine(y);
-      ForColumns(0, W, P, rule.Backward, [&](int x, int q) {
-        const TWingsTerm& t = term[q];
-        if (t.ny < 0) return;
-        const int64_t nx = t.how == TNx::Quick ? std::abs(x + t.n)
-                                               : AbsRoundIndex((static_cast<extended>(x) + rule.XC * col[q]) + B, W);
-        if (nx >= 0 && nx < W) CopyPixel(Dst.ScanLine(t.ny) + 3 * nx, s + 3 * x);
-      });
+    const TRowTerms r = RowTerms(j, y, p, term);
+    if (r.bottom < 0) continue;
+    rows.Need(r.top, r.bottom);
+    if (!r.quick || !r.distinct) {
+      MoveRowByPixels(j, y, r, term);
       continue;
     }
-
-    TWingsPlan& plan = keep && fixed ? plans[p] : once;
-    plan.n.resize(nq);
-    plan.d.resize(nq);
-    for (int q = 0; q < nq; ++q) {
-      plan.n[q] = static_cast<int32_t>(term[q].n);
-      plan.d[q] = term[q].ny < 0 ? TWingsPlan::kNowhere : term[q].ny - y;
-    }
-    if (lo >= hi) lo = hi = 0;
-    plan.x0 = static_cast<int>(lo);
-    plan.x1 = static_cast<int>(hi);
-    plan.dlo = top - y;
-    plan.dhi = bottom - y;
-    // The rows for which every term lands.
-    plan.ylo = y - top;
-    plan.yhi = H - (bottom - y);
-    PlanMoves(plan, Pe, Dst.RowStep(), kinds, starts);
+    TWingsPlan& plan = keep && r.fixed ? plans[p] : once;
+    PlanRow(j, y, r, term, plan, kinds, starts);
     RunPlan(plan, Src, Dst, y, P, Pe, rule.Backward);
   }
   rows.Finish();

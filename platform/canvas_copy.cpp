@@ -126,8 +126,10 @@ TColor ReadRgb(const uint8_t* row, int x, int bpp) {
   return RGB(p[2], p[1], p[0]);
 }
 
-// Copies with stretching, mirroring, clipping and the raster operation; source and destination
-// may be one bitmap (the source pixels are then read in full before anything is written).
+// ---- Copies with stretching, mirroring, clipping and the raster operation; source and
+// destination may be one bitmap (the source pixels are then read in full before anything is
+// written) ----
+
 // A rectangle by corner and signed size, wide enough for any sum of two ints.
 struct Box {
   int64_t x, y, w, h;
@@ -154,120 +156,129 @@ struct TAxisMap {
 
 Box BoxOf(const TRect& r) { return Box{r.Left, r.Top, int64_t(r.Right) - r.Left, int64_t(r.Bottom) - r.Top}; }
 
-void StretchCopy(TBitmap& dst, const Box& dr, const TBitmap& src, const Box& sr, const CopyOptions& o) {
-  int64_t dw = dr.w, dh = dr.h, sw = sr.w, sh = sr.h;
-  if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
-  int x0, y0;
-  // Kept between calls: row-by-row callers stretch many rows alike, and would otherwise build
-  // (and allocate) the same column map again for every row.
-  thread_local TAxisMap xs, ys;
-  if (!xs.Build(dr.x, dw, sr.x, sw, dst.Width(), src.Width())) return;
-  if (!ys.Build(dr.y, dh, sr.y, sh, dst.Height(), src.Height())) return;
-  const std::vector<int>& cols = xs.map;
-  const std::vector<int>& rows = ys.map;
-  x0 = xs.first;
-  y0 = ys.first;
-  int nx = int(cols.size()), ny = int(rows.size());
-  int dbpp = dst.BytesPerPixel(), sbpp = src.BytesPerPixel();
-  bool same = &dst == &src;
-  bool plain = !o.keyed && !o.replace && dbpp == sbpp && (o.rop == cmSrcCopy || o.rop == cmSrcInvert);
+// The destination pixels a stretch copy writes and the source pixel of each: columns x0 ..
+// x0 + nx - 1 and rows y0 .. y0 + ny - 1 of the destination take source column cols[j] and row
+// rows[i] (-1 where that lies outside the source).
+struct TCopyMaps {
+  const std::vector<int>& cols;
+  const std::vector<int>& rows;
+  int x0, y0, nx, ny;
+  int dbpp, sbpp;
+  bool same;  // one bitmap is source and destination
+};
 
-  // Same size, same format, no keys: whole row pieces.
-  bool straight = plain && std::abs(dw) == std::abs(sw) && (dw < 0) == (sw < 0) && std::abs(dh) == std::abs(sh) &&
-                  (dh < 0) == (sh < 0);
-  if (straight) {
-    // The valid run of source columns (a contiguous range when nothing is stretched).
-    int a = 0, b = nx;
-    while (a < b && cols[a] < 0) ++a;
-    while (b > a && cols[b - 1] < 0) --b;
-    if (a >= b) return;
-    size_t bytes = size_t(b - a) * dbpp;
-    // Source above destination in one bitmap: copy the bottom rows first.
-    bool up = same && (sh < 0 ? sr.y + sh : sr.y) < (dh < 0 ? dr.y + dh : dr.y);
-    std::vector<uint8_t> tmp;
-    for (int k = 0; k < ny; ++k) {
-      int i = up ? ny - 1 - k : k;
-      if (rows[i] < 0) continue;
-      uint8_t* d = dst.ScanLine(y0 + i) + size_t(x0 + a) * dbpp;
-      const uint8_t* s = src.ScanLine(rows[i]) + size_t(cols[a]) * sbpp;
-      if (o.rop == cmSrcCopy) {
-        std::memmove(d, s, bytes);
+// Same size and direction, same format, no keys: whole row pieces, moved as bytes (xored for
+// cmSrcInvert).
+void CopyRowPieces(TBitmap& dst, const TBitmap& src, const Box& dr, const Box& sr, const TCopyMaps& m,
+                   const CopyOptions& o) {
+  const std::vector<int>& cols = m.cols;
+  const std::vector<int>& rows = m.rows;
+  const int x0 = m.x0, y0 = m.y0, nx = m.nx, ny = m.ny, dbpp = m.dbpp, sbpp = m.sbpp;
+  const bool same = m.same;
+  const int64_t dh = dr.h, sh = sr.h;
+  // The valid run of source columns (a contiguous range when nothing is stretched).
+  int a = 0, b = nx;
+  while (a < b && cols[a] < 0) ++a;
+  while (b > a && cols[b - 1] < 0) --b;
+  if (a >= b) return;
+  size_t bytes = size_t(b - a) * dbpp;
+  // Source above destination in one bitmap: copy the bottom rows first.
+  bool up = same && (sh < 0 ? sr.y + sh : sr.y) < (dh < 0 ? dr.y + dh : dr.y);
+  std::vector<uint8_t> tmp;
+  for (int k = 0; k < ny; ++k) {
+    int i = up ? ny - 1 - k : k;
+    if (rows[i] < 0) continue;
+    uint8_t* d = dst.ScanLine(y0 + i) + size_t(x0 + a) * dbpp;
+    const uint8_t* s = src.ScanLine(rows[i]) + size_t(cols[a]) * sbpp;
+    if (o.rop == cmSrcCopy) {
+      std::memmove(d, s, bytes);
+    } else {
+      if (same) {
+        tmp.assign(s, s + bytes);
+        s = tmp.data();
+      }
+      if (dbpp == 4) {
+        for (size_t j = 0; j < bytes; j += 4)
+          for (int c = 0; c < 3; ++c) d[j + c] ^= s[j + c];
       } else {
-        if (same) {
-          tmp.assign(s, s + bytes);
-          s = tmp.data();
-        }
-        if (dbpp == 4) {
-          for (size_t j = 0; j < bytes; j += 4)
-            for (int c = 0; c < 3; ++c) d[j + c] ^= s[j + c];
-        } else {
-          for (size_t j = 0; j < bytes; ++j) d[j] ^= s[j];
-        }
+        for (size_t j = 0; j < bytes; ++j) d[j] ^= s[j];
       }
     }
-    dst.MarkChanged(TRect{x0 + a, y0, x0 + b, y0 + ny});
-    return;
   }
+  dst.MarkChanged(TRect{x0 + a, y0, x0 + b, y0 + ny});
+}
 
-  // Stretched, keyed or replacing copies between two bitmaps of one colour format: bytes only.
-  if (!same && dbpp == sbpp && dbpp != 1 && (o.rop == cmSrcCopy || o.rop == cmSrcInvert)) {
-    auto bytes = [](TColor c) {
-      return std::array<uint8_t, 4>{uint8_t(GetBValue(c)), uint8_t(GetGValue(c)), uint8_t(GetRValue(c)), 0};
-    };
-    std::array<uint8_t, 4> key = bytes(o.key), from = bytes(o.from), to = bytes(o.to);
-    auto is = [](const uint8_t* p, const std::array<uint8_t, 4>& c) { return p[0] == c[0] && p[1] == c[1] && p[2] == c[2]; };
-    bool invert = o.rop == cmSrcInvert;
-    // Columns whose source lies inside: a run [ja, jb) (the map is monotonic).
-    int ja = 0, jb = nx;
-    while (ja < jb && cols[ja] < 0) ++ja;
-    while (jb > ja && cols[jb - 1] < 0) --jb;
-    for (int i = 0; i < ny; ++i) {
-      if (rows[i] < 0) continue;
-      const uint8_t* srow = src.ScanLine(rows[i]);
-      uint8_t* d = dst.ScanLine(y0 + i) + size_t(x0) * dbpp;
-      if (!invert && !o.keyed && !o.replace) {
-        // Plain stretch: three bytes a pixel from the column map.
-        if (dbpp == 3) {
-          // Four-byte moves, each spare byte overwritten by the next pixel; the last pixel, and
-          // reads of the source's last column (its spare byte may lie past the row), move 3 bytes.
-          // The map is monotonic: the last column's pixels lie at one end of the run.
-          const int lastCol = src.Width() - 1;
-          int wa = ja, wb = jb - 1;
-          while (wa < wb && cols[wa] == lastCol) ++wa;
-          while (wb > wa && cols[wb - 1] == lastCol) --wb;
-          for (int j = ja; j < wa; ++j) std::memcpy(d + size_t(j) * 3, srow + size_t(cols[j]) * 3, 3);
-          for (int j = wa; j < wb; ++j) {
-            uint32_t v;
-            std::memcpy(&v, srow + size_t(cols[j]) * 3, 4);
-            std::memcpy(d + size_t(j) * 3, &v, 4);
-          }
-          for (int j = wb; j < jb; ++j) std::memcpy(d + size_t(j) * 3, srow + size_t(cols[j]) * 3, 3);
-        } else {
-          for (int j = ja; j < jb; ++j) std::memcpy(d + size_t(j) * 4, srow + size_t(cols[j]) * 4, 3);
+// Stretched, keyed or replacing copies between two bitmaps of one colour format (24 or 32 bits)
+// in cmSrcCopy or cmSrcInvert: bytes only, no colour conversion.
+void CopyStretchedBytes(TBitmap& dst, const TBitmap& src, const TCopyMaps& m, const CopyOptions& o) {
+  const std::vector<int>& cols = m.cols;
+  const std::vector<int>& rows = m.rows;
+  const int x0 = m.x0, y0 = m.y0, nx = m.nx, ny = m.ny, dbpp = m.dbpp, sbpp = m.sbpp;
+  auto bytes = [](TColor c) {
+    return std::array<uint8_t, 4>{uint8_t(GetBValue(c)), uint8_t(GetGValue(c)), uint8_t(GetRValue(c)), 0};
+  };
+  std::array<uint8_t, 4> key = bytes(o.key), from = bytes(o.from), to = bytes(o.to);
+  auto is = [](const uint8_t* p, const std::array<uint8_t, 4>& c) { return p[0] == c[0] && p[1] == c[1] && p[2] == c[2]; };
+  bool invert = o.rop == cmSrcInvert;
+  // Columns whose source lies inside: a run [ja, jb) (the map is monotonic).
+  int ja = 0, jb = nx;
+  while (ja < jb && cols[ja] < 0) ++ja;
+  while (jb > ja && cols[jb - 1] < 0) --jb;
+  for (int i = 0; i < ny; ++i) {
+    if (rows[i] < 0) continue;
+    const uint8_t* srow = src.ScanLine(rows[i]);
+    uint8_t* d = dst.ScanLine(y0 + i) + size_t(x0) * dbpp;
+    if (!invert && !o.keyed && !o.replace) {
+      // Plain stretch: three bytes a pixel from the column map.
+      if (dbpp == 3) {
+        // Four-byte moves, each spare byte overwritten by the next pixel; the last pixel, and
+        // reads of the source's last column (its spare byte may lie past the row), move 3 bytes.
+        // The map is monotonic: the last column's pixels lie at one end of the run.
+        const int lastCol = src.Width() - 1;
+        int wa = ja, wb = jb - 1;
+        while (wa < wb && cols[wa] == lastCol) ++wa;
+        while (wb > wa && cols[wb - 1] == lastCol) --wb;
+        for (int j = ja; j < wa; ++j) std::memcpy(d + size_t(j) * 3, srow + size_t(cols[j]) * 3, 3);
+        for (int j = wa; j < wb; ++j) {
+          uint32_t v;
+          std::memcpy(&v, srow + size_t(cols[j]) * 3, 4);
+          std::memcpy(d + size_t(j) * 3, &v, 4);
         }
-        continue;
+        for (int j = wb; j < jb; ++j) std::memcpy(d + size_t(j) * 3, srow + size_t(cols[j]) * 3, 3);
+      } else {
+        for (int j = ja; j < jb; ++j) std::memcpy(d + size_t(j) * 4, srow + size_t(cols[j]) * 4, 3);
       }
-      for (int j = 0; j < nx; ++j, d += dbpp) {
-        if (cols[j] < 0) continue;
-        const uint8_t* s = srow + size_t(cols[j]) * sbpp;
-        if (o.keyed && is(s, key)) continue;
-        if (o.replace && is(s, from)) {
-          if (o.dropTo) continue;
-          s = to.data();
-        }
-        if (invert) {
-          for (int c = 0; c < 3; ++c) d[c] ^= s[c];
-        } else {
-          std::memcpy(d, s, 3);
-        }
+      continue;
+    }
+    for (int j = 0; j < nx; ++j, d += dbpp) {
+      if (cols[j] < 0) continue;
+      const uint8_t* s = srow + size_t(cols[j]) * sbpp;
+      if (o.keyed && is(s, key)) continue;
+      if (o.replace && is(s, from)) {
+        if (o.dropTo) continue;
+        s = to.data();
+      }
+      if (invert) {
+        for (int c = 0; c < 3; ++c) d[c] ^= s[c];
+      } else {
+        std::memcpy(d, s, 3);
       }
     }
-    dst.MarkChanged(TRect{x0, y0, x0 + nx, y0 + ny});
-    return;
   }
+  dst.MarkChanged(TRect{x0, y0, x0 + nx, y0 + ny});
+  return;
+}
 
-  // General case: each destination pixel's source value, in the destination's representation
-  // (palette index or 0x00BBGGRR), or -1 to leave the pixel alone.
+// Any other copy: each destination pixel's source value through colours (palettes, formats,
+// keys, replacements, every raster operation); one bitmap as both reads all its source pixels
+// before writing.
+void CopyThroughColours(TBitmap& dst, const TBitmap& src, const TCopyMaps& m, const CopyOptions& o) {
+  const std::vector<int>& cols = m.cols;
+  const std::vector<int>& rows = m.rows;
+  const int x0 = m.x0, y0 = m.y0, nx = m.nx, ny = m.ny, dbpp = m.dbpp, sbpp = m.sbpp;
+  const bool same = m.same;
+  // Each destination pixel's source value, in the destination's representation (palette index
+  // or 0x00BBGGRR), or -1 to leave the pixel alone.
   TColor lastRgb = -1;
   uint8_t lastIdx = 0;
   auto toDst = [&](TColor rgb) -> int32_t {
@@ -333,6 +344,31 @@ void StretchCopy(TBitmap& dst, const Box& dr, const TBitmap& src, const Box& sr,
     }
   }
   dst.MarkChanged(TRect{x0, y0, x0 + nx, y0 + ny});
+}
+
+// Copies with stretching, mirroring, clipping and the raster operation by one of the three ways
+// above.
+void StretchCopy(TBitmap& dst, const Box& dr, const TBitmap& src, const Box& sr, const CopyOptions& o) {
+  const int64_t dw = dr.w, dh = dr.h, sw = sr.w, sh = sr.h;
+  if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
+  // The axis maps of the last copy this thread made, kept for the next one: callers that copy
+  // row by row (stretching many rows alike) would otherwise build, and allocate, the same column
+  // map again for every row. One per thread, so that copies on several threads at once never
+  // share one; a map is rebuilt whenever its arguments differ.
+  thread_local TAxisMap xs, ys;
+  if (!xs.Build(dr.x, dw, sr.x, sw, dst.Width(), src.Width())) return;
+  if (!ys.Build(dr.y, dh, sr.y, sh, dst.Height(), src.Height())) return;
+  const TCopyMaps m{xs.map, ys.map, xs.first, ys.first, int(xs.map.size()), int(ys.map.size()),
+                    dst.BytesPerPixel(), src.BytesPerPixel(), &dst == &src};
+  const bool bytes = !o.keyed && !o.replace && m.dbpp == m.sbpp && (o.rop == cmSrcCopy || o.rop == cmSrcInvert);
+  const bool straight = bytes && std::abs(dw) == std::abs(sw) && (dw < 0) == (sw < 0) && std::abs(dh) == std::abs(sh) &&
+                        (dh < 0) == (sh < 0);
+  if (straight)
+    CopyRowPieces(dst, src, dr, sr, m, o);
+  else if (!m.same && m.dbpp == m.sbpp && m.dbpp != 1 && (o.rop == cmSrcCopy || o.rop == cmSrcInvert))
+    CopyStretchedBytes(dst, src, m, o);
+  else
+    CopyThroughColours(dst, src, m, o);
 }
 
 // Which pixels a fill has taken, one bit each, in blocks made on first use: the memory follows

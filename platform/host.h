@@ -54,6 +54,10 @@ class THost {
   virtual void ShowToolWindow(TToolWindow which) {}
   // Asks for a file name; false when the user cancels.
   virtual bool ChooseFile(TFileDialog kind, std::string& path) { return false; }
+  // Asks the quality a JPEG (webp false) or WebP picture is saved at, 1..100, and for WebP
+  // whether without loss. quality and lossless come in as the last answer and go out as the new
+  // one; false when the user cancels. This default answers at once with what came in.
+  virtual bool ChooseSaveQuality(bool webp, const TBitmap& picture, int& quality, bool& lossless) { return true; }
   // Runs work, a computation on bitmaps its caller owns (never the picture itself), and
   // returns when it has finished. The program runs long work off the window's thread while
   // the windows keep answering; this default runs it here. Throws ECancelled when the work

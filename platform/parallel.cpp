@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace vorbel {
 
@@ -29,6 +32,7 @@ int MachineCount() {
 
 std::atomic<int> gOverride{0};
 
+#if !defined(__SANITIZE_THREAD__)
 // One arena per thread count ever asked for (the program uses one; tests switch between a few).
 // Arenas live until the process ends so that a band never runs in a destroyed one.
 tbb::task_arena& ArenaFor(int n) {
@@ -48,6 +52,7 @@ tbb::task_arena& ArenaFor(int n) {
   }
   return *arena;
 }
+#endif
 
 }  // namespace
 
@@ -94,11 +99,39 @@ void RunBands(int begin, int end, TBandFn fn, void* context) {
     for (int b = begin; b < end; b += grain) runBand(b, std::min(end, b + grain));
     return;
   }
+#if defined(__SANITIZE_THREAD__)
+  // The packaged oneTBB library is built without ThreadSanitizer, which then cannot see the
+  // pool's own hand-offs and reports them as races. Under ThreadSanitizer the same bands run on
+  // threads of their own, so that what it checks is the bands' use of memory.
+  const int count = (rows + grain - 1) / grain;
+  std::atomic<int> next{0};
+  std::atomic<bool> failed{false};
+  std::exception_ptr error;
+  std::mutex errorLock;
+  auto worker = [&] {
+    for (int i; !failed.load() && (i = next.fetch_add(1)) < count;) {
+      try {
+        const int b = begin + i * grain;
+        runBand(b, std::min(end, b + grain));
+      } catch (...) {
+        std::lock_guard<std::mutex> hold(errorLock);
+        if (!error) error = std::current_exception();
+        failed = true;
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < std::min(threads, count); ++t) pool.emplace_back(worker);
+  worker();
+  for (auto& t : pool) t.join();
+  if (error) std::rethrow_exception(error);
+#else
   ArenaFor(threads).execute([&] {
     tbb::parallel_for(tbb::blocked_range<int>(begin, end, grain),
                       [&](const tbb::blocked_range<int>& r) { runBand(r.begin(), r.end()); },
                       tbb::simple_partitioner());
   });
+#endif
 }
 
 }  // namespace detail

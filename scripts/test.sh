@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Release build (all tests, the engine tests again with
 # VORBEL_NO_SIMD=1, benchmark smoke run), then the engine tests again under AddressSanitizer +
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, and the tests that run on the thread pool under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -24,4 +24,9 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --preset asan -j "$jobs"
+
+# The tsan preset's tests live in these programs (its filter picks them).
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs" --target test_platform test_surface
+TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan -j "$jobs"
 echo "All tests passed."

@@ -2,6 +2,7 @@
 #pragma once
 #include <QApplication>
 #include <QInputDevice>
+#include <QStandardPaths>
 #include <cstdlib>
 
 inline QApplication& TestApp() {
@@ -12,6 +13,8 @@ inline QApplication& TestApp() {
   // Qt's list of input devices is made first, so that it outlives the application: the
   // pointing device that synthetic mouse events create is unlisted when the application ends.
   static const auto devices = QInputDevice::devices();
+  // Settings the tests write (recent files, last folder, qualities) stay out of the user's own.
+  QStandardPaths::setTestModeEnabled(true);
   static QApplication app(argc, argv);
   return app;
 }

@@ -184,7 +184,7 @@ class MainWindowSelection : public SelectionTool {
 TEST_F(MainWindowSelection, ToolButtonAndKeyLeaveTheToolListAlone) {
   EXPECT_EQ(win->cboShapes->count(), 100);
   EXPECT_EQ(win->cboShapes->findText("select"), -1);
-  EXPECT_EQ(win->btnSelect->geometry(), QRect(528, 8, 23, 22));
+  EXPECT_EQ(win->btnSelect->geometry(), QRect(536, 8, 23, 22));
   win->btnSelect->click();
   EXPECT_EQ(win->ArtView()->ViewTool(), win->SelectionTool);
   win->SelectAllAction->trigger();

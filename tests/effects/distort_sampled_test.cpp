@@ -4,9 +4,13 @@
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "effects/reference/fx_reference.h"
 #include "effects/zelPaintFX.h"
+#include "effects/fx_rows.h"
+#include "effects/fx_sampled.h"
 #include "fx_test_util.h"
 
 namespace vorbel {
@@ -147,6 +151,100 @@ TEST(Twist, WritesOnlyThePixelsDstHas) {
   FX::Twist(*src, *big, 3);
   EXPECT_EQ(At(*big, 11, 9), Grey(1));
   EXPECT_EQ(At(*big, 9, 0), Grey(1));
+}
+
+}  // namespace
+}  // namespace vorbel
+
+namespace vorbel {
+namespace {
+
+// Runs op on copies of src into dst-sized white bitmaps with the quick paths on and off.
+template <class Op>
+void ExpectQuickEqualsPlain(const TBitmap& src, int dw, int dh, Op op, const std::string& what) {
+  std::vector<uint8_t> out[2];
+  for (bool quick : {false, true}) {
+    fx::SetQuickPaths(quick);
+    TBitmap s;
+    s.Assign(src);
+    auto d = fxtest::Filled(dw, dh, fxtest::Grey(255));
+    op(s, *d);
+    out[quick] = fxtest::Bytes(*d);
+  }
+  fx::SetQuickPaths(true);
+  ASSERT_EQ(out[1], out[0]) << what;
+}
+
+// Sizes from 1 pixel up, odd and even centres, destinations larger and smaller than the source;
+// amounts across the bars' ranges and beyond (Twist 0 and negative turns, FishEye rims inside
+// the picture, beyond it and reversed).
+TEST(QuickSampling, TwistAndFishEyeMatchThePlainRuleOnRandomInput) {
+  std::mt19937 gen(2024);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  for (int trial = 0; trial < 60; ++trial) {
+    const int w = trial < 4 ? trial + 1 : pick(1, 260), h = trial < 4 ? 5 - trial : pick(1, 200);
+    const int dw = std::max(1, w + pick(-20, 20)), dh = std::max(1, h + pick(-20, 20));
+    auto src = fxtest::Noise(w, h, static_cast<uint32_t>(trial));
+    const int twist = trial % 10 == 0 ? pick(-3, 0) : pick(1, 60);
+    ExpectQuickEqualsPlain(*src, dw, dh, [&](TBitmap& s, TBitmap& d) { FX::Twist(s, d, twist); },
+                           "Twist " + std::to_string(twist) + " on " + std::to_string(w) + "x" + std::to_string(h));
+    const long double lens = trial % 7 == 0 ? std::uniform_real_distribution<double>(-2, 3)(gen)
+                                            : std::uniform_real_distribution<double>(0.55, 1)(gen);
+    ExpectQuickEqualsPlain(*src, dw, dh, [&](TBitmap& s, TBitmap& d) { FX::FishEye(s, d, lens); },
+                           "FishEye " + std::to_string(static_cast<double>(lens)) + " on " + std::to_string(w) + "x" +
+                               std::to_string(h));
+  }
+}
+
+}  // namespace
+}  // namespace vorbel
+
+namespace vorbel {
+namespace {
+
+// Pixels of the 5120 x 2880 photograph where the positions computed plainly in double (without
+// the quick path's checks) differ from the rule's: the checks must send them to the rule.
+TEST(QuickSampling, PositionsNearARoundingBoundaryFollowTheRule) {
+  const float cx = 5119 / 2.0f, cy = 2879 / 2.0f, mx = 2560, my = 1440;
+  struct Case {
+    int amount, x, y;
+  };
+  const Case twist[] = {
+      {2, 1622, 1033},
+      {2, 3458, 970},
+      {5, 3498, 285},
+      {7, 4842, 2656},
+      {11, 1439, 502},
+      {16, 625, 2663},
+      {21, 240, 2756},
+      {21, 404, 2369},
+      {24, 3139, 2785},
+      {28, 3805, 652},
+      {31, 1551, 2816},
+      {28, 3563, 2593}};
+  for (const Case& c : twist) {
+    const float dx = c.x - cx, dy = c.y - cy;
+    float qx, qy, px, py;
+    fx::TwistSource(dx, dy, c.amount, cx, cy, true, qx, qy);
+    fx::TwistSource(dx, dy, c.amount, cx, cy, false, px, py);
+    EXPECT_TRUE(qx == px && qy == py) << "Twist " << c.amount << " at " << c.x << ", " << c.y;
+  }
+  // FishEye bar position a: the rim at 5120 (a / 50 0.45 + 0.55).
+  const Case lens[] = {
+      {2, 690, 593},
+      {2, 4430, 593},
+      {7, 574, 400},
+      {7, 4546, 400},
+      {7, 306, 384},
+      {7, 4814, 384}};
+  for (const Case& c : lens) {
+    const float f = static_cast<float>(5120 * (c.amount / 50.0L * 0.45L + 0.55L));
+    const float dx = c.x - mx, dy = c.y - my;
+    float qx, qy, px, py;
+    fx::FishEyeSource(dx, dy, f, mx, my, true, qx, qy);
+    fx::FishEyeSource(dx, dy, f, mx, my, false, px, py);
+    EXPECT_TRUE(qx == px && qy == py) << "FishEye " << c.amount << " at " << c.x << ", " << c.y;
+  }
 }
 
 }  // namespace

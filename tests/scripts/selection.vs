@@ -32,3 +32,11 @@ crop
 print size
 pixel 0 0
 scale 0 5
+print undo
+undo
+print size
+paste 1 1
+print undo
+undo
+pixel 1 1
+print redo

@@ -1,0 +1,163 @@
+// The selection and Image menu on the 5120 x 2880 photograph.
+//
+// BM_ScalePicture: Image > Scale to 1280 x 720 with Mitchell (the picture copied, resampled and
+// replaced, one step of the history) at one thread and at all cores (ThreadCount(); state the
+// core count beside the figure). With libvips (VORBEL_HAVE_VIPS) vips_ratio is its time over
+// libvips' resize with the Mitchell kernel of the same picture at the same thread count,
+// measured in the same run (best of three, operation cache off); goal <= 1.
+//
+// BM_Resample: the resampler alone on the same picture (StretchFiltered, Mitchell, 24-bit in
+// and out) at the same thread counts, against the same libvips figure.
+//
+// BM_MoveSelection: one mouse move of a floating selection of N x N pixels (a few pixels each
+// way, inside a step as a drag is), against a memcpy of the N x N pixels' bytes (copy_ratio,
+// goal <= 2); the 100 and 2000 runs side by side show the cost following the area moved.
+#include <cstring>
+#include <vector>
+
+#include "bench_photo.h"
+#include "effects/resample.h"
+#include "platform/parallel.h"
+#include "surface/selection.h"
+#include "surface/zelDrawImage.h"
+
+#ifdef VORBEL_HAVE_VIPS
+#include <vips/vips.h>
+#endif
+
+using namespace vorbel;
+using namespace vorbel::bench;
+
+namespace {
+
+// The photograph as the picture of a fresh surface, with no history to carry.
+void LoadPhoto(TzelDrawImage& art) {
+  art.Picture().Assign(Photo());
+  art.NotifyChanges();
+  art.ClearHistory();
+}
+
+#ifdef VORBEL_HAVE_VIPS
+double VipsMitchellSeconds(int threads, int dw) {
+  static bool started = false;
+  if (!started) {
+    started = true;
+    if (VIPS_INIT("bench_selection")) vips_error_exit(nullptr);
+    vips_cache_set_max(0);
+  }
+  vips_concurrency_set(threads);
+  const TBitmap& p = Photo();
+  std::vector<uint8_t> rgb(static_cast<size_t>(p.Width()) * p.Height() * 3);
+  for (int y = 0; y < p.Height(); ++y) {
+    const uint8_t* s = p.ScanLine(y);
+    uint8_t* d = rgb.data() + static_cast<size_t>(y) * p.Width() * 3;
+    for (int x = 0; x < p.Width(); ++x) {
+      d[x * 3] = s[x * 3 + 2];
+      d[x * 3 + 1] = s[x * 3 + 1];
+      d[x * 3 + 2] = s[x * 3];
+    }
+  }
+  const double scale = static_cast<double>(dw) / p.Width();
+  return BestOf(3, [&] {
+    VipsImage* in = vips_image_new_from_memory(rgb.data(), rgb.size(), p.Width(), p.Height(), 3, VIPS_FORMAT_UCHAR);
+    VipsImage* out = nullptr;
+    if (vips_resize(in, &out, scale, "kernel", VIPS_KERNEL_MITCHELL, "gap", 0.0, nullptr)) vips_error_exit(nullptr);
+    size_t size = 0;
+    void* mem = vips_image_write_to_memory(out, &size);
+    benchmark::DoNotOptimize(mem);
+    g_free(mem);
+    g_object_unref(out);
+    g_object_unref(in);
+  });
+}
+#endif
+
+// Arg: threads (0: all cores).
+void BM_ScalePicture(benchmark::State& state) {
+  SetThreadCount(static_cast<int>(state.range(0)));
+  const int threads = ThreadCount();
+  TzelDrawImage art;
+  double best = 1e30;
+  for (auto _ : state) {
+    LoadPhoto(art);
+    const auto t0 = Clock::now();
+    ScalePicture(art, 1280, 720, "mitchell");
+    const double t = Seconds(t0, Clock::now());
+    state.SetIterationTime(t);
+    best = std::min(best, t);
+  }
+  state.counters["threads"] = threads;
+#ifdef VORBEL_HAVE_VIPS
+  state.counters["vips_ratio"] = best / VipsMitchellSeconds(threads, 1280);
+  state.counters["limit"] = 1;
+#else
+  state.counters["floor_ratio"] = best / MemcpyFloorSeconds();
+#endif
+  state.SetLabel(PhotoLabel());
+  SetThreadCount(0);
+}
+BENCHMARK(BM_ScalePicture)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Resample(benchmark::State& state) {
+  SetThreadCount(static_cast<int>(state.range(0)));
+  const int threads = ThreadCount();
+  TBitmap src, dst(1280, 720, pf24bit);
+  src.Assign(Photo());
+  const TFilterEntry& mitchell = *FindFilter("Mitchell");
+  double best = 1e30;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    StretchFiltered(src, dst, mitchell.Filter, mitchell.Support);
+    benchmark::ClobberMemory();
+    const double t = Seconds(t0, Clock::now());
+    state.SetIterationTime(t);
+    best = std::min(best, t);
+  }
+  state.counters["threads"] = threads;
+#ifdef VORBEL_HAVE_VIPS
+  state.counters["vips_ratio"] = best / VipsMitchellSeconds(threads, 1280);
+  state.counters["limit"] = 1;
+#else
+  state.counters["floor_ratio"] = best / MemcpyFloorSeconds();
+#endif
+  state.SetLabel(PhotoLabel());
+  SetThreadCount(0);
+}
+BENCHMARK(BM_Resample)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Arg: the side of the square selection.
+void BM_MoveSelection(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TzelDrawImage art;
+  LoadPhoto(art);
+  SelectBox(art, TRect{1000, 400, 1000 + n, 400 + n});
+  art.BeginStep("Move");  // a drag: every move inside one step, as the tool does it
+  LiftSelection(art, false);
+  // Moves of a few pixels each way, as a mouse gives them, going round a small square.
+  const TPoint path[] = {{3, 0}, {3, 2}, {0, 3}, {-3, 2}, {-3, 0}, {-3, -2}, {0, -3}, {3, -2}};
+  size_t i = 0;
+  double total = 0;
+  for (auto _ : state) {
+    const TRect r = art.Selection().Rect();
+    const TPoint d = path[i++ % std::size(path)];
+    const auto t0 = Clock::now();
+    MoveSelectionTo(art, TPoint{r.Left + d.X, r.Top + d.Y});
+    const double t = Seconds(t0, Clock::now());
+    state.SetIterationTime(t);
+    total += t;
+  }
+  art.EndStep();
+  // The floor: one memcpy of the moved pixels' bytes.
+  std::vector<uint8_t> a(static_cast<size_t>(n) * n * 3), b(a.size());
+  const double copy = BestOf(7, [&] { std::memcpy(b.data(), a.data(), a.size()); });
+  const double perMove = total / static_cast<double>(state.iterations());
+  state.counters["copy_ratio"] = perMove / copy;
+  state.counters["limit"] = 2;
+  state.counters["ns_per_pixel"] = perMove * 1e9 / (static_cast<double>(n) * n);
+  state.SetLabel(PhotoLabel());
+}
+BENCHMARK(BM_MoveSelection)->Arg(100)->Arg(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -16,6 +16,7 @@
 
 #include "app/AppErrors.h"
 #include "app/DravioU.h"
+#include "app/JpegPreviewU.h"
 #include "app/SurfaceView.h"
 #include "app/view_layout.h"
 #include "controls/zelDrawText.h"
@@ -117,7 +118,10 @@ void TDravioF::BuildView() {
   for (QToolButton* b : {btnfreehand, btnLine, btnRectangle, btnEllipse, btnairbrush}) b->setCheckable(true);
 
   ArtView()->onCursorMoved = [this](TPoint p) { ShowStatus(p); };
-  ArtView()->onPictureChanged = [this] { ShowStatus(); };
+  ArtView()->onPictureChanged = [this] {
+    ShowStatus();
+    if (JpegPreviewF) JpegPreviewF->PictureChanged();
+  };
   ArtView()->onZoomChanged = [this] {
     zelDrawText1->SetZoom(ArtView()->Zoom());
     PixelGrid1->setEnabled(!(ArtView()->Zoom() < TSurfaceView::kGridZoom));

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/AppErrors.h"
@@ -52,12 +53,25 @@ TJpegPreviewF::TJpegPreviewF(TzelDrawImage& art, QWidget* parent)
   quality->setRange(1, 100);
   quality->setPageStep(0);
   quality->setValue(10);
+  qualityValue = new QLabel("10", Panel1);
+  qualityValue->setGeometry(56, 88, 28, 17);
+  qualityValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   // Fires for moves by the user and by code alike.
-  connect(quality, &QScrollBar::valueChanged, this, [this] { Guarded([&] { qualityChange(); }); });
+  connect(quality, &QScrollBar::valueChanged, this, [this](int v) {
+    qualityValue->setNum(v);
+    Guarded([&] { qualityChange(); });
+  });
 
+  // Above the controls, across the whole panel: beside the bar a long size was cut off.
   jpegsize = new QLabel("Size=", Panel1);
-  jpegsize->move(8, 104);
-  jpegsize->setMinimumWidth(78);
+  jpegsize->setGeometry(8, 12, 105, 20);
+
+  follow_ = new QTimer(this);
+  follow_->setSingleShot(true);
+  follow_->setInterval(250);
+  connect(follow_, &QTimer::timeout, this, [this] {
+    if (isVisible()) Guarded([&] { jpegShowClick(); });
+  });
 
   jpegSave = new QToolButton(Panel1);
   jpegSave->setText("Save");
@@ -71,6 +85,10 @@ TJpegPreviewF::TJpegPreviewF(TzelDrawImage& art, QWidget* parent)
 }
 
 TJpegPreviewF::~TJpegPreviewF() = default;
+
+void TJpegPreviewF::PictureChanged() {
+  if (isVisible()) follow_->start();  // restarted by every change: one preview per pause
+}
 
 void TJpegPreviewF::jpegShowClick() {
   // The newest quality wins over a step still under way; the encoding and decoding run off the

@@ -7,6 +7,7 @@ class QCheckBox;
 class QLabel;
 class QScrollArea;
 class QScrollBar;
+class QTimer;
 class QToolButton;
 
 namespace vorbel {
@@ -23,12 +24,15 @@ class TJpegPreviewF : public QWidget {
   void qualityChange() { jpegShowClick(); }
   void jpgGrayClick() { jpegShowClick(); }
   void jpegSaveClick();
+  // The picture changed: while the window is shown, its preview follows once the changes pause.
+  void PictureChanged();
 
   QWidget* Panel1 = nullptr;
   QCheckBox* jpgGray = nullptr;
   QLabel* lblquality = nullptr;
   QScrollBar* quality = nullptr;
   QLabel* jpegsize = nullptr;
+  QLabel* qualityValue = nullptr;  // the bar's number, beside it
   QToolButton* jpegSave = nullptr;
   QScrollArea* ScrollBox1 = nullptr;
   // Shows the decoded picture at 1:1, sized to it.
@@ -38,6 +42,7 @@ class TJpegPreviewF : public QWidget {
   // One step: the picture encoded and decoded at the window's quality, size and picture shown.
   void ShowStep();
   TzelDrawImage& art_;
+  QTimer* follow_ = nullptr;
 };
 
 }  // namespace vorbel

@@ -1,7 +1,6 @@
 // Displacement distortions of TzelPaintFX: whole pixels or rows move to new places, nothing is
 // blended. Offsets that depend on the column only (waves, ripples) or on a colour sum only
 // (height map) are tabled once per call. The wings live in fx_wings.cpp.
-#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <tmmintrin.h>
 #include <vector>
 
 #include "effects/fx_height.h"
+#include "effects/fx_ripple_kernels.h"
 #include "effects/fx_rows.h"
 #include "effects/fx_turn.h"
 #include "effects/reference/fx_reference.h"
@@ -215,183 +214,6 @@ void TzelPaintFX::RippleTooth(TBitmap& Bmp, int Amount) {
 
 namespace {
 
-// RippleRandom goes band by band through a ring of the S + 1 rows a source row can reach, four
-// bytes a pixel: every pixel then moves with a single 4-byte store, and the stores are what the
-// work is bound by. A band's ring is sized to stay in the first-level cache.
-constexpr size_t kRingBytes = 25 * 1024;
-
-// One column band of RippleRandom. Picture row r lives in ring slot r % slots.
-struct TRippleBand {
-  uint8_t* ring;
-  int slots;
-  size_t slotBytes;
-  int n;
-  int b;
-  bool holdFirst;  // the band starts the row: its pixel 0 has no draw before it and stays
-  TRandomLeap next, next4, next8;  // one, four and eight draws on
-  alignas(32) uint32_t laneMul[8], laneAdd[8];  // l draws on, for lane l
-};
-
-inline uint32_t Widen(const uint8_t* s) { return s[0] | s[1] << 8 | static_cast<uint32_t>(s[2]) << 16; }
-
-// Pixels from..n-1 of a band row into 4-byte ring pixels, and back.
-void WidenRowPlain(uint8_t* w, const uint8_t* src, int from, int n) {
-  int j = from;
-  for (; j + 2 <= n; j += 2) {
-    const uint64_t two = Widen(src + 3 * j) | static_cast<uint64_t>(Widen(src + 3 * j + 3)) << 32;
-    std::memcpy(w + 4 * j, &two, 8);
-  }
-  if (j < n) {
-    const uint32_t v = Widen(src + 3 * j);
-    std::memcpy(w + 4 * j, &v, 4);
-  }
-}
-void NarrowRowPlain(uint8_t* dst, const uint8_t* w, int from, int n) {
-  int j = from;
-  for (; j + 4 <= n; j += 4) {
-    uint64_t a, c;
-    std::memcpy(&a, w + 4 * j, 8);
-    std::memcpy(&c, w + 4 * j + 8, 8);
-    const uint64_t lo = (a & 0xFFFFFF) | (a >> 8 & 0xFFFFFF000000) | c << 48;
-    const auto hi = static_cast<uint32_t>((c >> 16 & 0xFF) | (c >> 32) << 8);
-    std::memcpy(dst + 3 * j, &lo, 8);
-    std::memcpy(dst + 3 * j + 8, &hi, 4);
-  }
-  for (; j < n; ++j) std::memcpy(dst + 3 * j, w + 4 * j, 3);
-}
-
-// Pixels from..n-1 of source row src, whose ring slot is `slot`; `state` is the generator's state
-// after the draws of the pixels before pixel `from` (counted from the row's start). Each pixel
-// goes into its own slot, which keeps the row for the pixels nothing reaches, and into the slot
-// of the row its draw moves it to. The slots are found four at a time in SSE2 lanes (every x86-64
-// processor has them), for pieces of 64 pixels, before the pixels move.
-void RippleRowSse2(const TRippleBand& band, const uint8_t* src, int slot, uint32_t state, int from) {
-  // In registers: the byte stores could alias the band.
-  uint8_t* const ring = band.ring;
-  const size_t slotBytes = band.slotBytes;
-  const int n = band.n, slots = band.slots;
-  uint8_t* w = ring + static_cast<size_t>(slot) * slotBytes;
-  WidenRowPlain(w, src, from, n);
-  const __m128i vb = _mm_set1_epi32(band.b), vSlot = _mm_set1_epi32(slot);
-  const __m128i vSlots = _mm_set1_epi32(slots), vLast = _mm_set1_epi32(slots - 1);
-  const __m128i vMul4 = _mm_set1_epi32(static_cast<int>(band.next4.Mul)), vAdd4 = _mm_set1_epi32(static_cast<int>(band.next4.Add));
-  const __m128i low = _mm_set_epi32(0, -1, 0, -1);
-  const TRandomLeap next = band.next;
-  // Lane l holds the state that gives pixel j + l its draw.
-  uint32_t s1 = next.From(state), s2 = next.From(s1);
-  __m128i lanes = _mm_set_epi32(static_cast<int>(next.From(s2)), static_cast<int>(s2), static_cast<int>(s1), static_cast<int>(state));
-  constexpr int kPiece = 64;
-  static_assert(kPiece % 4 == 0, "pieces of whole lane groups");
-  alignas(16) int32_t to[kPiece];
-  for (int j0 = from; j0 < n; j0 += kPiece) {
-    const int m = std::min(kPiece, n - j0);
-    for (int i = 0; i < m; i += 4) {
-      // Random(b): the high halves of the 64-bit products, even and odd lanes apart.
-      const __m128i even = _mm_srli_epi64(_mm_mul_epu32(lanes, vb), 32);
-      const __m128i odd = _mm_andnot_si128(low, _mm_mul_epu32(_mm_srli_epi64(lanes, 32), vb));
-      __m128i t = _mm_add_epi32(_mm_or_si128(even, odd), vSlot);
-      t = _mm_sub_epi32(t, _mm_and_si128(_mm_cmpgt_epi32(t, vLast), vSlots));
-      _mm_store_si128(reinterpret_cast<__m128i*>(to + i), t);
-      // Four draws on: the low halves of the products, two lanes a multiply.
-      const __m128i lo = _mm_and_si128(_mm_mul_epu32(lanes, vMul4), low);
-      const __m128i hi = _mm_slli_epi64(_mm_mul_epu32(_mm_srli_epi64(lanes, 32), vMul4), 32);
-      lanes = _mm_add_epi32(_mm_or_si128(lo, hi), vAdd4);
-    }
-    if (j0 == 0 && band.holdFirst) to[0] = slot;
-    for (int i = 0; i < m; ++i) {
-      const size_t j = static_cast<size_t>(j0 + i);
-      std::memcpy(ring + static_cast<size_t>(to[i]) * slotBytes + 4 * j, w + 4 * j, 4);
-    }
-  }
-}
-
-// The AVX2 functions end in plain code, and the compiler leaves the upper halves of the vector
-// registers in use on such a tail call: SSE2 without the VEX prefix is slow until they are
-// cleared, so each clears them first.
-
-// Eight 3-byte pixels (exactly their 24 bytes are read) as eight 4-byte lanes, the top byte 0.
-__attribute__((target("avx2"))) inline __m256i Widen8(const uint8_t* s) {
-  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
-                                          4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
-  const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), 1);
-  return _mm256_shuffle_epi8(v, spread);
-}
-
-__attribute__((target("avx2"))) void WidenRowAvx2(uint8_t* w, const uint8_t* src, int n) {
-  int j = 0;
-  for (; j + 8 <= n; j += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 4 * j), Widen8(src + 3 * j));
-  _mm256_zeroupper();
-  WidenRowPlain(w, src, j, n);
-}
-
-// Eight pixels at a time; a group with three pixels after it writes 32 bytes, the last 8 of
-// which the next group writes again.
-__attribute__((target("avx2"))) void NarrowRowAvx2(uint8_t* dst, const uint8_t* w, int n) {
-  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
-  int j = 0;
-  for (; j + 8 <= n; j += 8) {
-    const __m256i v = _mm256_permutevar8x32_epi32(
-        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 4 * j)), pack), join);
-    uint8_t* d = dst + 3 * j;
-    if (j + 11 <= n) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
-    } else {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(v));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(v, 1));
-    }
-  }
-  _mm256_zeroupper();
-  NarrowRowPlain(dst, w, j, n);
-}
-
-// RippleRowSse2 from pixel 0, eight pixels at a time: `state` steps eight draws a group, lane l
-// takes the state l draws after it, and the targets are found in the lanes (as 32-bit offsets:
-// the ring is below 2 GB); the pixels are then stored one by one.
-__attribute__((target("avx2"))) void RippleRowAvx2(const TRippleBand& band, const uint8_t* src, int slot, uint32_t state) {
-  // In registers: the byte stores could alias the band.
-  uint8_t* const ring = band.ring;
-  const int n = band.n;
-  const bool holdFirst = band.holdFirst;
-  const TRandomLeap next8 = band.next8;
-  uint8_t* w = ring + static_cast<size_t>(slot) * band.slotBytes;
-  const __m256i vMul = _mm256_load_si256(reinterpret_cast<const __m256i*>(band.laneMul));
-  const __m256i vAdd = _mm256_load_si256(reinterpret_cast<const __m256i*>(band.laneAdd));
-  const __m256i vb = _mm256_set1_epi32(band.b), vSlot = _mm256_set1_epi32(slot);
-  const __m256i vSlots = _mm256_set1_epi32(band.slots), vLast = _mm256_set1_epi32(band.slots - 1);
-  const __m256i vSlotBytes = _mm256_set1_epi32(static_cast<int>(band.slotBytes)), step = _mm256_set1_epi32(32);
-  __m256i column = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
-  int j = 0;
-  for (; j + 8 <= n; j += 8, state = next8.From(state)) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 4 * j), Widen8(src + 3 * j));
-    const __m256i lanes = _mm256_add_epi32(_mm256_mullo_epi32(vMul, _mm256_set1_epi32(static_cast<int>(state))), vAdd);
-    // Random(b): the high halves of the 64-bit products, even and odd lanes apart.
-    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(lanes, vb), 32);
-    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(lanes, 32), vb);
-    __m256i t = _mm256_add_epi32(_mm256_blend_epi32(even, odd, 0xAA), vSlot);
-    t = _mm256_sub_epi32(t, _mm256_and_si256(_mm256_cmpgt_epi32(t, vLast), vSlots));
-    if (j == 0 && holdFirst) t = _mm256_blend_epi32(t, vSlot, 1);
-    const __m256i to = _mm256_add_epi32(_mm256_mullo_epi32(t, vSlotBytes), column);
-    column = _mm256_add_epi32(column, step);
-    const __m128i lo = _mm256_castsi256_si128(to), hi = _mm256_extracti128_si256(to, 1);
-    const uint64_t pairs[4] = {static_cast<uint64_t>(_mm_cvtsi128_si64(lo)), static_cast<uint64_t>(_mm_extract_epi64(lo, 1)),
-                               static_cast<uint64_t>(_mm_cvtsi128_si64(hi)), static_cast<uint64_t>(_mm_extract_epi64(hi, 1))};
-    // The pixels come back from the slot two at a time.
-    #pragma GCC unroll 4
-    for (int q = 0; q < 4; ++q) {
-      uint64_t v;
-      std::memcpy(&v, w + 4 * j + 8 * q, 8);
-      const auto v0 = static_cast<uint32_t>(v), v1 = static_cast<uint32_t>(v >> 32);
-      std::memcpy(ring + static_cast<uint32_t>(pairs[q]), &v0, 4);
-      std::memcpy(ring + static_cast<uint32_t>(pairs[q] >> 32), &v1, 4);
-    }
-  }
-  _mm256_zeroupper();
-  RippleRowSse2(band, src, slot, state, j);
-}
-
 // Band rows lie a picture row apart, each on a page of its own. Measured: prefetches alone did
 // not help where the page's address translation was not cached, so one real load of the row
 // comes first; and prefetches that keep the lines out of the cache's long-lived ways leave the
@@ -437,14 +259,16 @@ void fx::RippleWithDrawsOn(TBitmap& Bmp, int Amount, bool avx2) {
   // Bands of a multiple of eight columns (the vector groups), at least eight; the ring starts
   // on a cache line, and so does every slot.
   const int slots = S + 1;
-  const int band = std::min(W, std::max(8, static_cast<int>(kRingBytes / (4 * static_cast<size_t>(slots))) & ~7));
+  const int band = std::min(W, std::max(8, static_cast<int>(ripple::kRingBytes / (4 * static_cast<size_t>(slots))) & ~7));
   const size_t slotBytes = 4 * static_cast<size_t>((band + 15) & ~15);
   std::vector<uint8_t> ringBuf(static_cast<size_t>(slots) * slotBytes + 63);
   uint8_t* const ring = ringBuf.data() + (-reinterpret_cast<uintptr_t>(ringBuf.data()) & 63);
-  avx2 = avx2 && HasAvx2() && ringBuf.size() < size_t{1} << 31;
+  // The AVX2 kernels keep ring offsets in 32-bit lanes.
+  const ripple::TRippleKernels& kern =
+      avx2 && HasAvx2() && ringBuf.size() < size_t{1} << 31 ? ripple::kRippleAvx2 : ripple::kRippleSse2;
   const size_t step = static_cast<size_t>(Bmp.RowStep());
   auto slotOf = [&](int r) { return ring + static_cast<size_t>(r % slots) * slotBytes; };
-  TRippleBand k{ring, slots, slotBytes, 0, b, false, RandomLeap(1), RandomLeap(4), RandomLeap(8), {}, {}};
+  ripple::TRippleBand k{ring, slots, slotBytes, 0, b, false, RandomLeap(1), RandomLeap(4), RandomLeap(8), {}, {}};
   for (int l = 0; l < 8; ++l) {
     const TRandomLeap leap = RandomLeap(l);
     k.laneMul[l] = leap.Mul;
@@ -459,7 +283,7 @@ void fx::RippleWithDrawsOn(TBitmap& Bmp, int Amount, bool avx2) {
     // The rows below the first source row receive pixels too.
     for (int r = first + 1; r <= first + S; ++r) {
       const uint8_t* src = Bmp.ScanLine(r) + 3 * x0;
-      if (avx2) WidenRowAvx2(slotOf(r), src, n); else WidenRowPlain(slotOf(r), src, 0, n);
+      kern.Widen(slotOf(r), src, n);
     }
     // Bottom-up; after source row y no row left reaches row y + S, whose slot row y - 1 takes.
     int slot = first % slots;
@@ -468,15 +292,15 @@ void fx::RippleWithDrawsOn(TBitmap& Bmp, int Amount, bool avx2) {
       const uint8_t* src = Bmp.ScanLine(y) + 3 * x0;
       if (y >= kAhead) FetchRowAhead(src - kAhead * step, bytes);
       const uint32_t state = toBand.From(rowStart[i]);
-      if (avx2) RippleRowAvx2(k, src, slot, state); else RippleRowSse2(k, src, slot, state, 0);
+      kern.Row(k, src, slot, state);
       slot = slot == 0 ? slots - 1 : slot - 1;
       uint8_t* done = Bmp.ScanLine(y + S) + 3 * x0;
       const uint8_t* w = ring + static_cast<size_t>(slot) * slotBytes;
-      if (avx2) NarrowRowAvx2(done, w, n); else NarrowRowPlain(done, w, 0, n);
+      kern.Narrow(done, w, n);
     }
     for (int r = S - 1; r >= 0; --r) {
       uint8_t* dst = Bmp.ScanLine(r) + 3 * x0;
-      if (avx2) NarrowRowAvx2(dst, slotOf(r), n); else NarrowRowPlain(dst, slotOf(r), 0, n);
+      kern.Narrow(dst, slotOf(r), n);
     }
   }
 }
@@ -532,23 +356,10 @@ void ReverseRowPlain(uint8_t* out, const uint8_t* row, int W) {
   for (int k = 1; k < W; ++k) CopyPixelWide(out + 3 * k, row + 3 * (W - 1 - k));
 }
 
-// Five pixels per shuffle: 16 bytes loaded from one byte before the five, reversed pixel by
-// pixel, stored 16 wide (the extra byte is overwritten by the next store). The first pixel of
-// the row has no byte before it: it and what is left over go one by one.
-__attribute__((target("ssse3"))) void ReverseRowShuffled(uint8_t* out, const uint8_t* row, int W) {
-  const __m128i reverse = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1);
-  int k = 0;
-  for (; k + 6 <= W; k += 5) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * (W - 5 - k) - 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * k), _mm_shuffle_epi8(v, reverse));
-  }
-  for (; k < W; ++k) CopyPixel(out + 3 * k, row + 3 * (W - 1 - k));
-}
-
 }  // namespace
 
 void fx::ReversePixels(uint8_t* out, const uint8_t* row, int W, bool shuffles) {
-  (shuffles ? ReverseRowShuffled : ReverseRowPlain)(out, row, W);
+  (shuffles ? fx::ReverseRowShuffled : ReverseRowPlain)(out, row, W);
 }
 
 void TzelPaintFX::FlipRight(TBitmap& Bmp) {
@@ -556,11 +367,12 @@ void TzelPaintFX::FlipRight(TBitmap& Bmp) {
   if (IsEmpty(Bmp)) return;
   const int W = Bmp.Width();
   const size_t n = RowBytes(Bmp);
-  // The reversed row is built in a buffer and copied back.
+  // The reversed row is built in a buffer and copied back, by the kernel chosen once.
+  static const auto kReverse = HasSsse3() ? fx::ReverseRowShuffled : ReverseRowPlain;
   std::vector<uint8_t> tmp(n + 16);
   for (int y = 0; y < Bmp.Height(); ++y) {
     uint8_t* row = Bmp.ScanLine(y);
-    fx::ReversePixels(tmp.data(), row, W, HasSsse3());
+    kReverse(tmp.data(), row, W);
     std::memcpy(row, tmp.data(), n);
   }
 }

@@ -9,6 +9,7 @@
 
 #include "effects/fx_rows.h"
 #include "effects/zelPaintFX.h"
+#include "platform/parallel.h"
 
 namespace vorbel {
 
@@ -41,6 +42,100 @@ void Mean4InOrder(uint8_t* d, const uint8_t* u, const uint8_t* l, const int* lef
     for (int c = 0; c < 3; ++c)
       p[c] = static_cast<uint8_t>((u[a + c] + l[a + c] + u[b + c] + l[b + c]) >> 2);
   }
+}
+
+// SplitBlur in place, in bands, with the bytes of the row-by-row order (h > 2a); false, with
+// nothing done, for a picture too narrow.
+// Row y reads rows y - a (already new) and y + a (still old). The first a rows read themselves
+// (in order) and the row a below; they depend on nothing new and go first, in parallel. Every
+// middle row y (a <= y < h - a) reads new row y - a and old row y + a only, so the rows of one
+// remainder y mod a form a chain and the a chains are independent. The last a rows read a middle
+// row and one of rows 1 .. a, all new by then; they go last, in parallel.
+// Within a chain each pixel reads columns x - a .. x + a of the two rows, except the last a
+// columns, which also read columns 1 .. a (w - x). A chain's steps are cut into column tiles
+// computed as trapezoids: in a first phase tile j computes, for Hs steps, a range that loses a
+// columns on each side per step (so all it reads of the previous step it computed itself, and
+// all it reads of the next row is still old); in the second phase the triangles between the
+// tiles grow back, reading what the first phase left. The last a columns are in the second
+// phase; the old columns 1 .. a they read of the row below were saved before the first phase.
+bool SplitBlurBands(TBitmap& Bmp, int a, const int* left, const int* right) {
+  const int w = Bmp.Width(), h = Bmp.Height();
+  // Too narrow for a tile that keeps columns 0 .. a for one step: the rows in order.
+  if (w - 2 * a - 1 < a) return false;
+  const size_t ra = static_cast<size_t>(a) * 3;
+  // Old columns 1 .. a of every row, for the last columns of the row above.
+  std::vector<uint8_t> saved(static_cast<size_t>(h) * ra);
+  ParallelRows(0, h, [&](int b, int e) {
+    for (int y = b; y < e; ++y) std::memcpy(saved.data() + y * ra, Bmp.ScanLine(y) + 3, ra);
+  });
+  // One middle row's pixels from .. to - 1.
+  auto segment = [&](int y, int from, int to) {
+    uint8_t* d = Bmp.ScanLine(y);
+    const uint8_t* u = Bmp.ScanLine(y - a);
+    const uint8_t* l = Bmp.ScanLine(y + a);
+    const int m0 = std::clamp(a, from, to), m1 = std::clamp(w - a, from, to);
+    Mean4InOrder(d, u, l, left, right, from, m0);
+    Mean4Apart(d + m0 * 3, u + m0 * 3, l + m0 * 3, static_cast<size_t>(m1 - m0) * 3, ra);
+    const uint8_t* ls = saved.data() + static_cast<size_t>(y + a) * ra - 3;  // column c at ls + 3 c
+    for (int x = m1; x < to; ++x) {
+      const int p = left[x] * 3, q = right[x] * 3;
+      uint8_t* o = d + x * 3;
+      for (int c = 0; c < 3; ++c) o[c] = static_cast<uint8_t>((u[p + c] + l[p + c] + u[q + c] + ls[q + c]) >> 2);
+    }
+  };
+  // The first rows, each in order.
+  ParallelRows(0, a, [&](int b, int e) {
+    for (int y = b; y < e; ++y) Mean4InOrder(Bmp.ScanLine(y), Bmp.ScanLine(y), Bmp.ScanLine(y + a), left, right, 0, w);
+  });
+  // Chain c holds rows c + a k, k = 1 .. steps(c); tiles cut columns 0 .. w - a - 1.
+  const int mid = w - a;
+  auto steps = [&](int c) { return (h - a - 1 - c) / a; };
+  const int threads = ThreadCount();
+  int tiles = std::max(1, (2 * threads + a - 1) / a);
+  int hs = 0;
+  for (; tiles > 1; --tiles) {
+    hs = (mid / tiles - a - 1) / (2 * a);
+    if (hs >= 2) break;
+  }
+  // One tile loses a columns per step on its right only.
+  if (tiles == 1) hs = (mid - a - 1) / a;
+  auto bound = [&](int j) { return static_cast<int>(static_cast<int64_t>(mid) * j / tiles); };
+  const int pieces = a * tiles;
+  for (int k0 = 1; k0 <= steps(0); k0 += hs) {
+    // First phase: the shrinking tiles (tile 0 keeps column 0, where nothing lies to the left).
+    ParallelRows(0, pieces, [&](int b, int e) {
+      for (int piece = b; piece < e; ++piece) {
+        const int c = piece / tiles, j = piece % tiles;
+        for (int i = 0; i < hs && k0 + i <= steps(c); ++i) {
+          const int lo = j == 0 ? 0 : bound(j) + a * i, hi = bound(j + 1) - a * i;
+          segment(c + a * (k0 + i), lo, hi);
+        }
+      }
+    });
+    // Second phase: the triangles about the inner tile edges and the last columns.
+    ParallelRows(0, pieces, [&](int b, int e) {
+      for (int piece = b; piece < e; ++piece) {
+        const int c = piece / tiles, j = piece % tiles + 1;
+        for (int i = 0; i < hs && k0 + i <= steps(c); ++i) {
+          const int lo = bound(j) - a * i, hi = j == tiles ? w : bound(j) + a * i;
+          if (lo < hi) segment(c + a * (k0 + i), lo, hi);
+        }
+      }
+    });
+  }
+  // The last rows.
+  ParallelRows(h - a, h, [&](int b, int e) {
+    for (int y = b; y < e; ++y) {
+      const int ly = std::min(h - y, h - 1);
+      uint8_t* d = Bmp.ScanLine(y);
+      const uint8_t* u = Bmp.ScanLine(y - a);
+      const uint8_t* l = Bmp.ScanLine(ly);
+      Mean4InOrder(d, u, l, left, right, 0, a);
+      Mean4Apart(d + ra, u + ra, l + ra, static_cast<size_t>(w - 2 * a) * 3, ra);
+      Mean4InOrder(d, u, l, left, right, w - a, w);
+    }
+  });
+  return true;
 }
 
 // One row of a shadow: p takes n + 1 where n's blue is lower. Written as masks, without a
@@ -99,6 +194,7 @@ void TzelPaintFX::SplitBlur(TBitmap& Bmp, int Amount) {
     left[x] = x - a >= 0 ? x - a : x;
     right[x] = x + a < w ? x + a : std::min(w - x, w - 1);
   }
+  if (ThreadCount() > 1 && h > 2 * a && SplitBlurBands(Bmp, a, left.data(), right.data())) return;
   // Pixels a..w-a-1 have both partners a columns away.
   const int mid0 = std::min(a, w), mid1 = std::max(mid0, w - a);
 

@@ -97,6 +97,8 @@ inline void Prefetch(const uint8_t* p, size_t bytes) {
 // Writes the W pixels at row to out in reverse order (FlipRight's rows); out needs 16 bytes of
 // room after 3 W. Byte shuffles (only where the processor has SSSE3) or plain copies.
 void ReversePixels(uint8_t* out, const uint8_t* row, int W, bool shuffles);
+// Its SSSE3 kernel (fx_flip_ssse3.cpp), for rows of at least one pixel.
+void ReverseRowShuffled(uint8_t* out, const uint8_t* row, int W);
 
 // RippleRandom with the generator as it stands (RippleRandom reseeds it from the clock first).
 void RippleWithDraws(TBitmap& Bmp, int Amount);

@@ -12,38 +12,18 @@
 // a cache line in target row 0, so nothing needs carrying when the row step is a multiple of 64.
 #include "effects/fx_turn.h"
 
-#include <emmintrin.h>
-#include <tmmintrin.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "effects/fx_rows.h"
+#include "effects/fx_turn_kernels.h"
 
 namespace vorbel::fx {
-namespace {
 
-constexpr int kBlock = 64;   // source rows and columns of a block
-constexpr int kBand = 256;   // source columns of a band
-constexpr size_t kLine = 64;
-// A turned row of the block buffer, with room after it for the bytes carried over.
-constexpr size_t kOutStep = 3 * kBlock + kLine;
-// Targets smaller than this stay in the caches for whatever reads them next: no streaming.
-constexpr size_t kStreamBytes = size_t{1} << 20;
+using namespace turn;
 
-// Asks for the lines of a full block's row (3 * kBlock bytes at p) into the L2 cache.
-inline void PrefetchBlockRow(const uint8_t* p) {
-  for (size_t k = 0; k < 3 * kBlock; k += kLine) __builtin_prefetch(p + k, 0, 2);
-  __builtin_prefetch(p + 3 * kBlock - 1, 0, 2);
-}
-
-// Turns the block of nx source columns by ny source rows at s (rows step bytes apart) into out:
-// row c of out is source column c read from the bottom up. The source row has left pixels from
-// the block's first column on, which bounds the reads that go past a pixel. While source row r
-// is turned, row r of the full block at next (the block below, or null) is fetched.
-using TurnBlockFn = void (*)(uint8_t* out, const uint8_t* s, size_t step, int nx, int ny, int left,
-                             const uint8_t* next);
+namespace turn {
 
 void TurnBlockPlain(uint8_t* out, const uint8_t* s, size_t step, int nx, int ny, int left,
                     const uint8_t* next) {
@@ -61,42 +41,9 @@ void TurnBlockPlain(uint8_t* out, const uint8_t* s, size_t step, int nx, int ny,
   }
 }
 
-// 4 x 4 pixels at a time: four source rows are loaded 16 bytes each (4 pixels and 4 bytes of
-// the next), spread to one pixel per 32-bit lane, transposed as 32-bit lanes, packed back to
-// 12 bytes and stored 16 bytes wide into the buffer (the next 4 bytes are written again later
-// or lie in the slack). What the tiles leave (the last rows and columns) is copied pixel by pixel.
-__attribute__((target("ssse3"))) void TurnBlockShuffled(uint8_t* out, const uint8_t* s, size_t step, int nx,
-                                                        int ny, int left, const uint8_t* next) {
-  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  // A tile reads 4 bytes past its 12: the row must go on for 2 more pixels.
-  const int tileCols = std::max(0, std::min(nx, left - 2)) & ~3;
-  const int tileRows = ny & ~3;
-  for (int k = 0; k < tileRows; k += 4) {
-    const size_t r = static_cast<size_t>(ny - 1 - k);  // source row of turned pixel k
-    if (next)
-      for (size_t i = r - 3; i <= r; ++i) PrefetchBlockRow(next + i * step);
-    const uint8_t* p = s + r * step;
-    for (int c = 0; c < tileCols; c += 4, p += 12) {
-      const __m128i r0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), spread);
-      const __m128i r1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - step)), spread);
-      const __m128i r2 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 2 * step)), spread);
-      const __m128i r3 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 3 * step)), spread);
-      const __m128i lo01 = _mm_unpacklo_epi32(r0, r1), hi01 = _mm_unpackhi_epi32(r0, r1);
-      const __m128i lo23 = _mm_unpacklo_epi32(r2, r3), hi23 = _mm_unpackhi_epi32(r2, r3);
-      uint8_t* o = out + c * kOutStep + 3 * k;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(_mm_unpacklo_epi64(lo01, lo23), pack));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + kOutStep), _mm_shuffle_epi8(_mm_unpackhi_epi64(lo01, lo23), pack));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * kOutStep), _mm_shuffle_epi8(_mm_unpacklo_epi64(hi01, hi23), pack));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * kOutStep), _mm_shuffle_epi8(_mm_unpackhi_epi64(hi01, hi23), pack));
-    }
-  }
-  if (tileCols == nx && tileRows == ny) return;
-  for (int k = 0; k < ny; ++k) {
-    const uint8_t* p = s + static_cast<size_t>(ny - 1 - k) * step;
-    for (int c = k < tileRows ? tileCols : 0; c < nx; ++c) std::memcpy(out + c * kOutStep + 3 * k, p + 3 * c, 3);
-  }
-}
+}  // namespace turn
+
+namespace {
 
 inline uint8_t* LineUp(uint8_t* p) {
   return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + kLine - 1) & ~uintptr_t{kLine - 1});
@@ -118,11 +65,7 @@ inline void StreamRow(uint8_t* to, uint8_t* row, size_t n, uint8_t* carry, uint8
   uint8_t* const end = to + n;
   uint8_t* const head = std::min(LineUp(to), end);
   uint8_t* const tail = std::max(head, LineDown(end));
-  for (uint8_t* q = head; q < tail; q += kLine) {
-    const uint8_t* p = row + (q - to);
-    for (size_t i = 0; i < kLine; i += 16)
-      _mm_stream_si128(reinterpret_cast<__m128i*>(q + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
-  }
+  StreamLines(head, row + (head - to), static_cast<size_t>(tail - head) / kLine);
   if (tail < end) std::memcpy(tail, row + (tail - to), static_cast<size_t>(end - tail));
   carried = 0;
   if (to == head) return;
@@ -139,7 +82,9 @@ inline void StreamRow(uint8_t* to, uint8_t* row, size_t n, uint8_t* carry, uint8
 void TurnPixelsWith(const uint8_t* src, size_t srcStep, int w, int h, uint8_t* dst, size_t dstStep,
                     bool shuffles, bool stream) {
   if (w <= 0 || h <= 0) return;
-  const TurnBlockFn turnBlock = shuffles && HasSsse3() ? TurnBlockShuffled : TurnBlockPlain;
+  // The kernel, chosen once for the processor.
+  static const TurnBlockFn kChosen = HasSsse3() ? TurnBlockShuffled : TurnBlockPlain;
+  const TurnBlockFn turnBlock = shuffles ? kChosen : TurnBlockPlain;
   std::vector<uint8_t> out(kBlock * kOutStep);
   std::vector<uint8_t> carry(kBand * kLine);
   std::vector<uint8_t> carried(kBand);
@@ -170,7 +115,7 @@ void TurnPixelsWith(const uint8_t* src, size_t srcStep, int w, int h, uint8_t* d
       }
     }
   }
-  if (stream) _mm_sfence();
+  if (stream) StreamFence();
 }
 
 void TurnPixels(const uint8_t* src, size_t srcStep, int w, int h, uint8_t* dst, size_t dstStep) {

@@ -3,8 +3,6 @@
 // pixel, the inside of the picture is gathered: the remainders of a target's row and column name
 // the last source that lands on it. Otherwise the moves of a row are planned once per remainder
 // of the row by the period.
-#include <immintrin.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "effects/fx_rows.h"
+#include "effects/fx_wings_kernels.h"
 #include "effects/zelPaintFX.h"
 #include "platform/canvas.h"
 
@@ -434,7 +433,7 @@ constexpr size_t kWingsPlanBytes = size_t{16} << 20;
 // order, with no copy first. The frame takes Src's bytes and then the moves of the source pixels
 // that can reach it, in visiting order, kept to the frame.
 
-constexpr int8_t kNoLanding = INT8_MIN;
+using fx::wings::kNoLanding;
 
 struct TWingsGather {
   int np = 0, nq = 0, Pe = 0;  // remainders met: min(P, H) of rows, min(P, W) of columns
@@ -456,47 +455,14 @@ inline int Wrap(int v, int k) {
 
 // One row of pairs of PlanGather: t[q] = Round(colX[q] + b) for a quick sum, kNoLanding for a
 // sum of 2^40 or more (an infinite one too), which lands nowhere (as in Wings); nlo and nhi take
-// in the values. False when a sum is NaN, not quick, or of more than 127. Four sums at a time go
-// through SSE2 registers with the operations of LinkedQuick.
+// in the values. False when a sum is NaN, not quick, or of more than 127. The vector kernel,
+// chosen once, takes the sums it can; the rest go one by one.
 inline bool RowOfPairs(const double* colX, double b, int nq, int wh, int8_t* t, int& nlo, int& nhi) {
+  using TKernel = int (*)(const double*, double, int, int, int8_t*, bool&, int&, int&);
+  static const TKernel kVector = SimdAllowed() ? fx::wings::RowOfPairsSse2 : nullptr;
   bool ok = true;
   int lo = nlo, hi = nhi;
-  int q = 0;
-  const __m128d vb = _mm_set1_pd(b), vab = _mm_set1_pd(std::fabs(b)), vwh = _mm_set1_pd(wh);
-  const __m128d shift = _mm_set1_pd(0x1.8p52), one = _mm_set1_pd(1), tiny = _mm_set1_pd(0x1p-48), half = _mm_set1_pd(0.5);
-  const __m128d big = _mm_set1_pd(0x1p40), top = _mm_set1_pd(127), bottom = _mm_set1_pd(-127);
-  const __m128d sign = _mm_set1_pd(-0.0);
-  __m128d bad = _mm_setzero_pd(), vlo = _mm_setzero_pd(), vhi = _mm_setzero_pd();
-  // The plain path leaves every sum to the loop after this one.
-  for (const int vq = SimdAllowed() ? nq : 0; q + 4 <= vq; q += 4) {
-    __m128i n[2], huge[2];
-    for (int h = 0; h < 2; ++h) {
-      const __m128d a = _mm_loadu_pd(colX + q + 2 * h), c = _mm_add_pd(a, vb);
-      const __m128d r = _mm_sub_pd(_mm_add_pd(c, shift), shift);
-      const __m128d lim = _mm_sub_pd(
-          half, _mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(vwh, _mm_andnot_pd(sign, a)), vab), one), tiny));
-      const __m128d far = _mm_cmpnlt_pd(_mm_andnot_pd(sign, c), big);
-      const __m128d quick = _mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, _mm_sub_pd(c, r)), lim),
-                                       _mm_cmple_pd(_mm_andnot_pd(sign, r), top));
-      // Good: far ? not NaN : quick.
-      const __m128d good = _mm_or_pd(_mm_andnot_pd(_mm_cmpunord_pd(c, c), far), _mm_andnot_pd(far, quick));
-      bad = _mm_or_pd(bad, _mm_cmpeq_pd(good, _mm_setzero_pd()));
-      const __m128d rc = _mm_andnot_pd(far, _mm_min_pd(_mm_max_pd(r, bottom), top));
-      vlo = _mm_min_pd(vlo, rc);
-      vhi = _mm_max_pd(vhi, rc);
-      n[h] = _mm_cvttpd_epi32(rc);
-      huge[h] = _mm_shuffle_epi32(_mm_castpd_si128(far), _MM_SHUFFLE(2, 0, 2, 0));
-    }
-    const __m128i hm = _mm_unpacklo_epi64(huge[0], huge[1]);
-    __m128i n4 = _mm_unpacklo_epi64(n[0], n[1]);
-    n4 = _mm_or_si128(_mm_andnot_si128(hm, n4), _mm_and_si128(hm, _mm_set1_epi32(kNoLanding)));
-    const __m128i n16 = _mm_packs_epi32(n4, n4);
-    const int bytes = _mm_cvtsi128_si32(_mm_packs_epi16(n16, n16));
-    std::memcpy(t + q, &bytes, 4);
-  }
-  ok = _mm_movemask_pd(bad) == 0;
-  lo = std::min(lo, static_cast<int>(std::min(_mm_cvtsd_f64(vlo), _mm_cvtsd_f64(_mm_unpackhi_pd(vlo, vlo)))));
-  hi = std::max(hi, static_cast<int>(std::max(_mm_cvtsd_f64(vhi), _mm_cvtsd_f64(_mm_unpackhi_pd(vhi, vhi)))));
+  int q = kVector ? kVector(colX, b, nq, wh, t, ok, lo, hi) : 0;
   for (; q < nq; ++q) {
     const double c = colX[q] + b;
     double r;

@@ -1,7 +1,10 @@
 #include "platform/bitmap.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -9,6 +12,29 @@
 #include "platform/errors.h"
 
 namespace vorbel {
+
+namespace {
+constexpr size_t kHugePage = size_t{2} << 20;
+// Pictures from this size on get huge pages (a 1280 x 720 picture has about 2.6 MB).
+constexpr size_t kHugeFrom = 2 * kHugePage;
+}  // namespace
+
+uint8_t* TPixelAllocator::allocate(size_t n) {
+  if (n < kHugeFrom) return std::allocator<uint8_t>().allocate(n);
+  const size_t bytes = (n + kHugePage - 1) / kHugePage * kHugePage;
+  void* p = std::aligned_alloc(kHugePage, bytes);
+  if (!p) throw std::bad_alloc();
+  // Before the first touch, so that the pages are huge from the start; a refusal costs nothing.
+  madvise(p, bytes, MADV_HUGEPAGE);
+  return static_cast<uint8_t*>(p);
+}
+
+void TPixelAllocator::deallocate(uint8_t* p, size_t n) noexcept {
+  if (n < kHugeFrom)
+    std::allocator<uint8_t>().deallocate(p, n);
+  else
+    std::free(p);
+}
 
 int64_t TBitmap::MaxPixels = int64_t(1) << 28;
 
@@ -84,7 +110,7 @@ void TBitmap::Reallocate(int w, int h, TPixelFormat pf, bool keep) {
     throw ELimitError("Picture of " + std::to_string(w) + " x " + std::to_string(h) +
                       " pixels is larger than Vorbel accepts");
   int stride = StrideFor(w, pf);
-  std::vector<uint8_t> data;
+  TPixelBytes data;
   try {
     data.resize(static_cast<size_t>(stride) * h);
   } catch (const std::bad_alloc&) {
@@ -92,7 +118,7 @@ void TBitmap::Reallocate(int w, int h, TPixelFormat pf, bool keep) {
                       std::to_string(h) + " pixels");
   }
   int oldW = width_, oldH = height_, oldStride = stride_;
-  std::vector<uint8_t> old = std::move(data_);
+  TPixelBytes old = std::move(data_);
   data_ = std::move(data);
   width_ = w;
   height_ = h;

@@ -12,6 +12,23 @@ namespace vorbel {
 
 enum TPixelFormat { pf8bit, pf24bit, pf32bit };
 
+// Pixel memory. Large pictures are placed on 2 MB boundaries and offered to the kernel for huge
+// pages: operations that sample a picture at scattered places (turns, lenses, swirls) would
+// otherwise miss the address translation cache at almost every pixel.
+struct TPixelAllocator {
+  using value_type = uint8_t;
+  template <class U>
+  struct rebind {
+    static_assert(sizeof(U) == 1, "pixel memory holds bytes");
+    using other = TPixelAllocator;
+  };
+  TPixelAllocator() = default;
+  uint8_t* allocate(size_t n);
+  void deallocate(uint8_t* p, size_t n) noexcept;
+  friend bool operator==(const TPixelAllocator&, const TPixelAllocator&) { return true; }
+};
+using TPixelBytes = std::vector<uint8_t, TPixelAllocator>;
+
 class TCanvas;
 class TBmpSource;
 
@@ -97,7 +114,7 @@ class TBitmap {
   int height_ = 0;
   TPixelFormat format_ = pf24bit;
   int stride_ = 0;
-  std::vector<uint8_t> data_;
+  TPixelBytes data_;
   bool transparent_ = false;
   TColor transparentColor_ = clWhite;
   TRect changed_{};

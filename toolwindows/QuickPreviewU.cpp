@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollArea>
+#include <algorithm>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -12,6 +14,15 @@
 #include "toolwindows/BackgroundJob.h"
 
 namespace vorbel {
+
+QPoint PlaceBeside(QRect mainFrame, QSize size, QRect keepClear, QRect available) {
+  const int top = std::clamp(mainFrame.top(), available.top(), std::max(available.top(), available.bottom() + 1 - size.height()));
+  if (mainFrame.right() + 1 + size.width() <= available.right() + 1) return QPoint(mainFrame.right() + 1, top);
+  if (mainFrame.left() - size.width() >= available.left()) return QPoint(mainFrame.left() - size.width(), top);
+  const int x = std::max(available.left(), available.right() + 1 - size.width());
+  const int y = std::clamp(keepClear.bottom() + 1, available.top(), std::max(available.top(), available.bottom() + 1 - size.height()));
+  return QPoint(x, y);
+}
 
 TQuickPreviewF::TQuickPreviewF(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
   setWindowTitle("Vorbel Preview");
@@ -39,6 +50,13 @@ TQuickPreviewF::TQuickPreviewF(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
   btnUse->setFont(f);
   btnUse->setStyleSheet("color: red;");
   connect(btnUse, &QToolButton::clicked, this, [this] { btnUseClick(); });
+  btnFit = new QToolButton(Panel1);
+  btnFit->setText("Fit");
+  btnFit->setToolTip("Show the whole preview, scaled down to the window");
+  btnFit->setCheckable(true);
+  btnFit->setAutoRaise(true);
+  btnFit->setGeometry(64, 4, 41, 22);
+  connect(btnFit, &QToolButton::clicked, this, [this] { btnFitClick(); });
   // While a newer preview is being computed the one shown is out of date: no Use meanwhile.
   TBackgroundJobs& jobs = TBackgroundJobs::Instance();
   auto follow = [this, &jobs] { btnUse->setEnabled(!jobs.Busy(TWorkKind::Preview)); };
@@ -57,10 +75,40 @@ void TQuickPreviewF::ShowPreview() {
     copy.SetPixelFormat(pf24bit);
     img = QImage(copy.ScanLine(0), copy.Width(), copy.Height(), copy.RowStep(), QImage::Format_BGR888).copy();
   }
-  Image1->setPixmap(QPixmap::fromImage(img));
-  Image1->setFixedSize(copy.Width(), copy.Height());
+  FShown = img;
+  ShowImage();
+  if (!FPlaced && parentWidget()) {
+    // Beside the main window, clear of its menu and toolbar (the frame estimated until shown).
+    QWidget* main = parentWidget()->window();
+    const QSize frame = size() + QSize(8, 36);
+    const QRect clear(main->mapToGlobal(QPoint(0, 0)), QSize(main->width(), 80));
+    if (QScreen* screen = main->screen())
+      move(PlaceBeside(main->frameGeometry(), frame, clear, screen->availableGeometry()));
+    FPlaced = true;
+  }
   show();
   Image1->repaint();
+}
+
+void TQuickPreviewF::ShowImage() {
+  if (btnFit->isChecked() && !FShown.isNull()) {
+    const QSize room = ScrollBox1->maximumViewportSize();
+    QImage fitted = FShown.width() > room.width() || FShown.height() > room.height()
+                        ? FShown.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                        : FShown;
+    Image1->setPixmap(QPixmap::fromImage(fitted));
+    Image1->setFixedSize(fitted.size());
+    return;
+  }
+  Image1->setPixmap(QPixmap::fromImage(FShown));
+  Image1->setFixedSize(FShown.size());
+}
+
+void TQuickPreviewF::btnFitClick() { ShowImage(); }
+
+void TQuickPreviewF::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (btnFit->isChecked()) ShowImage();
 }
 
 void TQuickPreviewF::btnUseClick() {

@@ -1,6 +1,7 @@
 // TQuickPreviewF: shows what an effect or a background made from the picture; "Use" draws it
 // onto the picture and hides the window.
 #pragma once
+#include <QImage>
 #include <QWidget>
 
 class QLabel;
@@ -11,6 +12,11 @@ namespace vorbel {
 
 class TzelDrawImage;
 
+// Where a tool window of `size` (its frame) first opens: to the right of the main window's frame,
+// else to its left, else at the right edge of the screen below the main window's `keepClear`
+// (its menu and toolbar), always inside `available`.
+QPoint PlaceBeside(QRect mainFrame, QSize size, QRect keepClear, QRect available);
+
 class TQuickPreviewF : public QWidget {
  public:
   explicit TQuickPreviewF(QWidget* parent = nullptr);
@@ -20,14 +26,23 @@ class TQuickPreviewF : public QWidget {
   // Shows the window with the surface's preview bitmap, repainted at once.
   void ShowPreview();
   void btnUseClick();
+  // Fit: the whole preview scaled down into the window; off: 1:1.
+  void btnFitClick();
 
   QScrollArea* ScrollBox1 = nullptr;
   QLabel* Image1 = nullptr;
   QWidget* Panel1 = nullptr;
   QToolButton* btnUse = nullptr;
+  QToolButton* btnFit = nullptr;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
+  void ShowImage();
   TzelDrawImage* FDrawImage = nullptr;
+  QImage FShown;        // the preview at 1:1
+  bool FPlaced = false; // placed beside the main window once; after that where the user left it
 };
 
 }  // namespace vorbel

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -107,4 +109,42 @@ TEST_F(EffectsWindow, ShowEffectsCentresTheRotationBarsAndPlasmaRaisesTurbulence
   Click("Plasma");
   fx->EBar->setValue(fx->EBar->value() == fx->EBar->maximum() ? fx->EBar->minimum() : fx->EBar->value() + 1);
   EXPECT_EQ(fx->extrabar->value(), 10);
+}
+
+TEST(PreviewPlace, BesideTheMainWindowElseClearOfItsToolbar) {
+  const QRect screen(0, 0, 1920, 1040), clear(128, 148, 700, 80);
+  struct Case { QRect main; QSize size; QPoint want; };
+  const Case cases[] = {
+      {{124, 116, 708, 566}, {320, 383}, {832, 116}},   // room on the right
+      {{1300, 116, 608, 566}, {320, 383}, {980, 116}},  // room on the left only
+      {{124, 900, 708, 566}, {320, 383}, {832, 657}},   // kept on the screen
+      {{0, 0, 1800, 1000}, {320, 383}, {1600, 228}},    // no room beside: below the toolbar
+  };
+  for (const Case& c : cases) EXPECT_EQ(PlaceBeside(c.main, c.size, clear, screen), c.want) << c.main.x();
+}
+
+TEST_F(EffectsWindow, PreviewOpensClearOfTheToolbarStaysWhereMovedAndFits) {
+  win->show();
+  win->Art().Picture().SetSize(2000, 1000);
+  win->Art().ShowPreview(win->Art().Picture());  // the surface's preview bitmap, and the host asked
+  win->PreviewWindow->ShowPreview();
+  QWidget& pv = *win->PreviewWindow;
+  ASSERT_TRUE(pv.isVisible());
+  const QRect toolbar(win->Panel1->mapToGlobal(QPoint(0, 0)), win->Panel1->size());
+  EXPECT_FALSE(pv.frameGeometry().intersects(toolbar));
+  EXPECT_FALSE(pv.frameGeometry().intersects(QRect(win->mapToGlobal(QPoint(0, 0)), QSize(win->width(), 20))));
+  // 1:1 unless Fit is on; Fit scales the whole preview into the window.
+  EXPECT_EQ(win->PreviewWindow->Image1->size(), QSize(2000, 1000));
+  win->PreviewWindow->btnFit->click();
+  const QSize room = win->PreviewWindow->ScrollBox1->maximumViewportSize();
+  EXPECT_LE(win->PreviewWindow->Image1->width(), room.width());
+  EXPECT_NEAR(win->PreviewWindow->Image1->width() / double(win->PreviewWindow->Image1->height()), 2.0, 0.02);
+  win->PreviewWindow->btnFit->click();
+  EXPECT_EQ(win->PreviewWindow->Image1->size(), QSize(2000, 1000));
+  // Moved by the user, it opens there again.
+  pv.hide();
+  pv.move(40, 300);
+  const QPoint moved = pv.pos();
+  win->PreviewWindow->ShowPreview();
+  EXPECT_EQ(pv.pos(), moved);
 }

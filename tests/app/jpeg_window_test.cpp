@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollBar>
 #include <filesystem>
@@ -107,4 +108,34 @@ TEST_F(JpegWindow, SavesAsJpgAndGreyWithOneComponent) {
   host.answers.push_back((dir / "colour").string());
   jpeg->jpegSaveClick();
   EXPECT_EQ(Components((dir / "colour.jpg").string()), 3);
+}
+
+TEST_F(JpegWindow, LongSizesFitTheQualityNumberShowsAndThePreviewFollowsThePicture) {
+  // A seven-digit size (and longer) fits its label, clear of the quality bar.
+  const QFontMetrics m(jpeg->jpegsize->font());
+  EXPECT_GE(jpeg->jpegsize->width(), m.horizontalAdvance("Size=123456789"));
+  EXPECT_FALSE(jpeg->jpegsize->geometry().intersects(jpeg->quality->geometry()));
+  // The quality's number, beside the bar's top, follows the bar.
+  EXPECT_EQ(jpeg->qualityValue->text(), "10");
+  jpeg->quality->setValue(57);
+  EXPECT_EQ(jpeg->qualityValue->text(), "57");
+  const QRect n = jpeg->qualityValue->geometry(), bar = jpeg->quality->geometry();
+  EXPECT_LE(n.right(), bar.left());
+  EXPECT_GE(n.right(), bar.left() - 8);
+  EXPECT_TRUE(n.top() <= bar.bottom() && n.bottom() >= bar.top());
+
+  // Painted while the window is open, the preview follows once the painting pauses.
+  win->btnjpgClick();
+  const size_t before = ShownSize();
+  TzelDrawImage& a = win->Art();
+  a.SetShape("rectangle");
+  a.Canvas().Brush().SetColor(clRed);
+  a.MouseDown(mbLeft, {}, 10, 10);
+  a.MouseMove({}, 200, 200);
+  a.MouseUp(mbLeft, {}, 200, 200);
+  QElapsedTimer t;
+  t.start();
+  while (ShownSize() == before && t.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_NE(ShownSize(), before);
+  EXPECT_EQ(QColor(jpeg->jpg->pixmap().toImage().pixel(100, 100)).red() > 200, true);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "effects/zelPaintFX.h"
+#include "platform/parallel.h"
 #include "fx_test_util.h"
 
 namespace vorbel {
@@ -143,6 +144,24 @@ TEST(SplitBlur, MatchesPlainVersionOnRandomPictures) {
       FX::SplitBlur(*neg, a == INT_MAX ? INT_MIN : -a);
       ASSERT_EQ(Bytes(*neg), Bytes(*plain)) << s.w << "x" << s.h << " amount " << -a;
     }
+}
+
+// In bands on the pool (chains of rows cut into column tiles) the blur keeps the bytes of the
+// row-by-row order: wide, tall, narrow and barely-wide-enough pictures, amounts that leave one
+// tile or many, more threads than rows.
+TEST(SplitBlur, BandsOnThePoolMatchThePlainVersion) {
+  uint32_t seed = 40;
+  for (auto [w, h] : {std::pair{300, 41}, {41, 300}, {613, 97}, {13, 200}, {11, 11}, {64, 9}})
+    for (int a : {1, 2, 3, 4, 9, 20})
+      for (int threads : {2, 4, 16}) {
+        SetThreadCount(threads);
+        auto fast = Noise(w, h, ++seed);
+        auto plain = Noise(w, h, seed);
+        FX::SplitBlur(*fast, a);
+        SplitBlurPlain(*plain, a);
+        SetThreadCount(0);
+        ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << w << "x" << h << " amount " << a << " threads " << threads;
+      }
 }
 
 TEST(GaussianBlur, RepeatsSplitBlurThree) {

@@ -1,0 +1,183 @@
+// Whole-picture operations on the 5120 x 2880 photograph, each timed on one thread and on all of
+// the machine's cores in the same run: speed_up is the one-thread time over the all-cores time
+// (cores beside it). The peers run on all cores too, and each of our operations that has one
+// reports peer_ratio, its all-cores time over the peer's: OpenCV's GaussianBlur (sigma 3, which
+// one SplitBlur(3) pass is: four pixels 3 apart on each axis), OpenCV's bilinear warpAffine by
+// 30 degrees, and libvips' Mitchell resize to 1280 x 720 with its default concurrency.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench_photo.h"
+#include "effects/resample.h"
+#include "effects/zelPaintFX.h"
+#include "platform/parallel.h"
+#include "surface/edit_commands.h"
+#include "surface/quick_backgrounds.h"
+
+#ifdef VORBEL_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+#ifdef VORBEL_HAVE_VIPS
+#include <vips/vips.h>
+#endif
+
+using namespace vorbel;
+using namespace vorbel::bench;
+using FX = TzelPaintFX;
+
+namespace {
+
+// An operation on a copy of the photograph; Dst, where it has one, is a white bitmap of the
+// photograph's size (or what the operation sizes it to).
+using TOp = std::function<void(TBitmap& pic, TBitmap& dst)>;
+
+// The peer's all-cores time of the same job, or 0.
+using TPeer = std::function<double()>;
+
+double TimeOp(const TOp& op, int threads, int runs) {
+  SetThreadCount(threads);
+  TBitmap pic, dst;
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    pic.Assign(Photo());
+    dst.SetPixelFormat(pf24bit);
+    dst.SetSize(Photo().Width(), Photo().Height());
+    const auto t0 = Clock::now();
+    op(pic, dst);
+    benchmark::ClobberMemory();
+    best = std::min(best, Seconds(t0, Clock::now()));
+  }
+  SetThreadCount(0);
+  return best;
+}
+
+void BM_Op(benchmark::State& state, const TOp& op, const TPeer& peer) {
+  const int cores = ThreadCount();
+  double one = 0, all = 0;
+  for (auto _ : state) {
+    one = TimeOp(op, 1, 2);
+    all = TimeOp(op, cores, 3);
+    state.SetIterationTime(all);
+  }
+  state.counters["one_ms"] = one * 1e3;
+  state.counters["all_ms"] = all * 1e3;
+  state.counters["speed_up"] = one / all;
+  state.counters["cores"] = cores;
+  if (peer) {
+    const double p = peer();
+    state.counters["peer_ms"] = p * 1e3;
+    state.counters["peer_ratio"] = all / p;
+  }
+  state.SetLabel(PhotoLabel());
+}
+
+#ifdef VORBEL_HAVE_OPENCV
+cv::Mat AsMat(TBitmap& b) { return cv::Mat(b.Height(), b.Width(), CV_8UC3, b.ScanLine(0), b.RowStep()); }
+
+double CvGaussian() {
+  cv::setNumThreads(ThreadCount());
+  TBitmap src, dst(Photo().Width(), Photo().Height(), pf24bit);
+  src.Assign(Photo());
+  cv::Mat s = AsMat(src), d = AsMat(dst);
+  return BestOf(3, [&] { cv::GaussianBlur(s, d, cv::Size(0, 0), 3.0); });
+}
+
+double CvRotate() {
+  cv::setNumThreads(ThreadCount());
+  TBitmap src, dst(Photo().Width(), Photo().Height(), pf24bit);
+  src.Assign(Photo());
+  cv::Mat s = AsMat(src), d = AsMat(dst);
+  const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(src.Width() / 2.0f, src.Height() / 2.0f), -30, 1);
+  return BestOf(3, [&] { cv::warpAffine(s, d, m, d.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT); });
+}
+#endif
+
+#ifdef VORBEL_HAVE_VIPS
+double VipsShrink() {
+  static bool started = false;
+  if (!started) {
+    started = true;
+    if (VIPS_INIT("bench_parallel")) vips_error_exit(nullptr);
+    vips_cache_set_max(0);
+  }
+  const TBitmap& p = Photo();
+  std::vector<uint8_t> rgb(static_cast<size_t>(p.Width()) * p.Height() * 3);
+  for (int y = 0; y < p.Height(); ++y) std::memcpy(rgb.data() + static_cast<size_t>(y) * p.Width() * 3, p.ScanLine(y), p.Width() * 3);
+  return BestOf(3, [&] {
+    VipsImage* in = vips_image_new_from_memory(rgb.data(), rgb.size(), p.Width(), p.Height(), 3, VIPS_FORMAT_UCHAR);
+    VipsImage* out = nullptr;
+    if (vips_resize(in, &out, 1280.0 / p.Width(), "kernel", VIPS_KERNEL_MITCHELL, "gap", 0.0, nullptr)) vips_error_exit(nullptr);
+    size_t size = 0;
+    void* mem = vips_image_write_to_memory(out, &size);
+    benchmark::DoNotOptimize(mem);
+    g_free(mem);
+    g_object_unref(out);
+    g_object_unref(in);
+  });
+}
+#endif
+
+struct TEntry {
+  const char* name;
+  TOp op;
+  TPeer peer;
+};
+
+std::vector<TEntry> Entries() {
+  TPeer gaussian, rotate, shrink;
+#ifdef VORBEL_HAVE_OPENCV
+  gaussian = CvGaussian;
+  rotate = CvRotate;
+#endif
+#ifdef VORBEL_HAVE_VIPS
+  shrink = VipsShrink;
+#endif
+  auto edit = [](TEditCommand c) {
+    return [c](TBitmap& pic, TBitmap&) {
+      TzelDrawImage art;
+      art.Picture().Assign(pic);
+      RunEditCommand(art, c);
+    };
+  };
+  return {
+      {"Contrast", [](TBitmap& p, TBitmap&) { FX::Contrast(p, 50); }, {}},
+      {"Saturation", [](TBitmap& p, TBitmap&) { FX::Saturation(p, 200); }, {}},
+      {"Lightness", [](TBitmap& p, TBitmap&) { FX::Lightness(p, 50); }, {}},
+      {"GrayScale", [](TBitmap& p, TBitmap&) { FX::GrayScale(p); }, {}},
+      {"AddColorNoise", [](TBitmap& p, TBitmap&) { FX::AddColorNoise(p, 100); }, {}},
+      {"AddMonoNoise", [](TBitmap& p, TBitmap&) { FX::AddMonoNoise(p, 100); }, {}},
+      {"FilterRed", [](TBitmap& p, TBitmap&) { FX::FilterRed(p, 50, 200); }, {}},
+      {"Solarize", [](TBitmap& p, TBitmap& d) { FX::Solarize(p, d, 128); }, {}},
+      {"Posterize", [](TBitmap& p, TBitmap& d) { FX::Posterize(p, d, 40); }, {}},
+      {"Blend", [](TBitmap& p, TBitmap& d) { FX::Blend(p, p, d, 0.3L); }, {}},
+      {"SplitBlur3", [](TBitmap& p, TBitmap&) { FX::SplitBlur(p, 3); }, {}},
+      {"GaussianBlur0", [](TBitmap& p, TBitmap&) { FX::GaussianBlur(p, 0); }, gaussian},
+      {"FishEye", [](TBitmap& p, TBitmap& d) { FX::FishEye(p, d, 0.8L); }, {}},
+      {"Twist10", [](TBitmap& p, TBitmap& d) { FX::Twist(p, d, 10); }, {}},
+      {"RotateBilinear30", [](TBitmap& p, TBitmap& d) { FX::RotateBilinear(p, d, p.Width() / 2, p.Height() / 2, 30); },
+       rotate},
+      {"StretchFilteredMitchell1280x720",
+       [](TBitmap& p, TBitmap& d) {
+         d.SetSize(1280, 720);
+         const TFilterEntry& m = *FindFilter("Mitchell");
+         StretchFiltered(p, d, m.Filter, m.Support);
+       },
+       shrink},
+      {"EditGrayScale", edit(TEditCommand::GrayScale), {}},
+  };
+}
+
+const bool kRegistered = [] {
+  for (const TEntry& e : Entries())
+    benchmark::RegisterBenchmark(e.name, [e](benchmark::State& s) { BM_Op(s, e.op, e.peer); })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -321,7 +321,7 @@ TEST_F(History, ADabKeepsOnlyItsTiles) {
   s->ClearHistory();
   s->SetShape("ellipse");
   Drag(*s, 1000, 700, 1020, 720);
-  const int64_t tile = int64_t(THistory::TileSize) * THistory::TileSize * 4;
+  const int64_t tile = int64_t(THistory::TileWidth) * THistory::TileHeight * 4;
   EXPECT_EQ(s->History().UndoCount(), 1);
   EXPECT_LE(s->History().StepBytes(), 4 * tile + 1024);
 }

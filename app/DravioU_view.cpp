@@ -36,6 +36,10 @@ class TToolbarScroller : public QScrollArea {
   void Fit() {
     QWidget* row = widget();
     if (!row) return;
+    // As wide as its controls reach (controls added later included).
+    int right = 0;
+    for (QWidget* w : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) right = std::max(right, w->geometry().right() + 1);
+    row->setMinimumWidth(right + 8);
     const bool bar = row->minimumWidth() > width();
     setFixedHeight(row->minimumHeight() + (bar ? horizontalScrollBar()->sizeHint().height() : 0));
   }
@@ -66,9 +70,7 @@ void TDravioF::BuildView() {
   scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroller->setWidgetResizable(true);
   if (QLayout* column = Panel1->parentWidget()->layout()) delete column->replaceWidget(Panel1, scroller);
-  int right = 0;
-  for (QWidget* w : Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) right = std::max(right, w->geometry().right() + 1);
-  Panel1->setMinimumSize(right + 8, Panel1->height());
+  Panel1->setMinimumHeight(Panel1->height());
   scroller->setWidget(Panel1);
   scroller->Fit();
   ToolbarScroller = scroller;

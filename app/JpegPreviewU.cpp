@@ -91,9 +91,15 @@ void TJpegPreviewF::PictureChanged() {
 }
 
 void TJpegPreviewF::jpegShowClick() {
+  TBackgroundJobs& jobs = TBackgroundJobs::Instance();
+  // Following the picture in the middle of a stroke would hold the stroke up: after it, then.
+  if (jobs.GestureUnderWay() && isVisible()) {
+    follow_->start();
+    return;
+  }
   // The newest quality wins over a step still under way; the encoding and decoding run off the
   // window's thread on a copy of the picture (BackgroundJob.h).
-  TBackgroundJobs::Instance().RunLatest(TWorkKind::Jpeg, [this] { ShowStep(); });
+  jobs.RunLatest(TWorkKind::Jpeg, [this] { ShowStep(); });
 }
 
 void TJpegPreviewF::ShowStep() {

@@ -17,6 +17,7 @@
 
 #include "app/AppErrors.h"
 #include "platform/bitmap.h"
+#include "platform/parallel.h"
 #include "surface/zelDrawImage.h"
 
 namespace vorbel {
@@ -277,6 +278,9 @@ void TSurfaceView::PaintEnlarged(QPainter& p, const QRect& a) {
 void TSurfaceView::PaintReduced(QPainter& p, const QRect& a) {
   const TBitmap& pic = art_.Picture();
   const QRegion need = reducedDirty_.intersected(a);
+  // Rows of the copy are written by one band each (detached once, here, not in the bands).
+  uchar* const base = reduced_.bits();
+  const qsizetype step = reduced_.bytesPerLine();
   for (const QRect& r : need) {
     // Device pixel d covers picture pixels PictureAt(d) .. PictureAt(d + 1) - 1 each way; its
     // colour is their mean.
@@ -285,32 +289,34 @@ void TSurfaceView::PaintReduced(QPainter& p, const QRect& a) {
     std::vector<int> edge(static_cast<size_t>(r.width()) + 1);
     for (int x = 0; x <= r.width(); ++x)
       edge[x] = std::min<int>(sx1, static_cast<int>(PictureAt(r.left() + x, zoom_))) - sx0;
-    std::vector<QRgb> row(static_cast<size_t>(sx1 - sx0));
-    std::vector<uint32_t> sum(static_cast<size_t>(r.width()) * 3);
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-      const int sy0 = static_cast<int>(PictureAt(y, zoom_));
-      const int sy1 = std::min<int>(pic.Height(), static_cast<int>(PictureAt(y + 1, zoom_)));
-      std::fill(sum.begin(), sum.end(), 0u);
-      for (int sy = sy0; sy < sy1; ++sy) {
-        ReadRow(pic, sy, sx0, sx1, row.data());
-        for (int x = 0; x < r.width(); ++x) {
-          uint32_t rs = 0, gs = 0, bs = 0;
-          for (int k = edge[x]; k < edge[x + 1]; ++k) {
-            rs += qRed(row[k]);
-            gs += qGreen(row[k]);
-            bs += qBlue(row[k]);
+    ParallelRows(r.top(), r.bottom() + 1, [&](int rowBegin, int rowEnd) {
+      std::vector<QRgb> row(static_cast<size_t>(sx1 - sx0));
+      std::vector<uint32_t> sum(static_cast<size_t>(r.width()) * 3);
+      for (int y = rowBegin; y < rowEnd; ++y) {
+        const int sy0 = static_cast<int>(PictureAt(y, zoom_));
+        const int sy1 = std::min<int>(pic.Height(), static_cast<int>(PictureAt(y + 1, zoom_)));
+        std::fill(sum.begin(), sum.end(), 0u);
+        for (int sy = sy0; sy < sy1; ++sy) {
+          ReadRow(pic, sy, sx0, sx1, row.data());
+          for (int x = 0; x < r.width(); ++x) {
+            uint32_t rs = 0, gs = 0, bs = 0;
+            for (int k = edge[x]; k < edge[x + 1]; ++k) {
+              rs += qRed(row[k]);
+              gs += qGreen(row[k]);
+              bs += qBlue(row[k]);
+            }
+            sum[3 * x] += rs;
+            sum[3 * x + 1] += gs;
+            sum[3 * x + 2] += bs;
           }
-          sum[3 * x] += rs;
-          sum[3 * x + 1] += gs;
-          sum[3 * x + 2] += bs;
+        }
+        QRgb* q = reinterpret_cast<QRgb*>(base + step * y) + r.left();
+        for (int x = 0; x < r.width(); ++x) {
+          const uint32_t n = std::max(1, (edge[x + 1] - edge[x]) * (sy1 - sy0));
+          q[x] = qRgb((sum[3 * x] + n / 2) / n, (sum[3 * x + 1] + n / 2) / n, (sum[3 * x + 2] + n / 2) / n);
         }
       }
-      QRgb* q = reinterpret_cast<QRgb*>(reduced_.scanLine(y)) + r.left();
-      for (int x = 0; x < r.width(); ++x) {
-        const uint32_t n = std::max(1, (edge[x + 1] - edge[x]) * (sy1 - sy0));
-        q[x] = qRgb((sum[3 * x] + n / 2) / n, (sum[3 * x + 1] + n / 2) / n, (sum[3 * x + 2] + n / 2) / n);
-      }
-    }
+    });
   }
   reducedDirty_ -= need;
   p.drawImage(a.topLeft(), reduced_, a);

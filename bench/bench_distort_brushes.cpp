@@ -45,22 +45,46 @@ DISC_BRUSH(BM_RimpleBrushMove, "rimplebrush")
 DISC_BRUSH(BM_ZoomBrushMove, "zoombrush")
 DISC_BRUSH(BM_ZoomKeepBrushMove, "zoomkeepbrush")
 
-// Floors: the distortion of one 100 x 100 square by itself.
+// A disc far larger than the picture: on 2000 x 1500 a press far outside and a drag of 4000
+// pixels make a work square of 8000 x 8000. Only its part inside the picture is computed, so
+// a move should cost about what the same distortion of a 2000 x 1500 square does (the floor
+// BM_SquareFloor with that size), not the 21 times more pixels of the square.
+void FarMove(benchmark::State& state, const char* tool) {
+  TzelDrawImage s;
+  s.Picture().SetSize(2000, 1500);
+  Fill(s.Picture());
+  s.SetShape(tool);
+  s.MouseDown(mbLeft, {}, 5000, -3000);
+  AlternateMoves(state, s, TPoint{5000, 1000}, TPoint{1000, -3000});
+  s.MouseUp(mbLeft, {}, 5000, 1000);
+}
+#define FAR_DISC(fn, tool)                                  \
+  void fn(benchmark::State& state) { FarMove(state, tool); } \
+  BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Iterations(4);
+FAR_DISC(BM_FarTwistBrushMove, "twistbrush")
+FAR_DISC(BM_FarFishEyeFixBrushMove, "fisheyefixbrush")
+FAR_DISC(BM_FarRotateBrushMove, "rotatebrush")
+FAR_DISC(BM_FarRimpleBrushMove, "rimplebrush")
+
+// Floors: the distortion of one square by itself, 100 x 100 for the moves above and the
+// picture's 2000 x 1500 for the far moves.
 void BM_SquareFloor(benchmark::State& state) {
-  TBitmap src(100, 100, pf24bit), dst(100, 100, pf24bit);
+  const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
+  TBitmap src(w, h, pf24bit), dst(w, h, pf24bit);
   Fill(src);
   const int kind = static_cast<int>(state.range(0));
   for (auto _ : state) {
     switch (kind) {
       case 3: TzelPaintFX::FishEye(src, dst, 0.9L); break;
-      case 4: TzelPaintFX::RotateBilinear(src, dst, 50, 50, 45); break;
+      case 4: TzelPaintFX::RotateBilinear(src, dst, w / 2, h / 2, 45); break;
       case 5: TzelPaintFX::Twist(src, dst, 13); break;
       case 6: RippleDisc(src, dst, 6); break;
     }
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_SquareFloor)->Arg(3)->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SquareFloor)->ArgsProduct({{3, 4, 5, 6}, {100}, {100}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SquareFloor)->ArgsProduct({{3, 4, 5, 6}, {2000}, {1500}})->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // Floor of the zoom brushes: one copy of the picture's bytes (32 bits per pixel).
 void BM_PictureCopyFloor(benchmark::State& state) {

@@ -165,7 +165,38 @@ std::vector<TEntry> Entries() {
          StretchFiltered(p, d, m.Filter, m.Support);
        },
        shrink},
+      {"Emboss", [](TBitmap& p, TBitmap&) { FX::Emboss(p); }, {}},
+      {"Mosaic8", [](TBitmap& p, TBitmap&) { FX::Mosaic(p, 8); }, {}},
+      {"Triangles", [](TBitmap& p, TBitmap&) { FX::Triangles(p, 11); }, {}},
+      {"MakeSeamless4", [](TBitmap& p, TBitmap&) { FX::MakeSeamless(p, 4); }, {}},
+      {"ShadowDownRight", [](TBitmap& p, TBitmap&) { FX::ShadowDownRight(p); }, {}},
+      {"Trace", [](TBitmap& p, TBitmap&) { FX::Trace(p); }, {}},
+      {"WaveNormal", [](TBitmap& p, TBitmap&) { FX::Wave(p, 60, 0, 0); }, {}},
+      {"RippleTooth", [](TBitmap& p, TBitmap&) { FX::RippleTooth(p, 50); }, {}},
+      {"RippleRandom", [](TBitmap& p, TBitmap&) { FX::RippleRandom(p, 50); }, {}},
+      {"FlipDown", [](TBitmap& p, TBitmap&) { FX::FlipDown(p); }, {}},
+      {"FlipRight", [](TBitmap& p, TBitmap&) { FX::FlipRight(p); }, {}},
+      {"MirrorRight", [](TBitmap& p, TBitmap&) { FX::MirrorRight(p); }, {}},
+      {"MirrorDown", [](TBitmap& p, TBitmap&) { FX::MirrorDown(p); }, {}},
+      {"TurnRight", [](TBitmap& p, TBitmap& d) { FX::TurnRight(p, d); }, {}},
+      {"Mandelbrot", [](TBitmap& p, TBitmap&) { FX::Fractal(p, 100, -2, -1.2L, 1, 1.2L, true); }, {}},
+      {"Julia", [](TBitmap& p, TBitmap&) { FX::Fractal(p, 100, -1.6L, -1, 1.6L, 1, false); }, {}},
+      {"Plasma", [](TBitmap& p, TBitmap& d) { FX::Plasma(p, p, d, 40, 30); }, {}},
+      {"TexturizeTile", [](TBitmap& p, TBitmap&) { FX::TexturizeTile(p, 100); }, {}},
+      {"StretchDrawHalf",
+       [](TBitmap& p, TBitmap& d) { d.Canvas().StretchDraw(TRect{0, 0, p.Width() / 2, p.Height() / 2}, p); }, {}},
+      {"QuickBackground",
+       [](TBitmap& p, TBitmap&) {
+         TQuickBackState s;
+         s.RedFormula = 5;
+         s.GreenFormula = 17;
+         s.BlueFormula = 30;
+         RenderQuickBack(s, p.Width(), p.Height(), p);
+       },
+       {}},
       {"EditGrayScale", edit(TEditCommand::GrayScale), {}},
+      {"EditTrace", edit(TEditCommand::Trace), {}},
+      {"EditTurnRight", edit(TEditCommand::TurnRight), {}},
   };
 }
 

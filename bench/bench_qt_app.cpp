@@ -1,10 +1,13 @@
-// The program's start-up against a bare Qt window, and the view's work per freehand move on a
-// small and on a big picture. Qt runs on its offscreen platform.
+// The program's start-up against a bare Qt window; the view's work per freehand move on a small
+// picture and on a big one at several zooms; a repaint of the whole window at 100 % and at Fit.
+// Qt runs on its offscreen platform. Compare the ratios within one run.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -63,15 +66,31 @@ void BM_StartVorbel(benchmark::State& state) {
 }
 BENCHMARK(BM_StartVorbel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One freehand move and the repaint it asks for.
+// The view in a scroll box of a usual window's size, showing `pic` at zoom z with picture point
+// `at` at the top left of what is shown.
+struct TShownView {
+  QScrollArea box;
+  TSurfaceView* view;
+  TShownView(TzelDrawImage& art, TZoom z, TPoint at) {
+    box.resize(700, 500);
+    view = new TSurfaceView(art);
+    box.setWidget(view);
+    view->SetZoom(z);
+    box.show();
+    const QPoint d = view->PictureToDevice(TRect{at.X, at.Y, at.X + 1, at.Y + 1}).topLeft();
+    box.horizontalScrollBar()->setValue(d.x());
+    box.verticalScrollBar()->setValue(d.y());
+    QCoreApplication::processEvents();
+  }
+};
+
+// One freehand move and the repaint it asks for, at a zoom (Num, Den).
 void BM_ViewFreehandMove(benchmark::State& state) {
   int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   TzelDrawImage art;
   art.Canvas().Brush().SetColor(clWhite);
   art.Picture().SetSize(w, h);
-  TSurfaceView view(art);
-  view.show();
-  QCoreApplication::processEvents();
+  TShownView shown(art, TZoom{static_cast<int>(state.range(2)), static_cast<int>(state.range(3))}, TPoint{90, 90});
   art.SetShape("freehand");
   art.MouseDown(mbLeft, {}, 100, 100);
   int i = 0;
@@ -83,7 +102,40 @@ void BM_ViewFreehandMove(benchmark::State& state) {
   }
   art.MouseUp(mbLeft, {}, 100, 100);
 }
-BENCHMARK(BM_ViewFreehandMove)->Args({256, 256})->Args({5120, 2880})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewFreehandMove)
+    ->ArgNames({"w", "h", "num", "den"})
+    ->Args({256, 256, 1, 1})
+    ->Args({5120, 2880, 1, 4})
+    ->Args({5120, 2880, 1, 1})
+    ->Args({5120, 2880, 8, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// A repaint of everything the window shows of the 5120 x 2880 picture: at 100 % (fit = 0) and
+// fitted into the window (fit = 1).
+void BM_ViewFullRepaint(benchmark::State& state) {
+  TzelDrawImage art;
+  art.Canvas().Brush().SetColor(clWhite);
+  art.Picture().SetSize(5120, 2880);
+  const TZoom fit = FitZoom(5120, 2880, 700, 500);
+  TShownView shown(art, state.range(0) ? fit : TZoom{1, 1}, TPoint{0, 0});
+  for (auto _ : state) shown.view->repaint();
+  state.SetLabel(ZoomText(shown.view->Zoom()).toStdString());
+}
+BENCHMARK(BM_ViewFullRepaint)->ArgName("fit")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The first repaint after zooming to Fit: the reduced copy of what is shown is made anew.
+void BM_ViewFirstRepaintAtFit(benchmark::State& state) {
+  TzelDrawImage art;
+  art.Picture().SetSize(5120, 2880);
+  const TZoom fit = FitZoom(5120, 2880, 700, 500);
+  TShownView shown(art, fit, TPoint{0, 0});
+  for (auto _ : state) {
+    shown.view->SetZoom(TZoom{1, 1});
+    shown.view->SetZoom(fit);
+    shown.view->repaint();
+  }
+}
+BENCHMARK(BM_ViewFirstRepaintAtFit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

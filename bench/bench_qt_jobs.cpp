@@ -1,13 +1,15 @@
 // Long work in the window on the photograph: how soon the progress answers a bar move while an
-// effect's preview computes on every core, how soon the newest preview starts and is shown.
+// effect's preview computes on every core, and how soon the newest preview starts.
 //
 //   bench_qt_jobs                     the benchmark (offscreen platform)
 //   bench_qt_jobs --shots DIR         under a display (xvfb-run): screenshots of the progress
-//                                     while Twist, FishEye, Edit > Trace and a JPEG step run
+//                                     while Twist, FishEye, Edit > Trace, a JPEG step and a
+//                                     blurred texture's release run
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -85,8 +87,9 @@ class TPaintWatch : public QObject {
 };
 
 // A Twist preview on all cores; 0.35 s in (the progress showing), the main bar moves one step
-// by its arrow key. Times from that key press: the progress's first repaint, the newest
-// preview's computation starting, and that preview shown.
+// by its arrow key. Times from that key press: the progress's first repaint, and the newest
+// preview's computation starting (once the cancelled one has stopped; it is then cancelled too,
+// so that an iteration costs well under a whole Twist).
 void BM_BarMoveToProgressRepaint(benchmark::State& state) {
   TApp& app = App();
   if (bench::PhotoGenerated()) state.SetLabel("generated picture");
@@ -94,13 +97,15 @@ void BM_BarMoveToProgressRepaint(benchmark::State& state) {
   app.Choose("Twist");
   TPaintWatch watch;
   app.main->JobProgress->Bar->installEventFilter(&watch);
-  double repaint = 0, restart = 0, shown = 0;
+  double repaint = 0, restart = 0;
   int n = 0, missed = 0;
   for (auto _ : state) {
     Clock::time_point moved{}, started{};
     bool progressShown = false;
     auto onStart = QObject::connect(&TBackgroundJobs::Instance(), &TBackgroundJobs::Started, [&] {
-      if (moved != Clock::time_point{} && started == Clock::time_point{}) started = Clock::now();
+      if (moved == Clock::time_point{} || started != Clock::time_point{}) return;
+      started = Clock::now();
+      QTimer::singleShot(0, [] { TBackgroundJobs::Instance().Cancel(); });
     });
     QTimer::singleShot(350, [&] {
       progressShown = app.main->JobProgress->isVisible();
@@ -111,7 +116,6 @@ void BM_BarMoveToProgressRepaint(benchmark::State& state) {
     });
     QScrollBar* bar = app.Fx().EBar;
     bar->setValue(bar->value() >= 40 ? 10 : bar->value() + 5);
-    const Clock::time_point done = Clock::now();
     QObject::disconnect(onStart);
     if (!progressShown || watch.armed || started == Clock::time_point{}) {
       ++missed;
@@ -123,14 +127,12 @@ void BM_BarMoveToProgressRepaint(benchmark::State& state) {
     state.SetIterationTime(r);
     repaint += r;
     restart += std::chrono::duration<double>(started - moved).count();
-    shown += std::chrono::duration<double>(done - moved).count();
     ++n;
   }
   app.main->JobProgress->Bar->removeEventFilter(&watch);
   if (n > 0) {
     state.counters["repaint_ms"] = repaint / n * 1e3;
     state.counters["restart_ms"] = restart / n * 1e3;
-    state.counters["shown_ms"] = shown / n * 1e3;
   }
   state.counters["missed"] = missed;
   state.counters["threads"] = ThreadCount();
@@ -148,7 +150,7 @@ void Grab(const std::string& dir, const char* name) {
 
 // Runs start (which computes, waiting inside), grabbing the screen `after` ms in.
 void ShotDuring(const std::string& dir, const char* name, int after, const std::function<void()>& start) {
-  QTimer::singleShot(after, [&] { Grab(dir, name); });
+  QTimer::singleShot(after, [dir, name] { Grab(dir, name); });
   const Clock::time_point t0 = Clock::now();
   start();
   std::printf("%s: %.0f ms\n", name, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
@@ -169,6 +171,21 @@ int Shots(const std::string& dir) {
   app.jpeg->show();
   app.jpeg->move(300, 100);
   ShotDuring(dir, "jpeg", 350, [&] { app.jpeg->quality->setValue(60); });
+  app.jpeg->hide();
+  // A texture's release: the drag sets the texture's scale, the release paints it.
+  app.main->Art().SetShape("blurrects");
+  QWidget* view = app.main->ArtView();
+  auto mouse = [&](QEvent::Type t, int x, int y) {
+    const QPointF at(x, y);
+    QMouseEvent e(t, at, view->mapToGlobal(at), Qt::LeftButton,
+                  t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &e);
+  };
+  mouse(QEvent::MouseButtonPress, 100, 100);
+  mouse(QEvent::MouseMove, 160, 140);
+  ShotDuring(dir, "blurrects", 350, [&] { mouse(QEvent::MouseButtonRelease, 160, 140); });
+  QCoreApplication::processEvents();
+  Grab(dir, "blurrects-after");
   return 0;
 }
 

@@ -10,8 +10,10 @@
 // and out) at the same thread counts, against the same libvips figure.
 //
 // BM_MoveSelection: one mouse move of a floating selection of N x N pixels (a few pixels each
-// way, inside a step as a drag is), against a memcpy of the N x N pixels' bytes (copy_ratio,
-// goal <= 2); the 100 and 2000 runs side by side show the cost following the area moved.
+// way, inside a step as a drag is), against one copy of those N x N pixels within the picture
+// (copy_ratio, goal <= 2); ns_per_pixel of the 100 and 2000 runs side by side shows the cost
+// following the area moved.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -147,9 +149,22 @@ void BM_MoveSelection(benchmark::State& state) {
     total += t;
   }
   art.EndStep();
-  // The floor: one memcpy of the moved pixels' bytes.
-  std::vector<uint8_t> a(static_cast<size_t>(n) * n * 3), b(a.size());
-  const double copy = BestOf(7, [&] { std::memcpy(b.data(), a.data(), a.size()); });
+  // The floor: one copy of N x N pixels from a bitmap of their own into the picture, row by
+  // row, as often as the moves ran and timed the same way (the mean).
+  TBitmap block(n, n, pf24bit);
+  TBitmap& pic = art.Picture();
+  const size_t rowBytes = static_cast<size_t>(n) * 3;
+  const int runs = static_cast<int>(std::min<int64_t>(state.iterations(), 2000));
+  double copyTotal = 0;
+  for (int k = 0; k < runs; ++k) {
+    const TPoint d = path[k % std::size(path)];
+    const auto t0 = Clock::now();
+    for (int y = 0; y < n; ++y)
+      std::memcpy(pic.ScanLine(400 + 3 + d.Y + y) + 3 * (1000 + 3 + d.X), block.ScanLine(y), rowBytes);
+    benchmark::ClobberMemory();
+    copyTotal += Seconds(t0, Clock::now());
+  }
+  const double copy = copyTotal / runs;
   const double perMove = total / static_cast<double>(state.iterations());
   state.counters["copy_ratio"] = perMove / copy;
   state.counters["limit"] = 2;

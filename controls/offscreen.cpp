@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace vorbel {
 
@@ -25,6 +27,25 @@ void ShowBuffer(QWidget& widget, TBitmap& buf, const QRect& dirty) {
                    QImage::Format_RGB32);
   QPainter painter(&widget);
   painter.drawImage(r.topLeft(), img, r);
+}
+
+void ScaleUp(const TBitmap& buf, double dpr, TBitmap& out) {
+  const int w = std::max(1, static_cast<int>(std::ceil(buf.Width() * dpr)));
+  const int h = std::max(1, static_cast<int>(std::ceil(buf.Height() * dpr)));
+  PrepareBuffer(out, w, h);
+  out.Canvas().StretchDraw(TRect{0, 0, w, h}, buf);
+}
+
+void ShowDeviceBuffer(QWidget& widget, TBitmap& dev, double dpr) {
+  if (dev.PixelFormat() != pf32bit || dev.Width() <= 0 || dev.Height() <= 0) return;
+  for (int y = 0; y < dev.Height(); ++y) {
+    uint8_t* p = dev.ScanLine(y) + 3;
+    for (int x = 0; x < dev.Width(); ++x, p += 4) *p = 0xFF;
+  }
+  QImage img(static_cast<const uchar*>(dev.ScanLine(0)), dev.Width(), dev.Height(), dev.RowStep(), QImage::Format_RGB32);
+  img.setDevicePixelRatio(dpr);
+  QPainter painter(&widget);
+  painter.drawImage(QPointF(0, 0), img);
 }
 
 void Frame3D(TCanvas& c, const TRect& r, TColor topLeft, TColor bottomRight) {

@@ -17,6 +17,13 @@ void PrepareBuffer(TBitmap& buf, int w, int h);
 // copying them. Must be called from the widget's paint event.
 void ShowBuffer(QWidget& widget, TBitmap& buf, const QRect& dirty);
 
+// High-DPI: buf scaled up to device pixels (each logical pixel a block, nearest) into out, which
+// is ceil(w * dpr) x ceil(h * dpr). The caller then draws what must stay sharp (text) onto out at
+// device resolution and shows it with ShowDeviceBuffer.
+void ScaleUp(const TBitmap& buf, double dpr, TBitmap& out);
+// Shows a device-resolution buffer on the widget at logical (0, 0). From the paint event.
+void ShowDeviceBuffer(QWidget& widget, TBitmap& dev, double dpr);
+
 // A one-pixel frame on the outermost pixels of r: the top row and left column in topLeft, the
 // bottom row and right column (with the top-right and bottom-left corners) in bottomRight.
 // Drawn with FillRect, so the brush colour is left changed.

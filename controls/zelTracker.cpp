@@ -1,5 +1,6 @@
 #include "controls/zelTracker.h"
 
+#include <cmath>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <string>
@@ -179,6 +180,23 @@ void TzelTracker::Resize() {
 }
 
 void TzelTracker::Paint() {
+  PaintBody();
+  if (FShowCaption) DrawCaption(FBuffer.Canvas(), 1);
+}
+
+TBitmap& TzelTracker::RenderAt(double dpr) {
+  if (dpr == 1) {
+    Paint();
+    return FBuffer;
+  }
+  PaintBody();
+  ScaleUp(FBuffer, dpr, FDeviceBuffer);
+  FDeviceBuffer.Canvas().Font() = FBuffer.Canvas().Font();
+  if (FShowCaption) DrawCaption(FDeviceBuffer.Canvas(), dpr);
+  return FDeviceBuffer;
+}
+
+void TzelTracker::PaintBody() {
   const int w = width(), h = height();
   PrepareBuffer(FBuffer, w, h);
   Recompute();
@@ -208,20 +226,31 @@ void TzelTracker::Paint() {
   c.FillRect(FTumbRect);
   Frame3D(c, FTumbRect, clBtnHighlight, clBlack);
 
-  if (FShowCaption) {
-    c.Brush().SetStyle(bsClear);
-    TFontStyles style = c.Font().Style();
-    style.Bold = FCaptionBold;
-    c.Font().SetStyle(style);
-    c.Font().SetColor(FCaptionColor);
-    const TRect inner{FTumbRect.Left + 1, FTumbRect.Top + 1, FTumbRect.Right - 1, FTumbRect.Bottom - 1};
-    c.DrawText(std::to_string(FValue), inner, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-  }
+}
+
+void TzelTracker::DrawCaption(TCanvas& c, double scale) {
+  c.Brush().SetStyle(bsClear);
+  TFontStyles style = c.Font().Style();
+  style.Bold = FCaptionBold;
+  c.Font().SetStyle(style);
+  c.Font().SetColor(FCaptionColor);
+  const int height = c.Font().Height();
+  auto at = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
+  if (scale != 1) c.Font().SetHeight(at(height));
+  const TRect inner{at(FTumbRect.Left + 1), at(FTumbRect.Top + 1), at(FTumbRect.Right - 1), at(FTumbRect.Bottom - 1)};
+  c.DrawText(std::to_string(FValue), inner, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+  c.Font().SetHeight(height);
 }
 
 void TzelTracker::paintEvent(QPaintEvent* e) {
-  Paint();
-  ShowBuffer(*this, FBuffer, e->rect());
+  const double dpr = devicePixelRatioF();
+  if (dpr == 1) {
+    Paint();
+    ShowBuffer(*this, FBuffer, e->rect());
+    return;
+  }
+  // Drawn at device resolution: the digits sharp at a display scale above 1.
+  ShowDeviceBuffer(*this, RenderAt(dpr), dpr);
 }
 
 void TzelTracker::resizeEvent(QResizeEvent* e) {

@@ -99,6 +99,9 @@ class TzelTracker : public QWidget {
 
   // Renders the whole control into its off-screen bitmap (what paintEvent shows).
   void Paint();
+  // The control at a device pixel ratio: Paint scaled up, the caption drawn again at device
+  // resolution so its digits stay sharp. At 1 it is Paint's buffer.
+  TBitmap& RenderAt(double dpr);
   // A drag step: moves the thumb to the point when the left button is held inside FHitRect.
   void MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
   // Recomputes the track, groove and hit rectangles for the current size, then repaints.
@@ -151,6 +154,10 @@ class TzelTracker : public QWidget {
   TRect FTumbRect{};
 
   TBitmap FBuffer;
+  TBitmap FDeviceBuffer;
+  // The value centred in the thumb, on c at `scale` device pixels per logical pixel.
+  void DrawCaption(TCanvas& c, double scale);
+  void PaintBody();
 };
 
 }  // namespace vorbel

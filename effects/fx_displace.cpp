@@ -17,6 +17,7 @@
 #include "effects/reference/fx_reference.h"
 #include "effects/zelPaintFX.h"
 #include "platform/canvas.h"
+#include "platform/parallel.h"
 #include "platform/random.h"
 
 namespace vorbel {
@@ -77,32 +78,35 @@ void ShiftColumnsDown(TBitmap& Bmp, int64_t first, int64_t last, const std::vect
   const int W = Bmp.Width();
   const int S = *std::max_element(shift.begin(), shift.end());
   const int band = BandFor(2 * S + 33, kWindowBytes);
-  std::vector<ptrdiff_t> from(static_cast<size_t>(band));
-  for (int x0 = 0; x0 < W; x0 += band) {
-    const int x1 = std::min(W, x0 + band), n = x1 - x0;
-    const auto [lo, hi] = std::minmax_element(shift.begin() + x0, shift.begin() + x1);
-    TRowWindow win(*hi, 3 * static_cast<size_t>(n));
-    const ptrdiff_t rb = static_cast<ptrdiff_t>(win.Bytes());
-    for (int i = 0; i < n; ++i) from[i] = 3 * static_cast<ptrdiff_t>(i) - shift[x0 + i] * rb;
-    for (int64_t r = last; r <= first + *hi; ++r) {
-      uint8_t* row = Bmp.ScanLine(static_cast<int>(r)) + 3 * x0;
-      if (r + kAhead <= first + *hi) Prefetch(row + kAhead * Bmp.RowStep(), 3 * static_cast<size_t>(n));
-      uint8_t* w = win.Next(r);
-      std::memcpy(w, row, 3 * static_cast<size_t>(n));
-      if (r - *hi >= last && r - *lo <= first) {
-        int i = 0;
+  // Column bands touch only their own columns: they run in parallel, each with its own window.
+  ParallelRows(0, (W + band - 1) / band, [&](int bb, int be) {
+    std::vector<ptrdiff_t> from(static_cast<size_t>(band));
+    for (int x0 = bb * band; x0 < std::min(W, be * band); x0 += band) {
+      const int x1 = std::min(W, x0 + band), n = x1 - x0;
+      const auto [lo, hi] = std::minmax_element(shift.begin() + x0, shift.begin() + x1);
+      TRowWindow win(*hi, 3 * static_cast<size_t>(n));
+      const ptrdiff_t rb = static_cast<ptrdiff_t>(win.Bytes());
+      for (int i = 0; i < n; ++i) from[i] = 3 * static_cast<ptrdiff_t>(i) - shift[x0 + i] * rb;
+      for (int64_t r = last; r <= first + *hi; ++r) {
+        uint8_t* row = Bmp.ScanLine(static_cast<int>(r)) + 3 * x0;
+        if (r + kAhead <= first + *hi) Prefetch(row + kAhead * Bmp.RowStep(), 3 * static_cast<size_t>(n));
+        uint8_t* w = win.Next(r);
+        std::memcpy(w, row, 3 * static_cast<size_t>(n));
+        if (r - *hi >= last && r - *lo <= first) {
+          int i = 0;
         // Unrolled: a loop this short runs at half speed when it straddles a 64-byte fetch block.
         #pragma GCC unroll 4
-        for (; i + 1 < n; ++i) CopyPixelWide(row + 3 * i, w + from[i]);
-        CopyPixel(row + 3 * i, w + from[i]);
-      } else {
-        for (int i = 0; i < n; ++i) {
-          const int64_t y = r - shift[x0 + i];
-          if (y >= last && y <= first) CopyPixel(row + 3 * i, w + from[i]);
+          for (; i + 1 < n; ++i) CopyPixelWide(row + 3 * i, w + from[i]);
+          CopyPixel(row + 3 * i, w + from[i]);
+        } else {
+          for (int i = 0; i < n; ++i) {
+            const int64_t y = r - shift[x0 + i];
+            if (y >= last && y <= first) CopyPixel(row + 3 * i, w + from[i]);
+          }
         }
       }
     }
-  }
+  });
 }
 
 // Position on the curve of Squeeze and Split: y / (H - 1), and 0 for a one-row picture.
@@ -145,6 +149,8 @@ void TzelPaintFX::Wave(TBitmap& Bmp, int Amount, int Kind, int Inference) {
   ShiftColumnsDown(Bmp, first, a, shift);
 }
 
+// Squeeze and Split draw each row through Dst's canvas, which belongs to one thread at a time:
+// they stay sequential (each row costs one stretch of one row).
 void TzelPaintFX::Squeeze(TBitmap& Src, TBitmap& Dst, int Kind, int Amount) {
   Ensure24(Src);
   Ensure24(Dst);
@@ -261,50 +267,57 @@ void fx::RippleWithDrawsOn(TBitmap& Bmp, int Amount, bool avx2) {
   const int slots = S + 1;
   const int band = std::min(W, std::max(8, static_cast<int>(ripple::kRingBytes / (4 * static_cast<size_t>(slots))) & ~7));
   const size_t slotBytes = 4 * static_cast<size_t>((band + 15) & ~15);
-  std::vector<uint8_t> ringBuf(static_cast<size_t>(slots) * slotBytes + 63);
-  uint8_t* const ring = ringBuf.data() + (-reinterpret_cast<uintptr_t>(ringBuf.data()) & 63);
+  const size_t ringBytes = static_cast<size_t>(slots) * slotBytes + 63;
   // The AVX2 kernels keep ring offsets in 32-bit lanes.
   const ripple::TRippleKernels& kern =
-      avx2 && HasAvx2() && ringBuf.size() < size_t{1} << 31 ? ripple::kRippleAvx2 : ripple::kRippleSse2;
+      avx2 && HasAvx2() && ringBytes < size_t{1} << 31 ? ripple::kRippleAvx2 : ripple::kRippleSse2;
   const size_t step = static_cast<size_t>(Bmp.RowStep());
-  auto slotOf = [&](int r) { return ring + static_cast<size_t>(r % slots) * slotBytes; };
-  ripple::TRippleBand k{ring, slots, slotBytes, 0, b, false, RandomLeap(1), RandomLeap(4), RandomLeap(8), {}, {}};
-  for (int l = 0; l < 8; ++l) {
-    const TRandomLeap leap = RandomLeap(l);
-    k.laneMul[l] = leap.Mul;
-    k.laneAdd[l] = leap.Add;
-  }
-  for (int x0 = 0; x0 < W; x0 += band) {
-    const int n = std::min(W, x0 + band) - x0;
-    const size_t bytes = 3 * static_cast<size_t>(n);
-    k.n = n;
-    k.holdFirst = x0 == 0;
-    const TRandomLeap toBand = RandomLeap(x0);
-    // The rows below the first source row receive pixels too.
-    for (int r = first + 1; r <= first + S; ++r) {
-      const uint8_t* src = Bmp.ScanLine(r) + 3 * x0;
-      kern.Widen(slotOf(r), src, n);
+  // Column bands are independent (each finds its draws by the leap): they run in parallel, each
+  // with a ring of its own.
+  ParallelRows(0, (W + band - 1) / band, [&](int bb, int be) {
+    std::vector<uint8_t> ringBuf(ringBytes);
+    uint8_t* const ring = ringBuf.data() + (-reinterpret_cast<uintptr_t>(ringBuf.data()) & 63);
+    auto slotOf = [&](int r) { return ring + static_cast<size_t>(r % slots) * slotBytes; };
+    ripple::TRippleBand k{ring, slots, slotBytes, 0, b, false, RandomLeap(1), RandomLeap(4), RandomLeap(8), {}, {}};
+    for (int l = 0; l < 8; ++l) {
+      const TRandomLeap leap = RandomLeap(l);
+      k.laneMul[l] = leap.Mul;
+      k.laneAdd[l] = leap.Add;
     }
-    // Bottom-up; after source row y no row left reaches row y + S, whose slot row y - 1 takes.
-    int slot = first % slots;
-    for (int i = 0; i < rows; ++i) {
-      const int y = first - i;
-      const uint8_t* src = Bmp.ScanLine(y) + 3 * x0;
-      if (y >= kAhead) FetchRowAhead(src - kAhead * step, bytes);
-      const uint32_t state = toBand.From(rowStart[i]);
-      kern.Row(k, src, slot, state);
-      slot = slot == 0 ? slots - 1 : slot - 1;
-      uint8_t* done = Bmp.ScanLine(y + S) + 3 * x0;
-      const uint8_t* w = ring + static_cast<size_t>(slot) * slotBytes;
-      kern.Narrow(done, w, n);
+    for (int x0 = bb * band; x0 < std::min(W, be * band); x0 += band) {
+      const int n = std::min(W, x0 + band) - x0;
+      const size_t bytes = 3 * static_cast<size_t>(n);
+      k.n = n;
+      k.holdFirst = x0 == 0;
+      const TRandomLeap toBand = RandomLeap(x0);
+      // The rows below the first source row receive pixels too.
+      for (int r = first + 1; r <= first + S; ++r) {
+        const uint8_t* src = Bmp.ScanLine(r) + 3 * x0;
+        kern.Widen(slotOf(r), src, n);
+      }
+      // Bottom-up; after source row y no row left reaches row y + S, whose slot row y - 1 takes.
+      int slot = first % slots;
+      for (int i = 0; i < rows; ++i) {
+        const int y = first - i;
+        const uint8_t* src = Bmp.ScanLine(y) + 3 * x0;
+        if (y >= kAhead) FetchRowAhead(src - kAhead * step, bytes);
+        const uint32_t state = toBand.From(rowStart[i]);
+        kern.Row(k, src, slot, state);
+        slot = slot == 0 ? slots - 1 : slot - 1;
+        uint8_t* done = Bmp.ScanLine(y + S) + 3 * x0;
+        const uint8_t* w = ring + static_cast<size_t>(slot) * slotBytes;
+        kern.Narrow(done, w, n);
+      }
+      for (int r = S - 1; r >= 0; --r) {
+        uint8_t* dst = Bmp.ScanLine(r) + 3 * x0;
+        kern.Narrow(dst, slotOf(r), n);
+      }
     }
-    for (int r = S - 1; r >= 0; --r) {
-      uint8_t* dst = Bmp.ScanLine(r) + 3 * x0;
-      kern.Narrow(dst, slotOf(r), n);
-    }
-  }
+  });
 }
 
+// One thread: a pixel lands on a row that other pixels read or land on, and where several land
+// on one place the last in visiting order wins.
 void TzelPaintFX::HeightMap(TBitmap& Bmp, int Amount) {
   Ensure24(Bmp);
   // Amount 0 moves every pixel onto itself.
@@ -336,14 +349,17 @@ void TzelPaintFX::FlipDown(TBitmap& Bmp) {
   if (IsEmpty(Bmp)) return;
   const int H = Bmp.Height();
   const size_t n = RowBytes(Bmp);
-  std::vector<uint8_t> tmp(n);
-  for (int y = 0; y < H / 2; ++y) {
-    uint8_t* a = Bmp.ScanLine(y);
-    uint8_t* b = Bmp.ScanLine(H - 1 - y);
-    std::memcpy(tmp.data(), a, n);
-    std::memcpy(a, b, n);
-    std::memcpy(b, tmp.data(), n);
-  }
+  // Pairs of rows swap on their own: bands of pairs on the pool.
+  ParallelRows(0, H / 2, [&](int yb, int ye) {
+    std::vector<uint8_t> tmp(n);
+    for (int y = yb; y < ye; ++y) {
+      uint8_t* a = Bmp.ScanLine(y);
+      uint8_t* b = Bmp.ScanLine(H - 1 - y);
+      std::memcpy(tmp.data(), a, n);
+      std::memcpy(a, b, n);
+      std::memcpy(b, tmp.data(), n);
+    }
+  });
 }
 
 namespace {
@@ -369,12 +385,15 @@ void TzelPaintFX::FlipRight(TBitmap& Bmp) {
   const size_t n = RowBytes(Bmp);
   // The reversed row is built in a buffer and copied back, by the kernel chosen once.
   static const auto kReverse = HasSsse3() ? fx::ReverseRowShuffled : ReverseRowPlain;
-  std::vector<uint8_t> tmp(n + 16);
-  for (int y = 0; y < Bmp.Height(); ++y) {
-    uint8_t* row = Bmp.ScanLine(y);
-    kReverse(tmp.data(), row, W);
-    std::memcpy(row, tmp.data(), n);
-  }
+  // Rows are independent: bands of them on the pool, each with its buffer.
+  ParallelRows(0, Bmp.Height(), [&](int yb, int ye) {
+    std::vector<uint8_t> tmp(n + 16);
+    for (int y = yb; y < ye; ++y) {
+      uint8_t* row = Bmp.ScanLine(y);
+      kReverse(tmp.data(), row, W);
+      std::memcpy(row, tmp.data(), n);
+    }
+  });
 }
 
 void TzelPaintFX::MirrorRight(TBitmap& Bmp) {
@@ -386,11 +405,13 @@ void TzelPaintFX::MirrorRight(TBitmap& Bmp) {
   // outward: each wide copy's extra byte lands on the next target, and the outermost one (the
   // row's last pixel) is a plain copy.
   const int pairs = W / 2;  // the x with x < W - 1 - x
-  for (int y = 0; y < Bmp.Height(); ++y) {
-    uint8_t* row = Bmp.ScanLine(y);
-    for (int x = pairs - 1; x >= 1; --x) CopyPixelWide(row + 3 * (W - 1 - x), row + 3 * x);
-    if (pairs > 0) CopyPixel(row + 3 * (W - 1), row);
-  }
+  ParallelRows(0, Bmp.Height(), [&](int yb, int ye) {
+    for (int y = yb; y < ye; ++y) {
+      uint8_t* row = Bmp.ScanLine(y);
+      for (int x = pairs - 1; x >= 1; --x) CopyPixelWide(row + 3 * (W - 1 - x), row + 3 * x);
+      if (pairs > 0) CopyPixel(row + 3 * (W - 1), row);
+    }
+  });
 }
 
 void TzelPaintFX::MirrorDown(TBitmap& Bmp) {
@@ -398,8 +419,13 @@ void TzelPaintFX::MirrorDown(TBitmap& Bmp) {
   if (IsEmpty(Bmp)) return;
   const int H = Bmp.Height();
   const size_t n = RowBytes(Bmp);
-  for (int y = 0; y <= H / 2; ++y)
-    if (H - 1 - y != y) std::memcpy(Bmp.ScanLine(H - 1 - y), Bmp.ScanLine(y), n);
+  // Row y goes to row H - 1 - y for y up to H div 2. The last of these is the middle row of an
+  // odd height, left alone, or for an even height row H / 2, which by then holds row H / 2 - 1
+  // and copies it back onto itself: the rows above the middle do all there is, the top half
+  // only read and the bottom half only written, so bands of them run in parallel.
+  ParallelRows(0, H / 2, [&](int yb, int ye) {
+    for (int y = yb; y < ye; ++y) std::memcpy(Bmp.ScanLine(H - 1 - y), Bmp.ScanLine(y), n);
+  });
 }
 
 void TzelPaintFX::TurnRight(TBitmap& Src, TBitmap& Dst) {

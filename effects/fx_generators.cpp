@@ -14,6 +14,7 @@
 #include "effects/fx_rows.h"
 #include "effects/zelPaintFX.h"
 #include "platform/canvas.h"
+#include "platform/parallel.h"
 
 namespace vorbel {
 
@@ -105,17 +106,19 @@ void RepeatTile(TBitmap& Bmp, const TBitmap& Tile, int step) {
   const int w = Bmp.Width(), h = Bmp.Height(), bpp = Bmp.BytesPerPixel();
   const size_t rowBytes = static_cast<size_t>(w) * bpp;
   const size_t blockBytes = static_cast<size_t>(std::min(step, w)) * bpp;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = Bmp.ScanLine(y);
-    std::memcpy(row, Tile.ScanLine(y % step), blockBytes);
-    // Doubling copies: the filled prefix is a whole number of blocks.
-    size_t filled = blockBytes;
-    while (filled < rowBytes) {
-      const size_t n = std::min(filled, rowBytes - filled);
-      std::memcpy(row + filled, row, n);
-      filled += n;
+  ParallelRows(0, h, [&](int yb, int ye) {
+    for (int y = yb; y < ye; ++y) {
+      uint8_t* row = Bmp.ScanLine(y);
+      std::memcpy(row, Tile.ScanLine(y % step), blockBytes);
+      // Doubling copies: the filled prefix is a whole number of blocks.
+      size_t filled = blockBytes;
+      while (filled < rowBytes) {
+        const size_t n = std::min(filled, rowBytes - filled);
+        std::memcpy(row + filled, row, n);
+        filled += n;
+      }
     }
-  }
+  });
   Bmp.MarkAllChanged();
 }
 
@@ -165,26 +168,29 @@ void TzelPaintFX::Fractal(TBitmap& Bmp, int Count, extended X1, extended Y1, ext
     p[2] = palette.bgr[i][2];
   };
 
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = Bmp.ScanLine(y);
-    const double im = static_cast<double>(static_cast<extended>(y) * dy + Y1);
-    int x = 0;
-    for (; x + 4 <= w; x += 4) {
-      const V2d p0 = {re[x], re[x + 1]}, p1 = {re[x + 2], re[x + 3]};
-      const V2d imv = {im, im}, zero = {0, 0}, one = {1, 1};
-      int64_t k[4];
-      if (Mandelbrot)
-        Iterate(TQuad{{zero, zero}, {zero, zero}, {p0, p1}, {imv, imv}}, count, k);
-      else
-        Iterate(TQuad{{p0, p1}, {imv, imv}, {zero, zero}, {one, one}}, count, k);
-      for (int l = 0; l < 4; ++l) put(row + static_cast<size_t>(x + l) * 3, k[l]);
+  // Every pixel is computed on its own: bands of rows on the pool.
+  ParallelRows(0, h, [&](int yb, int ye) {
+    for (int y = yb; y < ye; ++y) {
+      uint8_t* row = Bmp.ScanLine(y);
+      const double im = static_cast<double>(static_cast<extended>(y) * dy + Y1);
+      int x = 0;
+      for (; x + 4 <= w; x += 4) {
+        const V2d p0 = {re[x], re[x + 1]}, p1 = {re[x + 2], re[x + 3]};
+        const V2d imv = {im, im}, zero = {0, 0}, one = {1, 1};
+        int64_t k[4];
+        if (Mandelbrot)
+          Iterate(TQuad{{zero, zero}, {zero, zero}, {p0, p1}, {imv, imv}}, count, k);
+        else
+          Iterate(TQuad{{p0, p1}, {imv, imv}, {zero, zero}, {one, one}}, count, k);
+        for (int l = 0; l < 4; ++l) put(row + static_cast<size_t>(x + l) * 3, k[l]);
+      }
+      for (; x < w; ++x) {
+        const double r = re[static_cast<size_t>(x)];
+        const int64_t k = Mandelbrot ? IterateOne(0, 0, r, im, count) : IterateOne(r, im, 0, 1, count);
+        put(row + static_cast<size_t>(x) * 3, k);
+      }
     }
-    for (; x < w; ++x) {
-      const double r = re[static_cast<size_t>(x)];
-      const int64_t k = Mandelbrot ? IterateOne(0, 0, r, im, count) : IterateOne(r, im, 0, 1, count);
-      put(row + static_cast<size_t>(x) * 3, k);
-    }
-  }
+  });
   Bmp.MarkAllChanged();
 }
 
@@ -213,19 +219,27 @@ void TzelPaintFX::Plasma(TBitmap& Src1, TBitmap& Src2, TBitmap& Dst, extended Sc
   // Pixels are written where all three bitmaps have them.
   const int cw = std::min({w, Src2.Width(), Dst.Width()});
   const int ch = std::min({h, Src2.Height(), Dst.Height()});
-  for (int y = 0; y < ch; ++y) {
-    const uint8_t* map = Src2.ScanLine(y);
-    uint8_t* d = Dst.ScanLine(y);
-    for (int x = 0; x < cw; ++x) {
-      const int k = map[x * 3];
-      const int64_t sx = static_cast<int64_t>(x) + DX[k], sy = static_cast<int64_t>(y) + DY[k];
-      if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
-      const uint8_t* s = Src1.ScanLine(static_cast<int>(sy)) + sx * 3;
-      d[x * 3] = s[0];
-      d[x * 3 + 1] = s[1];
-      d[x * 3 + 2] = s[2];
+  auto rows = [&](int yb, int ye) {
+    for (int y = yb; y < ye; ++y) {
+      const uint8_t* map = Src2.ScanLine(y);
+      uint8_t* d = Dst.ScanLine(y);
+      for (int x = 0; x < cw; ++x) {
+        const int k = map[x * 3];
+        const int64_t sx = static_cast<int64_t>(x) + DX[k], sy = static_cast<int64_t>(y) + DY[k];
+        if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+        const uint8_t* s = Src1.ScanLine(static_cast<int>(sy)) + sx * 3;
+        d[x * 3] = s[0];
+        d[x * 3 + 1] = s[1];
+        d[x * 3 + 2] = s[2];
+      }
     }
-  }
+  };
+  // Into a picture of its own every pixel is computed on its own; in place (Dst is Src1) a
+  // pixel may read one already moved, so the rows go in order.
+  if (&Dst == &Src1)
+    rows(0, ch);
+  else
+    ParallelRows(0, ch, rows);
   Dst.MarkAllChanged();
 }
 

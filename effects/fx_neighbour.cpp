@@ -154,6 +154,45 @@ void ShadowRow(uint8_t* __restrict p, const uint8_t* __restrict n, int count) {
   }
 }
 
+// f(y, partner) for the rows y of y0 .. y1 - 1, where row y is computed from the old row
+// partner = y + d (d != 0), which the row-by-row order reads before it changes (it visits the
+// rows from the top for d > 0, from the bottom for d < 0). On the pool the rows go in chunks,
+// each in that order; the partner rows that a neighbouring chunk changes are saved first.
+template <class F>
+void RowsFromOldPartner(TBitmap& Bmp, int y0, int y1, int d, F f) {
+  if (y0 >= y1) return;
+  const int ad = std::abs(d);
+  if (ThreadCount() == 1) {
+    for (int k = 0; k < y1 - y0; ++k) {
+      const int y = d > 0 ? y0 + k : y1 - 1 - k;
+      f(y, Bmp.ScanLine(y + d));
+    }
+    return;
+  }
+  const int chunk = std::max(32, 4 * ad), chunks = (y1 - y0 + chunk - 1) / chunk;
+  const size_t rb = RowBytes(Bmp);
+  // Chunk c's saved rows are the partners just past its end (d > 0) or before its start.
+  auto savedFirst = [&](int c) { return d > 0 ? y0 + (c + 1) * chunk : y0 + c * chunk - ad; };
+  std::vector<uint8_t> saved(static_cast<size_t>(chunks) * ad * rb);
+  auto savedRow = [&](int c, int y) { return saved.data() + (static_cast<size_t>(c) * ad + (y - savedFirst(c))) * rb; };
+  ParallelRows(0, chunks, [&](int b, int e) {
+    for (int c = b; c < e; ++c)
+      for (int y = savedFirst(c); y < savedFirst(c) + ad; ++y)
+        if (y >= y0 && y < y1) std::memcpy(savedRow(c, y), Bmp.ScanLine(y), rb);
+  });
+  ParallelRows(0, chunks, [&](int b, int e) {
+    for (int c = b; c < e; ++c) {
+      const int from = y0 + c * chunk, to = std::min(y1, from + chunk);
+      for (int k = 0; k < to - from; ++k) {
+        const int y = d > 0 ? from + k : to - 1 - k;
+        const int p = y + d;
+        const bool elsewhere = p >= y0 && p < y1 && (p < from || p >= to);
+        f(y, elsewhere ? static_cast<const uint8_t*>(savedRow(c, p)) : Bmp.ScanLine(p));
+      }
+    }
+  });
+}
+
 // Shadow on a 24-bit bitmap: pixel p takes n + 1 (each channel modulo 256) when n's blue is
 // lower, n being the pixel (dx, dy) away. Rows are visited so that the row holding n is never
 // one already changed, which makes the in-place result equal to comparing on the old picture.
@@ -162,13 +201,10 @@ void Shadow(TBitmap& Bmp, int dx, int dy) {
   const int w = Bmp.Width(), h = Bmp.Height();
   if (w < 5 || h < 5) return;
   const int x0 = dx > 0 ? 0 : 4, x1 = dx > 0 ? w - 5 : w - 1;
-  const int rows = h - 4;
-  for (int k = 0; k < rows; ++k) {
-    const int y = dy > 0 ? k : h - 1 - k;
-    uint8_t* p = Bmp.ScanLine(y) + x0 * 3;
-    const uint8_t* n = Bmp.ScanLine(y + dy) + (x0 + dx) * 3;
-    ShadowRow(p, n, x1 - x0 + 1);
-  }
+  const int y0 = dy > 0 ? 0 : 4, y1 = dy > 0 ? h - 4 : h;
+  RowsFromOldPartner(Bmp, y0, y1, dy, [&](int y, const uint8_t* partner) {
+    ShadowRow(Bmp.ScanLine(y) + x0 * 3, partner + (x0 + dx) * 3, x1 - x0 + 1);
+  });
 }
 
 // "Extended precision, rounded to double, then to an integer" for the seamless bands.
@@ -261,18 +297,21 @@ void TzelPaintFX::Mosaic(TBitmap& Bmp, int Size) {
   const size_t n = RowBytes(Bmp);
   // A block larger than the picture is the whole picture (and the steps cannot overflow).
   const int sx = std::min(Size, w), sy = std::min(Size, h);
-  for (int by = 0; by < h; by += sy) {
-    // The block's first row: runs of each block's first pixel, which itself stays.
-    uint8_t* top = Bmp.ScanLine(by);
-    for (int bx = 0; bx < w; bx += sx) {
-      const uint8_t* c = top + bx * 3;
-      const int end = bx + std::min(sx, w - bx);
-      for (int x = bx + 1; x < end; ++x) std::memcpy(top + x * 3, c, 3);
+  // Rows of blocks are independent: bands of them on the pool.
+  ParallelRows(0, (h + sy - 1) / sy, [&](int bb, int be) {
+    for (int by = bb * sy; by < std::min(h, be * sy); by += sy) {
+      // The block's first row: runs of each block's first pixel, which itself stays.
+      uint8_t* top = Bmp.ScanLine(by);
+      for (int bx = 0; bx < w; bx += sx) {
+        const uint8_t* c = top + bx * 3;
+        const int end = bx + std::min(sx, w - bx);
+        for (int x = bx + 1; x < end; ++x) std::memcpy(top + x * 3, c, 3);
+      }
+      // The block's other rows repeat it.
+      const int last = by + std::min(sy, h - by);
+      for (int y = by + 1; y < last; ++y) std::memcpy(Bmp.ScanLine(y), top, n);
     }
-    // The block's other rows repeat it.
-    const int last = by + std::min(sy, h - by);
-    for (int y = by + 1; y < last; ++y) std::memcpy(Bmp.ScanLine(y), top, n);
-  }
+  });
 }
 
 void TzelPaintFX::Triangles(TBitmap& Bmp, int Amount) {
@@ -282,23 +321,28 @@ void TzelPaintFX::Triangles(TBitmap& Bmp, int Amount) {
   int A = std::max(Amount, 5);
   A = (A / 2) * 2 + 1;
   const int half = A / 2;
-  for (int y = 0; y < h; ++y) {
-    int t = y % (A - 1);
-    if (t > half) t = 2 * half - t;
-    if (t == 0) t = A;
-    const int s = std::abs(half - y % A) + half;
-    uint8_t* row = Bmp.ScanLine(y);
-    uint8_t colour[3] = {row[0], row[1], row[2]};
-    // x mod t and x mod s, kept as counters.
-    int mt = 0, ms = 0;
-    for (int x = 0; x < w; ++x) {
-      uint8_t* p = row + x * 3;
-      if (mt == 0 || ms == 1) std::memcpy(colour, p, 3);
-      else std::memcpy(p, colour, 3);
-      if (++mt == t) mt = 0;
-      if (++ms == s) ms = 0;
+  // A row reads only itself: bands of rows on the pool.
+  ParallelRows(0, h, [&](int yb, int ye) {
+    for (int y = yb; y < ye; ++y) {
+      int t = y % (A - 1);
+      if (t > half) t = 2 * half - t;
+      if (t == 0) t = A;
+      const int s = std::abs(half - y % A) + half;
+      uint8_t* row = Bmp.ScanLine(y);
+      uint8_t colour[3] = {row[0], row[1], row[2]};
+      // x mod t and x mod s, kept as counters.
+      int mt = 0, ms = 0;
+      for (int x = 0; x < w; ++x) {
+        uint8_t* p = row + x * 3;
+        if (mt == 0 || ms == 1)
+          std::memcpy(colour, p, 3);
+        else
+          std::memcpy(p, colour, 3);
+        if (++mt == t) mt = 0;
+        if (++ms == s) ms = 0;
+      }
     }
-  }
+  });
 }
 
 void TzelPaintFX::Emboss(TBitmap& Bmp) {
@@ -306,11 +350,11 @@ void TzelPaintFX::Emboss(TBitmap& Bmp) {
   const int w = Bmp.Width(), h = Bmp.Height();
   if (w < 4 || h < 2) return;
   const size_t n = static_cast<size_t>(w - 3) * 3;
-  for (int y = 0; y + 1 < h; ++y) {
+  RowsFromOldPartner(Bmp, 0, h - 1, 1, [&](int y, const uint8_t* below) {
     uint8_t* __restrict d = Bmp.ScanLine(y);
-    const uint8_t* __restrict nb = Bmp.ScanLine(y + 1) + 9;
+    const uint8_t* __restrict nb = below + 9;
     for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>((d[i] + 255 - nb[i]) >> 1);
-  }
+  });
 }
 
 void TzelPaintFX::MakeSeamless(TBitmap& Bmp, int Depth) {
@@ -325,24 +369,32 @@ void TzelPaintFX::MakeSeamless(TBitmap& Bmp, int Depth) {
   if (hb > 1) {
     // Depth 1 makes the band's far row the row below the picture: the last row stands in.
     const uint8_t* t = Bmp.ScanLine(0);
-    const uint8_t* m = Bmp.ScanLine(std::min(hb, h - 1));
-    for (int r = 1; r < hb; ++r) {
-      uint8_t* d = Bmp.ScanLine(r);
-      for (size_t i = 0; i < n; ++i) d[i] = BandValue(m[i], t[i], hb, r);
-    }
+    // The band's rows read rows 0 and hb (or, for depth 1, the last row, itself in the band:
+    // each of its bytes is read before it is written, so the copy holds what they read).
+    const std::vector<uint8_t> far(Bmp.ScanLine(std::min(hb, h - 1)), Bmp.ScanLine(std::min(hb, h - 1)) + n);
+    const uint8_t* m = far.data();
+    ParallelRows(1, hb, [&](int rb, int re) {
+      for (int r = rb; r < re; ++r) {
+        uint8_t* d = Bmp.ScanLine(r);
+        for (size_t i = 0; i < n; ++i) d[i] = BandValue(m[i], t[i], hb, r);
+      }
+    });
   }
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = Bmp.ScanLine(y);
-    uint8_t* l = row + (w - 1) * 3;
-    std::memmove(l, row, 3);
-    const uint8_t* f = row + (w - wb) * 3;
-    for (int c = 1; c < wb; ++c) {
-      uint8_t* d = row + (w - 1 - c) * 3;
-      uint8_t v[3];
-      for (int k = 0; k < 3; ++k) v[k] = BandValue(f[k], l[k], wb, c);
-      std::memcpy(d, v, 3);
+  // Each row's right band reads only that row.
+  ParallelRows(0, h, [&](int yb, int ye) {
+    for (int y = yb; y < ye; ++y) {
+      uint8_t* row = Bmp.ScanLine(y);
+      uint8_t* l = row + (w - 1) * 3;
+      std::memmove(l, row, 3);
+      const uint8_t* f = row + (w - wb) * 3;
+      for (int c = 1; c < wb; ++c) {
+        uint8_t* d = row + (w - 1 - c) * 3;
+        uint8_t v[3];
+        for (int k = 0; k < 3; ++k) v[k] = BandValue(f[k], l[k], wb, c);
+        std::memcpy(d, v, 3);
+      }
     }
-  }
+  });
 }
 
 void TzelPaintFX::ShadowUpLeft(TBitmap& Bmp) { Shadow(Bmp, 4, 4); }
@@ -357,30 +409,51 @@ void TzelPaintFX::Trace(TBitmap& Bmp) {
   m.SetPixelFormat(pf8bit);
   Ensure24(Bmp);
   const int w = Bmp.Width(), h = Bmp.Height();
-  bool seen = false;
-  uint8_t c = 0;
   auto black = [&](int x, int y) { std::memset(Bmp.ScanLine(y) + x * 3, 0, 3); };
-  for (int y = 0; y + 1 < h; ++y) {
+  // The scan goes row by row, pixel by pixel, to the right neighbour and then the one below.
+  // Its first difference fixes the colour c and blackens its pixel; from then on each
+  // difference blackens the neighbour when the pixel is of colour c and the pixel itself
+  // otherwise. Only blackening follows, read from the 8-bit copy, so after the first difference
+  // the order no longer matters: bands of rows then blacken the pixels of their own rows.
+  int fy = -1, fx = 0, fk = 0;
+  uint8_t c = 0;
+  for (int y = 0; y + 1 < h && fy < 0; ++y) {
     const uint8_t* row = m.ScanLine(y);
     const uint8_t* below = m.ScanLine(y + 1);
-    for (int x = 0; x + 2 < w; ++x) {
-      const uint8_t v = row[x];
-      const uint8_t nv[2] = {row[x + 1], below[x]};
-      const int nx[2] = {x + 1, x}, ny[2] = {y, y + 1};
-      for (int k = 0; k < 2; ++k) {
-        if (nv[k] == v) continue;
-        if (!seen) {
-          c = nv[k];
-          seen = true;
-          black(x, y);
-        } else if (v == c) {
-          black(nx[k], ny[k]);
-        } else {
-          black(x, y);
+    for (int x = 0; x + 2 < w && fy < 0; ++x)
+      for (int k = 0; k < 2 && fy < 0; ++k)
+        if ((k == 0 ? row[x + 1] : below[x]) != row[x]) {
+          fy = y;
+          fx = x;
+          fk = k;
+          c = k == 0 ? row[x + 1] : below[x];
+        }
+  }
+  if (fy < 0) return;
+  black(fx, fy);
+  // Whether the difference at (x, y), neighbour k, comes after the first one.
+  auto later = [&](int y, int x, int k) { return y != fy ? y > fy : x != fx ? x > fx : k > fk; };
+  ParallelRows(fy, h, [&](int b, int e) {
+    for (int t = b; t < e; ++t) {
+      // Row t's own differences, where they blacken a pixel of row t.
+      if (t + 1 < h) {
+        const uint8_t* row = m.ScanLine(t);
+        const uint8_t* below = m.ScanLine(t + 1);
+        for (int x = 0; x + 2 < w; ++x) {
+          const uint8_t v = row[x];
+          if (row[x + 1] != v && later(t, x, 0)) black(v == c ? x + 1 : x, t);
+          if (below[x] != v && v != c && later(t, x, 1)) black(x, t);
         }
       }
+      // The differences of the row above with the pixel below, of colour c above.
+      if (t > 0) {
+        const uint8_t* above = m.ScanLine(t - 1);
+        const uint8_t* row = m.ScanLine(t);
+        for (int x = 0; x + 2 < w; ++x)
+          if (above[x] == c && row[x] != c && later(t - 1, x, 1)) black(x, t);
+      }
     }
-  }
+  });
 }
 
 }  // namespace vorbel

@@ -6,8 +6,6 @@
 // RotateBilinear is defined in long double. Its hot loop works in double and proves per pixel
 // that the long double rule gives the same bytes (the error of every value is bounded, and a
 // pixel whose rounding could go either way within that bound is computed by the plain rule).
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +13,7 @@
 #include <cstring>
 
 #include "effects/fx_rows.h"
+#include "effects/fx_sampled_rotate.h"
 #include "effects/fx_sampled.h"
 #include "effects/zelPaintFX.h"
 #include "platform/parallel.h"
@@ -142,17 +141,12 @@ inline float QuickRadius(float dx, float dy) {
   return static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
 }
 
+}  // namespace
+
 // ---- RotateBilinear ----
 
-struct TRotation {
-  const TBitmap* Src;
-  int SW, SH;
-  double S, C;
-  int64_t CX, CY, OX, OY;
-};
+namespace fx::rotate {
 
-// The rule for one destination pixel in long double; false (d untouched) when the source
-// position lies outside Src.
 bool RotatePixelExact(const TRotation& r, int x, int y, uint8_t* d) {
   const extended u = 2 * (static_cast<int64_t>(x) - r.CX) + 1;
   const extended v = 2 * (static_cast<int64_t>(y) - r.CY) + 1;
@@ -179,35 +173,11 @@ bool RotatePixelExact(const TRotation& r, int x, int y, uint8_t* d) {
   return true;
 }
 
-// A pixel's blue, green and red bytes (and the byte after them, which is never used) as four
-// float lanes. The caller makes sure four bytes can be read.
-inline __m128 LoadPixel4(const uint8_t* p) {
-  int v;
-  std::memcpy(&v, p, 4);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i b = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero), zero);
-  return _mm_cvtepi32_ps(b);
-}
+}  // namespace fx::rotate
 
-// Constants of the quick rotation path. It computes the source position in double and the
-// blend in float, and takes a pixel's bytes only where both provably round as the long double
-// rule does:
-// - the position is within E of the rule's: a handful of operations on magnitudes up to K,
-//   each off by at most K * 2^-53 (the long double ones by K * 2^-64), and one addition per
-//   pixel of a span;
-// - each channel is bilinear in (fx, fy) with slopes of at most 510, so the position moves it
-//   by at most 1020 E; the float blend adds less than 2^-13 (fx and fy rounded to float, five
-//   operations on values below 512), allowed for four times over.
-// Any other pixel is computed by the rule itself.
-// Longest span of a row the quick path computes in one go.
-constexpr int kSpan = 256;
+namespace {
 
-struct TQuickRotation {
-  bool usable;
-  double E;
-  float Ev;
-  bool padded;  // four bytes can be read at every pixel (rows longer than their pixels)
-};
+using namespace fx::rotate;
 
 TQuickRotation QuickRotation(const TRotation& r, int DW, int DH) {
   const auto mag = [](int64_t a, int64_t b) { return static_cast<double>(std::max(std::abs(a), std::abs(b))); };
@@ -218,67 +188,9 @@ TQuickRotation QuickRotation(const TRotation& r, int DW, int DH) {
   TQuickRotation q;
   q.E = K * 0x1p-49 + kSpan * K * 0x1p-52;
   q.Ev = static_cast<float>(1024 * q.E + 0x1p-11);
-  // The quick spans are vector code: the plain path takes every pixel exactly.
-  q.usable = std::isfinite(r.S) && std::isfinite(r.C) && q.E < 1e-6 && SimdAllowed();
+  q.usable = std::isfinite(r.S) && std::isfinite(r.C) && q.E < 1e-6;
   q.padded = r.Src->RowStep() > 3 * r.SW;
   return q;
-}
-
-// Destination pixels x0 .. x1 - 1 of row y (at most kSpan of them).
-void RotateSpan(const TRotation& r, const TQuickRotation& q, TBitmap& Dst, int y, int x0, int x1) {
-  const uint8_t* const src = r.Src->ScanLine(0);
-  const ptrdiff_t step = r.Src->RowStep();
-  const int SW = r.SW, SH = r.SH;
-  const __m128d half = _mm_set1_pd(0.5 - q.E);
-  const __m128d signBit = _mm_set1_pd(-0.0);
-  const __m128 limit = _mm_set1_ps(0.5f - q.Ev);
-  const __m128 signBitF = _mm_set1_ps(-0.0f);
-  // sx = u C / 2 + ((-v S - 1) / 2 + CX - OX), sy = u S / 2 + ((v C - 1) / 2 + CY - OY).
-  const __m128d slope = _mm_set_pd(r.S / 2, r.C / 2);
-  const double v = static_cast<double>(2 * (y - r.CY) + 1);
-  const __m128d base = _mm_set_pd((v * r.C - 1) / 2 + static_cast<double>(r.CY - r.OY),
-                                  (-v * r.S - 1) / 2 + static_cast<double>(r.CX - r.OX));
-  // The position advances by (C, S) per pixel; the sums drift from the products by at most one
-  // rounding of a value below K per pixel of the span, which QuickRotation allows for.
-  const __m128d advance = _mm_set_pd(r.S, r.C);
-  __m128d pos = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(static_cast<double>(2 * (x0 - r.CX) + 1)), slope), base);
-  uint8_t* d = Dst.ScanLine(y) + 3 * x0;
-  for (int x = x0; x < x1; ++x, d += 3, pos = _mm_add_pd(pos, advance)) {
-    // Far or undefined positions convert to INT_MIN and fail the fraction test.
-    const __m128i ixy = _mm_cvtpd_epi32(pos);
-    const __m128d frac = _mm_sub_pd(pos, _mm_cvtepi32_pd(ixy));
-    if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(signBit, frac), half)) != 3) {
-      RotatePixelExact(r, x, y, d);
-      continue;
-    }
-    const int ix = _mm_cvtsi128_si32(ixy), iy = _mm_cvtsi128_si32(_mm_shuffle_epi32(ixy, 1));
-    if (static_cast<unsigned>(ix) >= static_cast<unsigned>(SW) || static_cast<unsigned>(iy) >= static_cast<unsigned>(SH))
-      continue;
-    const int ix1 = ix + 1 < SW ? ix + 1 : SW - 1, iy1 = iy + 1 < SH ? iy + 1 : SH - 1;
-    if (!q.padded && ix1 == SW - 1 && iy1 == SH - 1) {
-      RotatePixelExact(r, x, y, d);
-      continue;
-    }
-    const uint8_t* row0 = src + iy * step;
-    const uint8_t* row1 = src + iy1 * step;
-    const __m128 c00 = LoadPixel4(row0 + 3 * ix), c10 = LoadPixel4(row0 + 3 * ix1);
-    const __m128 c01 = LoadPixel4(row1 + 3 * ix), c11 = LoadPixel4(row1 + 3 * ix1);
-    const __m128 f = _mm_cvtpd_ps(frac);
-    const __m128 fx = _mm_shuffle_ps(f, f, 0x00), fy = _mm_shuffle_ps(f, f, 0x55);
-    const __m128 top = _mm_add_ps(_mm_mul_ps(fx, _mm_sub_ps(c10, c00)), c00);
-    const __m128 bottom = _mm_add_ps(_mm_mul_ps(fx, _mm_sub_ps(c11, c01)), c01);
-    const __m128 val = _mm_add_ps(top, _mm_mul_ps(fy, _mm_sub_ps(bottom, top)));
-    const __m128i n = _mm_cvtps_epi32(val);
-    const __m128 off = _mm_andnot_ps(signBitF, _mm_sub_ps(val, _mm_cvtepi32_ps(n)));
-    if ((_mm_movemask_ps(_mm_cmplt_ps(off, limit)) & 7) != 7) {
-      RotatePixelExact(r, x, y, d);
-      continue;
-    }
-    // Saturating packs hold the channels in 0..255, as ClampByte does.
-    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(n, n), _mm_setzero_si128());
-    const int bytes = _mm_cvtsi128_si32(packed);
-    std::memcpy(d, &bytes, 3);
-  }
 }
 
 }  // namespace
@@ -338,18 +250,23 @@ void fx::FishEyeSource(float dx, float dy, float f, float mx, float my, bool qui
 }
 
 void TzelPaintFX::FishEye(TBitmap& Src, TBitmap& Dst, extended Amount) {
+  FishEye(Src, Dst, Amount, TPart{0, 0, Dst.Width(), Dst.Height()});
+}
+
+void TzelPaintFX::FishEye(TBitmap& Src, TBitmap& Dst, extended Amount, const TPart& Part) {
   Ensure24(Src);
   Ensure24(Dst);
   if (IsEmpty(Src)) return;
   const float mx = static_cast<float>(Src.Width() / 2.0L), my = static_cast<float>(Src.Height() / 2.0L);
-  const float f = static_cast<float>(Dst.Width() * Amount);
+  const float f = static_cast<float>(Part.FullW * Amount);
   const bool quick = fx::QuickPaths();
-  ForEachTiled(Dst.Width(), Dst.Height(), [&](int x, int y) {
+  ForEachTiled(Dst.Width(), Dst.Height(), [&](int px, int py) {
+    const int x = Part.X + px, y = Part.Y + py;
     const float dx = static_cast<float>(x - static_cast<long double>(mx));
     const float dy = static_cast<float>(y - static_cast<long double>(my));
     float sx, sy;
     fx::FishEyeSource(dx, dy, f, mx, my, quick, sx, sy);
-    SampleWrapped(Src, sx, sy, Dst.ScanLine(y) + 3 * x);
+    SampleWrapped(Src, sx, sy, Dst.ScanLine(py) + 3 * px);
   });
 }
 
@@ -418,45 +335,63 @@ void fx::TwistSource(float dx, float dy, int Amount, float cx, float cy, bool qu
 }
 
 void TzelPaintFX::Twist(TBitmap& Src, TBitmap& Dst, int Amount) {
+  Twist(Src, Dst, Amount, TPart{0, 0, Dst.Width(), Dst.Height()});
+}
+
+void TzelPaintFX::Twist(TBitmap& Src, TBitmap& Dst, int Amount, const TPart& Part) {
   Ensure24(Src);
   Ensure24(Dst);
   if (IsEmpty(Src)) return;
   const int W = Src.Width(), H = Src.Height();
   const float cx = static_cast<float>((W - 1) / 2.0L), cy = static_cast<float>((H - 1) / 2.0L);
   const bool quick = fx::QuickPaths();
-  // Only the pixels Dst has are written.
-  ForEachTiled(std::min(W, Dst.Width()), std::min(H, Dst.Height()), [&](int x, int y) {
+  // Only the pixels the whole destination has over Src's size are written, of them those of
+  // the part.
+  const int x1 = std::min({W, Part.FullW, Part.X + Dst.Width()}) - Part.X;
+  const int y1 = std::min({H, Part.FullH, Part.Y + Dst.Height()}) - Part.Y;
+  ForEachTiled(x1, y1, [&](int px, int py) {
+    const int x = Part.X + px, y = Part.Y + py;
     const float dx = static_cast<float>(x - static_cast<long double>(cx));
     const float dy = static_cast<float>(y - static_cast<long double>(cy));
     float sx, sy;
     fx::TwistSource(dx, dy, Amount, cx, cy, quick, sx, sy);
-    SampleWrapped(Src, sx, sy, Dst.ScanLine(y) + 3 * x);
+    SampleWrapped(Src, sx, sy, Dst.ScanLine(py) + 3 * px);
   });
 }
 
 void TzelPaintFX::RotateBilinear(TBitmap& Src, TBitmap& Dst, int CX, int CY, extended Angle) {
+  RotateBilinear(Src, Dst, CX, CY, Angle, TPart{0, 0, Dst.Width(), Dst.Height()});
+}
+
+void TzelPaintFX::RotateBilinear(TBitmap& Src, TBitmap& Dst, int CX, int CY, extended Angle, const TPart& Part) {
   Ensure24(Src);
   Ensure24(Dst);
   if (IsEmpty(Src) || IsEmpty(Dst)) return;
-  const int SW = Src.Width(), SH = Src.Height(), DW = Dst.Width(), DH = Dst.Height();
+  const int SW = Src.Width(), SH = Src.Height(), DW = Part.FullW, DH = Part.FullH;
   const extended t = -Angle * Pi / 180;
   const TRotation rot{&Src, SW, SH, static_cast<double>(std::sin(t)), static_cast<double>(std::cos(t)),
                       CX, CY, (DW - SW) / 2, (DH - SH) / 2};
   const TQuickRotation q = QuickRotation(rot, DW, DH);
+  const int PW = Dst.Width(), PH = Dst.Height();
   // Src and Dst are different bitmaps (the caller's rule): destination rows run in parallel.
-  if (!q.usable) {
-    ParallelRows(0, DH, [&](int b, int e) {
-      for (int y = b; y < e; ++y)
-        for (int x = 0; x < DW; ++x) RotatePixelExact(rot, x, y, Dst.ScanLine(y) + 3 * x);
+  // The quick span kernel, chosen once; it is vector code, so the plain path takes every pixel
+  // by the rule.
+  using TSpan = void (*)(const TRotation&, const TQuickRotation&, uint8_t*, int, int, int);
+  static const TSpan kQuickSpan = SimdAllowed() ? RotateSpanSse2 : nullptr;
+  if (!q.usable || !kQuickSpan) {
+    ParallelRows(0, PH, [&](int b, int e) {
+      for (int py = b; py < e; ++py)
+        for (int px = 0; px < PW; ++px) RotatePixelExact(rot, Part.X + px, Part.Y + py, Dst.ScanLine(py) + 3 * px);
     });
     return;
   }
   // Destination tiles, so that the source pixels one tile reads stay in the cache.
   constexpr int kTileW = kSpan, kTileH = 8;
-  ParallelRows(0, (DH + kTileH - 1) / kTileH, [&](int b, int e) {
-    for (int ty = b * kTileH; ty < std::min(DH, e * kTileH); ty += kTileH)
-      for (int tx = 0; tx < DW; tx += kTileW)
-        for (int y = ty; y < std::min(DH, ty + kTileH); ++y) RotateSpan(rot, q, Dst, y, tx, std::min(DW, tx + kTileW));
+  ParallelRows(0, (PH + kTileH - 1) / kTileH, [&](int b, int e) {
+    for (int ty = b * kTileH; ty < std::min(PH, e * kTileH); ty += kTileH)
+      for (int tx = 0; tx < PW; tx += kTileW)
+        for (int py = ty; py < std::min(PH, ty + kTileH); ++py)
+          kQuickSpan(rot, q, Dst.ScanLine(py) + 3 * tx, Part.Y + py, Part.X + tx, Part.X + std::min(PW, tx + kTileW));
   });
 }
 

@@ -85,37 +85,41 @@ void TurnPixelsWith(const uint8_t* src, size_t srcStep, int w, int h, uint8_t* d
   // The kernel, chosen once for the processor.
   static const TurnBlockFn kChosen = HasSsse3() ? TurnBlockShuffled : TurnBlockPlain;
   const TurnBlockFn turnBlock = shuffles ? kChosen : TurnBlockPlain;
-  std::vector<uint8_t> out(kBlock * kOutStep);
-  std::vector<uint8_t> carry(kBand * kLine);
-  std::vector<uint8_t> carried(kBand);
   // Target column whose first byte starts a cache line in target row 0 (43 * 3 = 1 mod 64),
   // and the rows of the first block row, so that later blocks begin at such columns.
   const int lineColumn = static_cast<int>((kLine - reinterpret_cast<uintptr_t>(dst) % kLine) * 43 % kLine);
   const int firstRows = ((h - lineColumn) % kBlock + kBlock) % kBlock;
-  for (int band = 0; band < w; band += kBand) {
-    const int bandEnd = std::min(w, band + kBand);
-    for (int y0 = 0, y1; y0 < h; y0 = y1) {
-      y1 = std::min(h, y0 == 0 && firstRows > 0 ? firstRows : y0 + kBlock);
-      const int ny = y1 - y0;
-      for (int x0 = band; x0 < bandEnd; x0 += kBlock) {
-        const int nx = std::min(kBlock, bandEnd - x0);
-        const uint8_t* block = src + y0 * srcStep + 3 * x0;
-        const uint8_t* below = nx == kBlock && y1 + kBlock <= h ? block + ny * srcStep : nullptr;
-        turnBlock(out.data(), block, srcStep, nx, ny, w - x0, below);
-        for (int c = 0; c < nx; ++c) {
-          uint8_t* row = out.data() + c * kOutStep;
-          uint8_t* to = dst + (x0 + c) * dstStep + 3 * size_t(h - y1);
-          const size_t n = 3 * size_t(ny);
-          const int i = x0 + c - band;
-          if (stream)
-            StreamRow(to, row, n, carry.data() + i * kLine, carried[i], y1 == h);
-          else
-            std::memcpy(to, row, n);
+  // A band of source columns fills target rows of its own: bands run in parallel, each with its
+  // own buffers, and each fences its streaming stores before it ends.
+  ParallelRows(0, (w + kBand - 1) / kBand, [&](int bb, int be) {
+    std::vector<uint8_t> out(kBlock * kOutStep);
+    std::vector<uint8_t> carry(kBand * kLine);
+    std::vector<uint8_t> carried(kBand);
+    for (int band = bb * kBand; band < std::min(w, be * kBand); band += kBand) {
+      const int bandEnd = std::min(w, band + kBand);
+      for (int y0 = 0, y1; y0 < h; y0 = y1) {
+        y1 = std::min(h, y0 == 0 && firstRows > 0 ? firstRows : y0 + kBlock);
+        const int ny = y1 - y0;
+        for (int x0 = band; x0 < bandEnd; x0 += kBlock) {
+          const int nx = std::min(kBlock, bandEnd - x0);
+          const uint8_t* block = src + y0 * srcStep + 3 * x0;
+          const uint8_t* below = nx == kBlock && y1 + kBlock <= h ? block + ny * srcStep : nullptr;
+          turnBlock(out.data(), block, srcStep, nx, ny, w - x0, below);
+          for (int c = 0; c < nx; ++c) {
+            uint8_t* row = out.data() + c * kOutStep;
+            uint8_t* to = dst + (x0 + c) * dstStep + 3 * size_t(h - y1);
+            const size_t n = 3 * size_t(ny);
+            const int i = x0 + c - band;
+            if (stream)
+              StreamRow(to, row, n, carry.data() + i * kLine, carried[i], y1 == h);
+            else
+              std::memcpy(to, row, n);
+          }
         }
       }
     }
-  }
-  if (stream) StreamFence();
+    if (stream) StreamFence();
+  });
 }
 
 void TurnPixels(const uint8_t* src, size_t srcStep, int w, int h, uint8_t* dst, size_t dstStep) {

@@ -3,6 +3,8 @@
 // pixel, the inside of the picture is gathered: the remainders of a target's row and column name
 // the last source that lands on it. Otherwise the moves of a row are planned once per remainder
 // of the row by the period.
+// The wings stay on one thread: where several sources land on one target the last in visiting
+// order wins, and the in-place passes read what earlier ones wrote.
 #include <algorithm>
 #include <climits>
 #include <cmath>

@@ -101,17 +101,27 @@ class TzelPaintFX {
   // a computed position. FishEye and Twist keep their intermediate values in single precision
   // and wrap positions outside Src around its edges.
 
+  // Part of a destination: Dst holds the pixels (X, Y) .. (X + Dst.Width - 1, Y + Dst.Height - 1)
+  // of a whole destination of FullW x FullH pixels. The sampled distortions compute only those,
+  // each exactly as it comes out in the whole; the functions without a part take Dst whole.
+  struct TPart {
+    int X = 0, Y = 0, FullW = 0, FullH = 0;
+  };
+
   // Radial magnification about Src's centre, over Dst's size: the lens rim lies at a radius of
   // Dst.Width * Amount (callers pass 0.55..1).
   static void FishEye(TBitmap& Src, TBitmap& Dst, extended Amount);
+  static void FishEye(TBitmap& Src, TBitmap& Dst, extended Amount, const TPart& Part);
   // Angle of (DX, DY) in -pi/2 .. 3pi/2; -pi/2 for (0, 0).
   static float PolarAngle(float DX, float DY);
   // Swirl about the centre: one radian more every Amount pixels of radius, plus a quarter turn.
   // Writes Dst over Src's size (where Dst has those pixels). Amount >= 1.
   static void Twist(TBitmap& Src, TBitmap& Dst, int Amount);
+  static void Twist(TBitmap& Src, TBitmap& Dst, int Amount, const TPart& Part);
   // Turns Src clockwise on screen by Angle degrees about (CX, CY) into Dst (centred when Dst is
   // larger); Dst pixels whose source position lies outside Src keep their value.
   static void RotateBilinear(TBitmap& Src, TBitmap& Dst, int CX, int CY, extended Angle);
+  static void RotateBilinear(TBitmap& Src, TBitmap& Dst, int CX, int CY, extended Angle, const TPart& Part);
 
   // Displacement (fx_displace.cpp): whole pixels or rows move, nothing is blended.
 

@@ -10,6 +10,7 @@
 
 #include "platform/canvas.h"
 #include "platform/errors.h"
+#include "platform/parallel.h"
 
 namespace vorbel {
 
@@ -168,27 +169,30 @@ void TBitmap::SetPixelFormat(TPixelFormat pf) {
   TBitmap tmp;
   tmp.format_ = pf;
   tmp.Reallocate(width_, height_, pf, false);
-  for (int y = 0; y < height_; ++y) {
-    const uint8_t* s = ScanLine(y);
-    uint8_t* d = tmp.ScanLine(y);
-    for (int x = 0; x < width_; ++x) {
-      TColor c;
-      if (format_ == pf8bit) {
-        c = kPalette[s[x]];
-      } else {
-        const uint8_t* p = s + x * BytesPerPixel();
-        c = RGB(p[2], p[1], p[0]);
-      }
-      if (pf == pf8bit) {
-        d[x] = NearestIndex(c);
-      } else {
-        uint8_t* q = d + x * (pf == pf24bit ? 3 : 4);
-        q[0] = static_cast<uint8_t>(GetBValue(c));
-        q[1] = static_cast<uint8_t>(GetGValue(c));
-        q[2] = static_cast<uint8_t>(GetRValue(c));
+  // Every pixel converts on its own: bands of rows on the pool.
+  ParallelRows(0, height_, [&](int yb, int ye) {
+    for (int y = yb; y < ye; ++y) {
+      const uint8_t* s = ScanLine(y);
+      uint8_t* d = tmp.ScanLine(y);
+      for (int x = 0; x < width_; ++x) {
+        TColor c;
+        if (format_ == pf8bit) {
+          c = kPalette[s[x]];
+        } else {
+          const uint8_t* p = s + x * BytesPerPixel();
+          c = RGB(p[2], p[1], p[0]);
+        }
+        if (pf == pf8bit) {
+          d[x] = NearestIndex(c);
+        } else {
+          uint8_t* q = d + x * (pf == pf24bit ? 3 : 4);
+          q[0] = static_cast<uint8_t>(GetBValue(c));
+          q[1] = static_cast<uint8_t>(GetGValue(c));
+          q[2] = static_cast<uint8_t>(GetRValue(c));
+        }
       }
     }
-  }
+  });
   data_ = std::move(tmp.data_);
   stride_ = tmp.stride_;
   format_ = pf;

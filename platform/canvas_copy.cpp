@@ -8,6 +8,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/parallel.h"
 #include "platform/raster.h"
 
 namespace vorbel {
@@ -156,6 +157,16 @@ struct TAxisMap {
 
 Box BoxOf(const TRect& r) { return Box{r.Left, r.Top, int64_t(r.Right) - r.Left, int64_t(r.Bottom) - r.Top}; }
 
+// band(b, e) over rows 0 .. n - 1: in bands on the pool when the copy is large enough to gain
+// (a dab or one stretched row is not), else on this thread.
+template <class F>
+void CopyRows(int n, int64_t pixels, F&& band) {
+  if (pixels >= (int64_t{1} << 16))
+    ParallelRows(0, n, band);
+  else if (n > 0)
+    band(0, n);
+}
+
 // The destination pixels a stretch copy writes and the source pixel of each: columns x0 ..
 // x0 + nx - 1 and rows y0 .. y0 + ny - 1 of the destination take source column cols[j] and row
 // rows[i] (-1 where that lies outside the source).
@@ -184,27 +195,35 @@ void CopyRowPieces(TBitmap& dst, const TBitmap& src, const Box& dr, const Box& s
   size_t bytes = size_t(b - a) * dbpp;
   // Source above destination in one bitmap: copy the bottom rows first.
   bool up = same && (sh < 0 ? sr.y + sh : sr.y) < (dh < 0 ? dr.y + dh : dr.y);
-  std::vector<uint8_t> tmp;
-  for (int k = 0; k < ny; ++k) {
-    int i = up ? ny - 1 - k : k;
-    if (rows[i] < 0) continue;
-    uint8_t* d = dst.ScanLine(y0 + i) + size_t(x0 + a) * dbpp;
-    const uint8_t* s = src.ScanLine(rows[i]) + size_t(cols[a]) * sbpp;
-    if (o.rop == cmSrcCopy) {
-      std::memmove(d, s, bytes);
-    } else {
-      if (same) {
-        tmp.assign(s, s + bytes);
-        s = tmp.data();
-      }
-      if (dbpp == 4) {
-        for (size_t j = 0; j < bytes; j += 4)
-          for (int c = 0; c < 3; ++c) d[j + c] ^= s[j + c];
+  // Within one bitmap the rows go in the order that reads each source row before it is written;
+  // between two bitmaps every row is a piece of its own.
+  auto pieces = [&](int kb, int ke) {
+    std::vector<uint8_t> tmp;
+    for (int k = kb; k < ke; ++k) {
+      int i = up ? ny - 1 - k : k;
+      if (rows[i] < 0) continue;
+      uint8_t* d = dst.ScanLine(y0 + i) + size_t(x0 + a) * dbpp;
+      const uint8_t* s = src.ScanLine(rows[i]) + size_t(cols[a]) * sbpp;
+      if (o.rop == cmSrcCopy) {
+        std::memmove(d, s, bytes);
       } else {
-        for (size_t j = 0; j < bytes; ++j) d[j] ^= s[j];
+        if (same) {
+          tmp.assign(s, s + bytes);
+          s = tmp.data();
+        }
+        if (dbpp == 4) {
+          for (size_t j = 0; j < bytes; j += 4)
+            for (int c = 0; c < 3; ++c) d[j + c] ^= s[j + c];
+        } else {
+          for (size_t j = 0; j < bytes; ++j) d[j] ^= s[j];
+        }
       }
     }
-  }
+  };
+  if (same)
+    pieces(0, ny);
+  else
+    CopyRows(ny, int64_t(b - a) * ny, pieces);
   dst.MarkChanged(TRect{x0 + a, y0, x0 + b, y0 + ny});
 }
 
@@ -224,47 +243,50 @@ void CopyStretchedBytes(TBitmap& dst, const TBitmap& src, const TCopyMaps& m, co
   int ja = 0, jb = nx;
   while (ja < jb && cols[ja] < 0) ++ja;
   while (jb > ja && cols[jb - 1] < 0) --jb;
-  for (int i = 0; i < ny; ++i) {
-    if (rows[i] < 0) continue;
-    const uint8_t* srow = src.ScanLine(rows[i]);
-    uint8_t* d = dst.ScanLine(y0 + i) + size_t(x0) * dbpp;
-    if (!invert && !o.keyed && !o.replace) {
-      // Plain stretch: three bytes a pixel from the column map.
-      if (dbpp == 3) {
-        // Four-byte moves, each spare byte overwritten by the next pixel; the last pixel, and
-        // reads of the source's last column (its spare byte may lie past the row), move 3 bytes.
-        // The map is monotonic: the last column's pixels lie at one end of the run.
-        const int lastCol = src.Width() - 1;
-        int wa = ja, wb = jb - 1;
-        while (wa < wb && cols[wa] == lastCol) ++wa;
-        while (wb > wa && cols[wb - 1] == lastCol) --wb;
-        for (int j = ja; j < wa; ++j) std::memcpy(d + size_t(j) * 3, srow + size_t(cols[j]) * 3, 3);
-        for (int j = wa; j < wb; ++j) {
-          uint32_t v;
-          std::memcpy(&v, srow + size_t(cols[j]) * 3, 4);
-          std::memcpy(d + size_t(j) * 3, &v, 4);
+  // Two bitmaps: every destination row on its own.
+  CopyRows(ny, int64_t(nx) * ny, [&](int ib, int ie) {
+    for (int i = ib; i < ie; ++i) {
+      if (rows[i] < 0) continue;
+      const uint8_t* srow = src.ScanLine(rows[i]);
+      uint8_t* d = dst.ScanLine(y0 + i) + size_t(x0) * dbpp;
+      if (!invert && !o.keyed && !o.replace) {
+        // Plain stretch: three bytes a pixel from the column map.
+        if (dbpp == 3) {
+          // Four-byte moves, each spare byte overwritten by the next pixel; the last pixel, and
+          // reads of the source's last column (its spare byte may lie past the row), move 3 bytes.
+          // The map is monotonic: the last column's pixels lie at one end of the run.
+          const int lastCol = src.Width() - 1;
+          int wa = ja, wb = jb - 1;
+          while (wa < wb && cols[wa] == lastCol) ++wa;
+          while (wb > wa && cols[wb - 1] == lastCol) --wb;
+          for (int j = ja; j < wa; ++j) std::memcpy(d + size_t(j) * 3, srow + size_t(cols[j]) * 3, 3);
+          for (int j = wa; j < wb; ++j) {
+            uint32_t v;
+            std::memcpy(&v, srow + size_t(cols[j]) * 3, 4);
+            std::memcpy(d + size_t(j) * 3, &v, 4);
+          }
+          for (int j = wb; j < jb; ++j) std::memcpy(d + size_t(j) * 3, srow + size_t(cols[j]) * 3, 3);
+        } else {
+          for (int j = ja; j < jb; ++j) std::memcpy(d + size_t(j) * 4, srow + size_t(cols[j]) * 4, 3);
         }
-        for (int j = wb; j < jb; ++j) std::memcpy(d + size_t(j) * 3, srow + size_t(cols[j]) * 3, 3);
-      } else {
-        for (int j = ja; j < jb; ++j) std::memcpy(d + size_t(j) * 4, srow + size_t(cols[j]) * 4, 3);
+        continue;
       }
-      continue;
-    }
-    for (int j = 0; j < nx; ++j, d += dbpp) {
-      if (cols[j] < 0) continue;
-      const uint8_t* s = srow + size_t(cols[j]) * sbpp;
-      if (o.keyed && is(s, key)) continue;
-      if (o.replace && is(s, from)) {
-        if (o.dropTo) continue;
-        s = to.data();
-      }
-      if (invert) {
-        for (int c = 0; c < 3; ++c) d[c] ^= s[c];
-      } else {
-        std::memcpy(d, s, 3);
+      for (int j = 0; j < nx; ++j, d += dbpp) {
+        if (cols[j] < 0) continue;
+        const uint8_t* s = srow + size_t(cols[j]) * sbpp;
+        if (o.keyed && is(s, key)) continue;
+        if (o.replace && is(s, from)) {
+          if (o.dropTo) continue;
+          s = to.data();
+        }
+        if (invert) {
+          for (int c = 0; c < 3; ++c) d[c] ^= s[c];
+        } else {
+          std::memcpy(d, s, 3);
+        }
       }
     }
-  }
+  });
   dst.MarkChanged(TRect{x0, y0, x0 + nx, y0 + ny});
   return;
 }
@@ -278,19 +300,22 @@ void CopyThroughColours(TBitmap& dst, const TBitmap& src, const TCopyMaps& m, co
   const int x0 = m.x0, y0 = m.y0, nx = m.nx, ny = m.ny, dbpp = m.dbpp, sbpp = m.sbpp;
   const bool same = m.same;
   // Each destination pixel's source value, in the destination's representation (palette index
-  // or 0x00BBGGRR), or -1 to leave the pixel alone.
-  TColor lastRgb = -1;
-  uint8_t lastIdx = 0;
-  auto toDst = [&](TColor rgb) -> int32_t {
-    if (dbpp != 1) return rgb;
-    if (rgb != lastRgb) {
-      lastRgb = rgb;
-      lastIdx = TBitmap::NearestIndex(rgb);
-    }
-    return lastIdx;
+  // or 0x00BBGGRR), or -1 to leave the pixel alone. The last conversion is remembered per band.
+  struct TLast {
+    TColor rgb = -1;
+    uint8_t idx = 0;
   };
-  int32_t toValue = o.replace && !o.dropTo ? toDst(o.to) : 0;
-  auto gatherRow = [&](int i, int32_t* out) {
+  auto toDst = [&](TColor rgb, TLast& last) -> int32_t {
+    if (dbpp != 1) return rgb;
+    if (rgb != last.rgb) {
+      last.rgb = rgb;
+      last.idx = TBitmap::NearestIndex(rgb);
+    }
+    return last.idx;
+  };
+  TLast first;
+  int32_t toValue = o.replace && !o.dropTo ? toDst(o.to, first) : 0;
+  auto gatherRow = [&](int i, int32_t* out, TLast& last) {
     const uint8_t* row = src.ScanLine(rows[i]);
     for (int j = 0; j < nx; ++j) {
       int sx = cols[j];
@@ -308,7 +333,7 @@ void CopyThroughColours(TBitmap& dst, const TBitmap& src, const TCopyMaps& m, co
       } else if (o.replace && c == o.from) {
         out[j] = o.dropTo ? -1 : toValue;
       } else {
-        out[j] = sbpp == 1 && dbpp == 1 ? int32_t(row[sx]) : toDst(c);
+        out[j] = sbpp == 1 && dbpp == 1 ? int32_t(row[sx]) : toDst(c, last);
       }
     }
   };
@@ -329,19 +354,29 @@ void CopyThroughColours(TBitmap& dst, const TBitmap& src, const TCopyMaps& m, co
         p[c] = o.rop == cmSrcCopy ? s[c] : o.rop == cmSrcInvert ? uint8_t(p[c] ^ s[c]) : Rop3(o.rop, pat[c], s[c], p[c]);
     }
   };
-  std::vector<int32_t> buf(size_t(nx) * (same ? ny : 1));
+  // Rows are gathered and written on their own (within one bitmap all are gathered first).
+  const int64_t pixels = int64_t(nx) * ny;
   if (same) {
-    for (int i = 0; i < ny; ++i) {
-      if (rows[i] >= 0) gatherRow(i, buf.data() + size_t(i) * nx);
-    }
-    for (int i = 0; i < ny; ++i)
-      if (rows[i] >= 0) writeRow(i, buf.data() + size_t(i) * nx);
+    std::vector<int32_t> buf(size_t(nx) * ny);
+    CopyRows(ny, pixels, [&](int ib, int ie) {
+      TLast last;
+      for (int i = ib; i < ie; ++i)
+        if (rows[i] >= 0) gatherRow(i, buf.data() + size_t(i) * nx, last);
+    });
+    CopyRows(ny, pixels, [&](int ib, int ie) {
+      for (int i = ib; i < ie; ++i)
+        if (rows[i] >= 0) writeRow(i, buf.data() + size_t(i) * nx);
+    });
   } else {
-    for (int i = 0; i < ny; ++i) {
-      if (rows[i] < 0) continue;
-      gatherRow(i, buf.data());
-      writeRow(i, buf.data());
-    }
+    CopyRows(ny, pixels, [&](int ib, int ie) {
+      std::vector<int32_t> buf(static_cast<size_t>(nx));
+      TLast last;
+      for (int i = ib; i < ie; ++i) {
+        if (rows[i] < 0) continue;
+        gatherRow(i, buf.data(), last);
+        writeRow(i, buf.data());
+      }
+    });
   }
   dst.MarkChanged(TRect{x0, y0, x0 + nx, y0 + ny});
 }

@@ -27,6 +27,9 @@ enum class TWorkKind { Preview, Jpeg, Picture };
 struct TWork {
   TWorkKind Kind;
   int64_t Pixels;
+  // The work draws on the picture itself (Picture work only): nothing may read the picture
+  // meanwhile, so the view keeps showing it as it was until the work ends.
+  bool OnPicture = false;
 };
 
 class THost {
@@ -58,8 +61,8 @@ class THost {
   // whether without loss. quality and lossless come in as the last answer and go out as the new
   // one; false when the user cancels. This default answers at once with what came in.
   virtual bool ChooseSaveQuality(bool webp, const TBitmap& picture, int& quality, bool& lossless) { return true; }
-  // Runs work, a computation on bitmaps its caller owns (never the picture itself), and
-  // returns when it has finished. The program runs long work off the window's thread while
+  // Runs work, a computation on bitmaps its caller owns (not the picture itself, unless
+  // OnPicture), and returns when it has finished. The program runs long work off the window's thread while
   // the windows keep answering; this default runs it here. Throws ECancelled when the work
   // was cancelled: the caller then writes nothing.
   virtual void Compute(const TWork& what, const std::function<void()>& work) { work(); }

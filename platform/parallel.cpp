@@ -103,13 +103,14 @@ void RunBands(int begin, int end, TBandFn fn, void* context) {
   // The packaged oneTBB library is built without ThreadSanitizer, which then cannot see the
   // pool's own hand-offs and reports them as races. Under ThreadSanitizer the same bands run on
   // threads of their own, so that what it checks is the bands' use of memory.
-  const int count = (rows + grain - 1) / grain;
-  std::atomic<int> next{0};
+  // Band i goes to thread i mod n, so that bands next to each other always run on different
+  // threads, whatever the timing, and every conflict between neighbours shows.
+  const int count = (rows + grain - 1) / grain, n = std::min(threads, count);
   std::atomic<bool> failed{false};
   std::exception_ptr error;
   std::mutex errorLock;
-  auto worker = [&] {
-    for (int i; !failed.load() && (i = next.fetch_add(1)) < count;) {
+  auto worker = [&](int t) {
+    for (int i = t; !failed.load() && i < count; i += n) {
       try {
         const int b = begin + i * grain;
         runBand(b, std::min(end, b + grain));
@@ -121,8 +122,8 @@ void RunBands(int begin, int end, TBandFn fn, void* context) {
     }
   };
   std::vector<std::thread> pool;
-  for (int t = 1; t < std::min(threads, count); ++t) pool.emplace_back(worker);
-  worker();
+  for (int t = 1; t < n; ++t) pool.emplace_back(worker, t);
+  worker(0);
   for (auto& t : pool) t.join();
   if (error) std::rethrow_exception(error);
 #else

@@ -27,6 +27,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 # The tsan preset's tests live in these programs (its filter picks them).
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs" --target test_platform test_surface
+cmake --build --preset tsan -j "$jobs" --target test_platform test_effects test_surface
 TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan -j "$jobs"
 echo "All tests passed."

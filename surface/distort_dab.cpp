@@ -121,7 +121,9 @@ void CopySquare(const TBitmap& Clip, const TRect& Square, TBitmap& Work) {
   c.CopyRect(BoundsOf(Work), Clip.Canvas(), Square);
 }
 
-void MaskDisc(TBitmap& Dst, TBitmap& Scratch) {
+void MaskDisc(TBitmap& Dst, TBitmap& Scratch) { MaskDisc(Dst, Scratch, TzelPaintFX::TPart{0, 0, Dst.Width(), Dst.Height()}); }
+
+void MaskDisc(TBitmap& Dst, TBitmap& Scratch, const TzelPaintFX::TPart& Part) {
   const int w = Dst.Width(), h = Dst.Height();
   if (w <= 0 || h <= 0) return;
   TBitmap& mask = Scratch;
@@ -136,7 +138,8 @@ void MaskDisc(TBitmap& Dst, TBitmap& Scratch) {
   m.Pen().SetWidth(1);
   m.Pen().SetColor(clBlack);
   m.Brush().SetColor(clBlack);
-  m.Ellipse(0, 0, w - 1, h - 1);
+  // The whole bitmap's ellipse, moved by the part's offset; the canvas clips it to the part.
+  m.Ellipse(-Part.X, -Part.Y, Part.FullW - 1 - Part.X, Part.FullH - 1 - Part.Y);
   Dst.SetPixelFormat(pf24bit);
   for (int y = 0; y < h; ++y) {
     const uint8_t* k = mask.ScanLine(y);
@@ -171,39 +174,88 @@ void DistortDab(TzelDrawImage& S, int CX, int CY, int Kind, extended Amount, int
   const TBitmap& clip = S.FClip;
   if (R <= 0 || clip.Width() <= 0 || clip.Height() <= 0) return;
   const TDabSquare sq = KeepSquareInside(clip, CX, CY, R);
-  if (IntersectRect(sq.Rect, BoundsOf(S.Picture())).IsEmpty()) return;
+  const TRect shown = IntersectRect(sq.Rect, BoundsOf(S.Picture()));
+  if (shown.IsEmpty()) return;
 
   const int n = 2 * sq.R;
-  TBitmap src, dst(n, n, pf24bit);  // dst white
+  // The sampled kinds and the ripple compute only the shown part of the square; the squeezes
+  // and splits work on whole rows, so they take the square whole.
+  const bool byPart = Kind >= 3 && Kind <= 6;
+  const TzelPaintFX::TPart part = byPart ? TzelPaintFX::TPart{shown.Left - sq.Rect.Left, shown.Top - sq.Rect.Top, n, n}
+                                         : TzelPaintFX::TPart{0, 0, n, n};
+  TBitmap src, dst(byPart ? shown.Width() : n, byPart ? shown.Height() : n, pf24bit);  // dst white
   CopySquare(clip, sq.Rect, src);
   switch (Kind) {
-    case 3: TzelPaintFX::FishEye(src, dst, Amount); break;
-    case 4: TzelPaintFX::RotateBilinear(src, dst, sq.R, sq.R, Amount); break;
-    case 5: TzelPaintFX::Twist(src, dst, std::max(RoundToInt(Amount), 1)); break;
-    case 6: RippleDisc(src, dst, Amount); break;
+    case 3: TzelPaintFX::FishEye(src, dst, Amount, part); break;
+    case 4: TzelPaintFX::RotateBilinear(src, dst, sq.R, sq.R, Amount, part); break;
+    case 5: TzelPaintFX::Twist(src, dst, std::max(RoundToInt(Amount), 1), part); break;
+    case 6: RippleDisc(src, dst, Amount, part); break;
     case 7: case 8: case 9: case 10: case 11: case 12: case 13:
       TzelPaintFX::Squeeze(src, dst, Kind, RoundToInt(Amount));
       break;
     case 14: case 15: TzelPaintFX::Split(src, dst, Kind, RoundToInt(Amount)); break;
     default: break;
   }
-  MaskDisc(dst, src);  // src is done with: it holds the mask
+  MaskDisc(dst, src, part);  // src is done with: it holds the mask
   dst.SetTransparent(true);
   dst.SetTransparentColor(clWhite);
-  PlaceDab(S, dst, sq.Rect.Left, sq.Rect.Top);
+  PlaceDab(S, dst, sq.Rect.Left + part.X, sq.Rect.Top + part.Y);
 }
 
 void RippleDisc(const TBitmap& Src, TBitmap& Dst, extended Amount) {
+  RippleDisc(Src, Dst, Amount, TzelPaintFX::TPart{0, 0, Dst.Width(), Dst.Height()});
+}
+
+void RippleDisc(const TBitmap& Src, TBitmap& Dst, extended Amount, const TzelPaintFX::TPart& Part) {
   const int W = Src.Width(), H = Src.Height();
   const int c = W / 2, m = H / 2;
   if (c <= 0 || H <= 0) return;
   const extended A = Amount < 1 ? 1.0L : Amount;
   const extended k = c / A;
-  const int dw = Dst.Width(), dh = Dst.Height();
+  // Targets that count: inside the part and inside the whole destination.
+  const int X0 = std::max(Part.X, 0), X1 = std::min(Part.X + Dst.Width(), Part.FullW);
+  const int Y0 = std::max(Part.Y, 0), Y1 = std::min(Part.Y + Dst.Height(), Part.FullH);
+  if (X0 >= X1 || Y0 >= Y1) return;
+
+  // A source (u, v) lands at (c, m) + Round((u, v) * fr / f) with |fr - f| <= k: on its own ray,
+  // k or less from its own radius. The box of such offsets that reach the targets (a pixel
+  // wider each way for the rounding, and one more for the arithmetic), its nearest and
+  // farthest radius and, seen from the centre, the cone it spans bound the sources that count.
+  const double P0 = X0 - c - 1.5, P1 = X1 - 1 - c + 1.5, Q0 = Y0 - m - 1.5, Q1 = Y1 - 1 - m + 1.5;
+  const double nearP = std::clamp(0.0, P0, P1), nearQ = std::clamp(0.0, Q0, Q1);
+  const double farP = std::max(-P0, P1), farQ = std::max(-Q0, Q1);
+  const double kd = static_cast<double>(k);
+  const double fmin = std::hypot(nearP, nearQ) - kd - 1, fmax = std::hypot(farP, farQ) + kd + 1;
+  const bool cone = !(P0 <= 0 && 0 <= P1 && Q0 <= 0 && 0 <= Q1);
+  double loP = 0, loQ = 0, hiP = 0, hiQ = 0;
+  if (cone) {
+    // The corners' angles about the direction of the box's middle (the span is below a half
+    // turn, the box being off the centre), widened a little.
+    const double midP = (P0 + P1) / 2, midQ = (Q0 + Q1) / 2;
+    const double mid = std::atan2(midQ, midP);
+    double lo = 0, hi = 0;
+    for (double p : {P0, P1})
+      for (double q : {Q0, Q1}) {
+        const double a = std::atan2(midP * q - midQ * p, midP * p + midQ * q);
+        lo = std::min(lo, a);
+        hi = std::max(hi, a);
+      }
+    lo -= 1e-9, hi += 1e-9;
+    loP = std::cos(mid + lo), loQ = std::sin(mid + lo), hiP = std::cos(mid + hi), hiQ = std::sin(mid + hi);
+  }
+  const double fmin2 = fmin > 0 ? fmin * fmin : -1;
   for (int y = 0; y < H; ++y) {
-    const uint8_t* s = Src.ScanLine(y);
     const extended v = c - y;  // counts upward from row c
-    for (int x = 0; x < W; ++x, s += 3) {
+    const double vd = static_cast<double>(v);
+    if (std::fabs(vd) > fmax) continue;
+    const double reach = std::sqrt(std::max(0.0, fmax * fmax - vd * vd)) + 1;
+    const int xb = static_cast<int>(std::max(0.0, std::floor(c - reach)));
+    const int xe = static_cast<int>(std::min(static_cast<double>(W), std::ceil(c + reach + 1)));
+    const uint8_t* s = Src.ScanLine(y) + static_cast<size_t>(xb) * 3;
+    for (int x = xb; x < xe; ++x, s += 3) {
+      const double ud = x - c;
+      if (ud * ud + vd * vd < fmin2) continue;
+      if (cone && (loP * vd - loQ * ud < 0 || ud * hiQ - vd * hiP < 0)) continue;
       const extended u = x - c;
       const extended f = std::sqrt(u * u + v * v);
       const extended fr = f + k * std::sin(A * (f / c) * 2 * Pi);
@@ -211,8 +263,8 @@ void RippleDisc(const TBitmap& Src, TBitmap& Dst, extended Amount) {
       const extended phi = std::atan2(v, u);
       const int64_t tx = c + Round(fr * std::cos(phi));
       const int64_t ty = m + Round(fr * std::sin(phi));
-      if (tx < 0 || ty < 0 || tx >= dw || ty >= dh) continue;
-      uint8_t* d = Dst.ScanLine(static_cast<int>(ty)) + static_cast<size_t>(tx) * 3;
+      if (tx < X0 || ty < Y0 || tx >= X1 || ty >= Y1) continue;
+      uint8_t* d = Dst.ScanLine(static_cast<int>(ty - Part.Y)) + static_cast<size_t>(tx - Part.X) * 3;
       d[0] = s[0];
       d[1] = s[1];
       d[2] = s[2];

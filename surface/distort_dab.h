@@ -17,6 +17,7 @@
 // and polyline keep Drawing set after their release) from painting an old FClip over the
 // picture when the user switches to a disc brush and moves the mouse without pressing.
 #pragma once
+#include "effects/zelPaintFX.h"
 #include "platform/bitmap.h"
 #include "platform/numeric.h"
 #include "platform/types.h"
@@ -71,6 +72,8 @@ void CopySquare(const TBitmap& Clip, const TRect& Square, TBitmap& Work);
 // as a black ellipse drawn on white and drawn transparent on black onto Dst would. Scratch
 // (any bitmap but Dst) is overwritten with that mask.
 void MaskDisc(TBitmap& Dst, TBitmap& Scratch);
+// The same for a Dst that holds only Part of the whole W x H bitmap (Part.FullW x Part.FullH).
+void MaskDisc(TBitmap& Dst, TBitmap& Scratch, const TzelPaintFX::TPart& Part);
 // Takes the dabs placed since the last restore off the picture again (copies those rectangles
 // back from FClip). Does nothing unless SnapshotLive.
 void RestoreDab(TzelDrawImage& S);
@@ -86,11 +89,17 @@ void PlaceDab(TzelDrawImage& S, const TBitmap& Dab, int X, int Y);
 // Amount degrees about the square's centre, 5 Twist(Round(Amount), at least 1), 6 RippleDisc,
 // 7..13 Squeeze, 14 and 15 Split with Round(Amount); any other kind leaves it white), the
 // corners outside the disc are masked and the result drawn transparent on white. Nothing is
-// drawn for R <= 0, an empty snapshot or a square that misses the picture.
+// drawn for R <= 0, an empty snapshot or a square that misses the picture. Kinds 3 to 6
+// compute only the part of the square inside the picture (the rest is never drawn), so a
+// square reaching far past the picture costs what the picture holds.
 void DistortDab(TzelDrawImage& S, int CX, int CY, int Kind, extended Amount, int R);
 
 // Forward ripple of Src's pixels into Dst (both 24-bit; Dst keeps what nothing reaches):
 // A waves (at least 1) across the radius c = W div 2, mirrored top to bottom.
 void RippleDisc(const TBitmap& Src, TBitmap& Dst, extended Amount);
+// The same into a Dst that holds only Part of the whole destination. Source pixels whose
+// target cannot land in the part are passed over before any trigonometry, so the work follows
+// the part; those that can are mapped as in the whole, in the same order.
+void RippleDisc(const TBitmap& Src, TBitmap& Dst, extended Amount, const TzelPaintFX::TPart& Part);
 
 }  // namespace vorbel

@@ -105,12 +105,15 @@ void RenderQuickBack(const TQuickBackState& s, int width, int height, TBitmap& d
   dest.SetSize(0, 0);
   dest.SetPixelFormat(pf24bit);
   dest.SetSize(width, height);
-  for (int y = 0; y < dest.Height(); ++y) {
-    uint8_t* row = dest.ScanLine(y);
-    red(row, dest.Width(), y, s.RedValue, s);
-    green(row + 1, dest.Width(), y, s.GreenValue, s);
-    blue(row + 2, dest.Width(), y, s.BlueValue, s);
-  }
+  // A row depends on its number alone: bands of rows on the pool.
+  ParallelRows(0, dest.Height(), [&](int yb, int ye) {
+    for (int y = yb; y < ye; ++y) {
+      uint8_t* row = dest.ScanLine(y);
+      red(row, dest.Width(), y, s.RedValue, s);
+      green(row + 1, dest.Width(), y, s.GreenValue, s);
+      blue(row + 2, dest.Width(), y, s.BlueValue, s);
+    }
+  });
 }
 
 void QuickBack(TzelDrawImage& art, const TQuickBackState& s) {

@@ -113,11 +113,9 @@ void NotifyOwn(TzelDrawImage& art) {
 void SelectionSawChange(TzelDrawImage& art, bool sizeChanged) {
   TSelection& s = art.Selection();
   if (Ops::Writing(s)) return;
-  if (s.Floating()) {
-    ForgetFloating(art);
-  } else if (sizeChanged && s.Active()) {
-    SetBox(art, IntersectRect(s.Rect(), Bounds(art.Picture())));
-  }
+  ForgetFloating(art);
+  // Another picture (an open, an undone crop, a new canvas size): the box meant the old one.
+  if (sizeChanged && s.Active()) SetBox(art, TRect{});
 }
 
 TSelection& TzelDrawImage::Selection() { return *FSelection; }
@@ -324,9 +322,15 @@ std::optional<std::string> ScalePicture(TzelDrawImage& art, int64_t width, int64
     return std::string(e.what());
   }
   TStepScope step(art, "Scale");
-  // The work runs on a copy: the program may run it off the window's thread.
-  TBitmap src;
-  src.Assign(art.Picture());
+  // The program runs picture work off the window's thread, modally: nothing changes the
+  // picture meanwhile, so a 24-bit picture is only read, in place (the resampler leaves a
+  // 24-bit source as it is); other formats go through a 24-bit copy.
+  TBitmap copy;
+  if (art.Picture().PixelFormat() != pf24bit) {
+    copy.Assign(art.Picture());
+    copy.SetPixelFormat(pf24bit);
+  }
+  TBitmap& src = art.Picture().PixelFormat() == pf24bit ? art.Picture() : copy;
   Host().Compute({TWorkKind::Picture, static_cast<int64_t>(width) * height}, [&] {
     if (!f->entry) {
       scaled.SetPixelFormat(src.PixelFormat());
@@ -338,7 +342,7 @@ std::optional<std::string> ScalePicture(TzelDrawImage& art, int64_t width, int64
       StretchFiltered(src, scaled, e->Filter, e->Support);
     }
   });
-  src.SetSize(0, 0);
+  copy.SetSize(0, 0);
   SelectNone(art);
   ReplacePicture(art, scaled);
   return std::nullopt;

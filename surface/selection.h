@@ -56,7 +56,7 @@ void ForgetFloating(TzelDrawImage& art);
 
 // Told by the surface of every change it reports. A change the selection did not make itself
 // (an undo, a New, an Open, a tool) leaves the floating pixels behind in the picture, as a
-// commit would: the base under them no longer matches. A new size holds the box inside.
+// commit would: the base under them no longer matches. A new size clears the selection.
 void SelectionSawChange(TzelDrawImage& art, bool sizeChanged);
 
 // ---- Moving ----

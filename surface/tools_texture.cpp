@@ -4,7 +4,9 @@
 // (blurrects and blurovals after a Gaussian blur of the effects engine). All act at the release.
 //
 // The random draws happen in a fixed order (cells row by row from the top left, figures in
-// turn, each figure's draws in the order below), so one seed always gives one picture.
+// turn, each figure's draws in the order below), so one seed always gives one picture. The
+// figures are drawn on one thread in that order (later ones cover earlier ones); the filters of
+// the blurred variants run in bands on the pool.
 #include "surface/tools_texture.h"
 
 #include <algorithm>
@@ -70,41 +72,46 @@ void Convolve5x5(TBitmap& bitmap, const TBlurKernel& kernel) {
   // column x + i - 2 of the picture is padded column x + i.
   const size_t n = static_cast<size_t>(w) * 3, pn = n + 12;
   std::vector<uint8_t> copy(pn * static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y) {
-    uint8_t* p = copy.data() + pn * y;
-    const uint8_t* src = bitmap.ScanLine(y);
-    std::memcpy(p + 6, src, n);
-    for (int k = 0; k < 2; ++k) {
-      std::memcpy(p + 3 * k, src, 3);
-      std::memcpy(p + 6 + n + 3 * k, src + n - 3, 3);
+  ParallelRows(0, h, [&](int yb, int ye) {
+    for (int y = yb; y < ye; ++y) {
+      uint8_t* p = copy.data() + pn * y;
+      const uint8_t* src = bitmap.ScanLine(y);
+      std::memcpy(p + 6, src, n);
+      for (int k = 0; k < 2; ++k) {
+        std::memcpy(p + 3 * k, src, 3);
+        std::memcpy(p + 6 + n + 3 * k, src + n - 3, 3);
+      }
     }
-  }
+  });
 
   // Totals of a non-negative kernel are non-negative: a power-of-two sum divides by a shift.
   int shift = -1;
   if (!negative && sum > 0 && (sum & (sum - 1)) == 0) shift = std::countr_zero(static_cast<unsigned>(sum));
 
-  std::vector<int32_t> acc(n);
-  for (int y = 0; y < h; ++y) {
-    std::fill(acc.begin(), acc.end(), 0);
-    for (int j = 0; j < 5; ++j) {
-      const int row = std::clamp(y + j - 2, 0, h - 1);
-      const uint8_t* p = copy.data() + pn * row;
-      for (int i = 0; i < 5; ++i) {
-        const int32_t k = kernel[i][j];
-        if (k == 0) continue;
-        const uint8_t* q = p + 3 * i;
-        int32_t* a = acc.data();
-        for (size_t e = 0; e < n; ++e) a[e] += k * q[e];
+  // Every row is computed from the copy: bands of rows on the pool.
+  ParallelRows(0, h, [&](int yb, int ye) {
+    std::vector<int32_t> acc(n);
+    for (int y = yb; y < ye; ++y) {
+      std::fill(acc.begin(), acc.end(), 0);
+      for (int j = 0; j < 5; ++j) {
+        const int row = std::clamp(y + j - 2, 0, h - 1);
+        const uint8_t* p = copy.data() + pn * row;
+        for (int i = 0; i < 5; ++i) {
+          const int32_t k = kernel[i][j];
+          if (k == 0) continue;
+          const uint8_t* q = p + 3 * i;
+          int32_t* a = acc.data();
+          for (size_t e = 0; e < n; ++e) a[e] += k * q[e];
+        }
+      }
+      uint8_t* d = bitmap.ScanLine(y);
+      if (shift >= 0) {
+        for (size_t e = 0; e < n; ++e) d[e] = TzelPaintFX::ClampByte(acc[e] >> shift);
+      } else {
+        for (size_t e = 0; e < n; ++e) d[e] = TzelPaintFX::ClampByte(acc[e] / sum);
       }
     }
-    uint8_t* d = bitmap.ScanLine(y);
-    if (shift >= 0) {
-      for (size_t e = 0; e < n; ++e) d[e] = TzelPaintFX::ClampByte(acc[e] >> shift);
-    } else {
-      for (size_t e = 0; e < n; ++e) d[e] = TzelPaintFX::ClampByte(acc[e] / sum);
-    }
-  }
+  });
   bitmap.MarkAllChanged();
 }
 
@@ -139,8 +146,12 @@ TCells Measure(const TzelDrawImage& S, const TToolEvent& E, int minCell) {
 template <class F>
 void ForEachCell(const TzelDrawImage& S, const TCells& c, F cell) {
   const int64_t w = S.Width(), h = S.Height();
-  for (int64_t ty = 0; ty <= h - 1; ty += c.f)
+  for (int64_t ty = 0; ty <= h - 1; ty += c.f) {
+    // Between rows of cells: a cancel of the release, and how far it got.
+    CheckCancelled();
+    ReportProgress(ty, h);
     for (int64_t tx = 0; tx <= w - 1; tx += c.g) cell(static_cast<int>(tx), static_cast<int>(ty));
+  }
 }
 
 // Whether a figure whose points lie in the box (x0..x1, y0..y1) can reach the picture. Figures
@@ -195,6 +206,7 @@ void ZeroLengthLines(TzelDrawImage& S, const TCells& c) {
   int64_t draws = cols * rows * 40;
   int buf[4096];
   while (draws > 0) {
+    CheckCancelled();
     const int64_t n = std::min<int64_t>(draws, std::size(buf));
     RandomFill(1, buf, static_cast<size_t>(n));
     draws -= n;
@@ -292,45 +304,55 @@ void TexPaths(TzelDrawImage& S, const TToolEvent& E) {
 // filter; the copy becomes the picture.
 template <TToolHandler Texture, bool Gaussian>
 void Blurred(TzelDrawImage& S, const TToolEvent& E) {
-  // The blurs go through the host's Compute (off the window's thread in the program, after the
-  // gesture has ended); a cancel puts back the picture as it was before the texture.
-  const int64_t pixels = static_cast<int64_t>(S.Picture().Width()) * S.Picture().Height();
-  TBitmap before;
-  const bool mayCancel = Host().MayCancel({TWorkKind::Picture, pixels});
-  if (mayCancel) before.Assign(S.Picture());
   Texture(S, E);
   S.ClipAll();
+  if constexpr (Gaussian) S.FPaintFX->GaussianBlur(S.FClip, 4);
   FillRingKernel(S.Stroke.BlurKernel);
-  TBitmap clip;
-  clip.Assign(std::move(S.FClip));
-  try {
-    Host().Compute({TWorkKind::Picture, pixels}, [&] {
-      if constexpr (Gaussian) TzelPaintFX::GaussianBlur(clip, 4);
-      Convolve5x5(clip, S.Stroke.BlurKernel);
-    });
-  } catch (const ECancelled&) {
-    // The release ends as usual, with the picture as it was at the press.
-    if (mayCancel) S.Picture().Assign(std::move(before));
-    S.Picture().MarkAllChanged();
+  Convolve5x5(S.FClip, S.Stroke.BlurKernel);
+  S.Picture().Assign(S.FClip);
+}
+
+// A texture's release through the host's Compute: in the program it runs off the window's
+// thread once the gesture has ended, drawing on the picture itself while the view goes on
+// showing the picture as it was. A cancel puts back the picture and the canvas's pen, brush and
+// pen position as they were at the release.
+template <TToolHandler Texture>
+void Released(TzelDrawImage& S, const TToolEvent& E) {
+  const TWork what{TWorkKind::Picture, static_cast<int64_t>(S.Picture().Width()) * S.Picture().Height(), true};
+  if (!Host().MayCancel(what)) {
+    Texture(S, E);
     return;
   }
-  S.FClip.Assign(std::move(clip));
-  S.Picture().Assign(S.FClip);
+  TBitmap before;
+  before.Assign(S.Picture());
+  TCanvas& k = S.Canvas();
+  const TPen pen = k.Pen();
+  const TBrush brush = k.Brush();
+  const TPoint at = k.PenPos();
+  try {
+    Host().Compute(what, [&] { Texture(S, E); });
+  } catch (const ECancelled&) {
+    S.Picture().Assign(std::move(before));
+    S.Picture().MarkAllChanged();
+    k.Pen() = pen;
+    k.Brush() = brush;
+    k.SetPenPos(at);
+  }
 }
 
 }  // namespace
 
 void RegisterTextureTools(TToolRegistry& reg) {
-  reg.Register("texlines", {.Release = &TexLines});
-  reg.Register("texrects", {.Release = &TexBoxes<false>});
-  reg.Register("texovals", {.Release = &TexBoxes<true>});
-  reg.Register("texpoly", {.Release = &TexPaths<false>});
-  reg.Register("texcurves", {.Release = &TexPaths<true>});
-  reg.Register("blurlines", {.Release = &Blurred<&TexLines, false>});
-  reg.Register("blurrects", {.Release = &Blurred<&TexBoxes<false>, true>});
-  reg.Register("blurovals", {.Release = &Blurred<&TexBoxes<true>, true>});
-  reg.Register("blurpoly", {.Release = &Blurred<&TexPaths<false>, false>});
-  reg.Register("blurcurves", {.Release = &Blurred<&TexPaths<true>, false>});
+  reg.Register("texlines", {.Release = &Released<&TexLines>});
+  reg.Register("texrects", {.Release = &Released<&TexBoxes<false>>});
+  reg.Register("texovals", {.Release = &Released<&TexBoxes<true>>});
+  reg.Register("texpoly", {.Release = &Released<&TexPaths<false>>});
+  reg.Register("texcurves", {.Release = &Released<&TexPaths<true>>});
+  reg.Register("blurlines", {.Release = &Released<&Blurred<&TexLines, false>>});
+  reg.Register("blurrects", {.Release = &Released<&Blurred<&TexBoxes<false>, true>>});
+  reg.Register("blurovals", {.Release = &Released<&Blurred<&TexBoxes<true>, true>>});
+  reg.Register("blurpoly", {.Release = &Released<&Blurred<&TexPaths<false>, false>>});
+  reg.Register("blurcurves", {.Release = &Released<&Blurred<&TexPaths<true>, false>>});
 }
 
 }  // namespace vorbel

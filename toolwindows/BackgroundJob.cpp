@@ -122,6 +122,7 @@ void TBackgroundJobs::Compute(const TWork& what, const std::function<void()>& wo
   r->inRequest = !kinds_[static_cast<int>(what.Kind)].requests.empty();
   running_.push_back(r);
   if (what.Kind == TWorkKind::Picture) ++modal_;
+  if (what.OnPicture) ++onPicture_;
   {
     std::lock_guard<std::mutex> hold(lock_);
     queue_.push_back(r);
@@ -148,6 +149,7 @@ void TBackgroundJobs::Compute(const TWork& what, const std::function<void()>& wo
     }
   }
   if (what.Kind == TWorkKind::Picture) --modal_;
+  if (what.OnPicture && --onPicture_ == 0 && view_) view_->update();
   running_.erase(std::find(running_.begin(), running_.end(), r));
   emit Finished();
   if (r->error) std::rethrow_exception(r->error);
@@ -208,6 +210,8 @@ bool TBackgroundJobs::InsideModalDialog(QObject* o) const {
 bool TBackgroundJobs::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type t = event->type();
   if (view_ && watched == view_) {
+    // Work drawing on the picture: the view keeps what it showed (nothing reads the picture).
+    if (t == QEvent::Paint && onPicture_ > 0) return true;
     if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) {
       auto* m = static_cast<QMouseEvent*>(event);
       if (Busy()) {

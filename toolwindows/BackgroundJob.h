@@ -17,7 +17,9 @@
 // work is under way). Work that changes the picture (an Edit command, a texture's blur after
 // its release) runs modally: the windows repaint and the progress answers, but their other
 // input (Escape and dialogs aside) waits until it ends, since the picture and its open undo
-// step are about to be replaced and nothing else may change them meanwhile. Work started
+// step are about to be replaced and nothing else may change them meanwhile. Work that draws on
+// the picture itself (a texture tool's release) also keeps the view from painting meanwhile:
+// it goes on showing the picture as it was. Work started
 // while a gesture is under way, and work on small pictures, runs at once on this thread.
 #pragma once
 #include <QObject>
@@ -63,6 +65,8 @@ class TBackgroundJobs : public QObject {
   // Cancels every running computation and the handlers waiting to run after them.
   void Cancel();
   bool Busy() const { return !running_.empty(); }
+  // A mouse button is held on the picture (work asked for now runs at once, on this thread).
+  bool GestureUnderWay() const { return gesture_; }
   bool Busy(TWorkKind kind) const;
   // The figures of the newest running computation; false when none runs.
   bool Progress(int64_t& done, int64_t& total) const;
@@ -101,6 +105,7 @@ class TBackgroundJobs : public QObject {
   TKindState kinds_[3];
   uint64_t lastTicket_ = 0;
   int modal_ = 0;
+  int onPicture_ = 0;  // computations drawing on the picture itself
   QPointer<QWidget> view_;
   bool gesture_ = false;             // a mouse button is held on the picture
   Qt::MouseButtons heldBack_;        // presses on the picture not handed on

@@ -48,7 +48,7 @@ TQuickPreviewF::TQuickPreviewF(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
   QFont f = btnUse->font();
   f.setBold(true);
   btnUse->setFont(f);
-  btnUse->setStyleSheet("color: red;");
+  btnUse->setStyleSheet("QToolButton { color: red; } QToolButton:disabled { color: gray; }");
   connect(btnUse, &QToolButton::clicked, this, [this] { btnUseClick(); });
   btnFit = new QToolButton(Panel1);
   btnFit->setText("Fit");

@@ -29,6 +29,7 @@
 #include "surface/effects_table.h"
 #include "surface/zelDrawImage.h"
 #include "toolwindows/BackgroundJob.h"
+#include "toolwindows/QuickPreviewU.h"
 #include "toolwindows/VorbelEffectsU.h"
 
 using namespace vorbel;
@@ -118,12 +119,16 @@ TEST_F(BackgroundJobs, ANewerBarMoveCancelsTheRunningPreviewAndTheShownOneMatche
   Select("Brightness");
   HoldFirst();
   // Inside the first computation's wait, as a user's move: two more positions.
+  bool useDuring = true;
   QTimer::singleShot(0, [&] {
+    useDuring = win->PreviewWindow->btnUse->isEnabled();  // the preview shown is out of date
     fx->EBar->setValue(50);
     fx->EBar->setValue(70);
   });
   fx->EBar->setValue(30);
   EXPECT_FALSE(jobs.Busy());
+  EXPECT_FALSE(useDuring);
+  EXPECT_TRUE(win->PreviewWindow->btnUse->isEnabled());
   // The held computation (30) was cancelled, 50 was passed over, 70 ran and is shown.
   EXPECT_EQ(computations, 2);
   EXPECT_EQ(Previews(), 1);
@@ -236,4 +241,60 @@ TEST_F(BackgroundJobs, TheWindowAnswersWhileWorkRunsAndNoGestureStarts) {
   EXPECT_GT(ticks, 1);  // timers fire meanwhile
   EXPECT_FALSE(pressedDuring);
   EXPECT_EQ(Previews(), 1);
+}
+
+TEST_F(BackgroundJobs, ATextureReleaseRunsOffThreadAsAtOnceAndCancelPutsEverythingBack) {
+  TSurfaceView* view = win->ArtView();
+  TzelDrawImage& art = win->Art();
+  auto mouse = [&](QEvent::Type t, int x, int y) {
+    const QPointF at(x, y);
+    const Qt::MouseButtons held = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(t, at, view->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(view, &e);
+  };
+  auto gesture = [&] {
+    mouse(QEvent::MouseButtonPress, 4, 4);
+    mouse(QEvent::MouseMove, 20, 16);
+    mouse(QEvent::MouseButtonRelease, 20, 16);
+  };
+  art.SetShape("blurlines");
+  art.Canvas().Pen().SetColor(clRed);
+  // The same gesture run at once on a copy gives the reference picture.
+  TzelDrawImage reference;
+  reference.Picture().Assign(art.Picture());
+  reference.SetShape("blurlines");
+  reference.Canvas().Pen().SetColor(clRed);
+  THeadlessHost plain;
+  SetHost(&plain);
+  SetRandSeed(5);
+  reference.MouseDown(mbLeft, {}, 4, 4);
+  reference.MouseMove({}, 20, 16);
+  reference.MouseUp(mbLeft, {}, 20, 16);
+  const uint32_t seedAfter = RandSeed();
+  SetHost(&host);
+
+  const std::vector<uint8_t> before = Bytes(art.Picture());
+  ASSERT_NE(Bytes(reference.Picture()), before);
+  const std::string undoBefore = art.UndoName();
+  const uint32_t seedBefore = 5;
+  SetRandSeed(seedBefore);
+  HoldFirst();
+  QTimer::singleShot(0, [&] {
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(win.get(), &esc);
+  });
+  gesture();
+  EXPECT_EQ(computations, 1);  // off the thread, then cancelled
+  EXPECT_EQ(Bytes(art.Picture()), before);
+  EXPECT_EQ(art.Canvas().Pen().Color(), clRed);
+  EXPECT_EQ(art.UndoName(), undoBefore);
+  EXPECT_EQ(RandSeed(), seedBefore);
+  EXPECT_FALSE(art.Stroke.Drawing);
+
+  computations = 0;
+  jobs.BeforeWork = [this](TJob&) { ++computations; };
+  gesture();
+  EXPECT_EQ(computations, 1);
+  EXPECT_EQ(Bytes(art.Picture()), Bytes(reference.Picture()));
+  EXPECT_EQ(RandSeed(), seedAfter);
 }

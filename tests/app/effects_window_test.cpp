@@ -60,6 +60,13 @@ TEST_F(EffectsWindow, TreeHoldsTheEffectsUnderTheirGroups) {
   int effects = 0;
   for (QTreeWidgetItemIterator it(fx->ETree); *it; ++it) effects += (*it)->data(0, Qt::UserRole).toInt() >= 0;
   EXPECT_EQ(effects, 55);
+  // The bars beside the tree and their captions.
+  EXPECT_EQ(fx->Label3->text(), "turb");
+  EXPECT_EQ(fx->Label1->text(), "rot cx");
+  EXPECT_EQ(fx->Label2->text(), "rot cy");
+  EXPECT_EQ(fx->extrabar->minimum(), 1);
+  EXPECT_EQ(fx->extrabar->maximum(), 300);
+  EXPECT_EQ(fx->extrabar->value(), 1);
 }
 
 TEST_F(EffectsWindow, ItemsSetTheMainBarAndBarChangesRunTheEffect) {

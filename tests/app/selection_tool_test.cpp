@@ -5,11 +5,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <cstring>
 
 #include "app/DravioU.h"
@@ -43,6 +49,8 @@ void Pattern(TzelDrawImage& art, int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) art.Picture().SetPixel(x, y, RGB((x * 37 + y * 11) & 255, (x * 5 + y * 29) & 255, (x * y) & 127));
   art.Canvas().Brush().SetColor(0x203040);
+  art.NotifyChanges();
+  art.ClearHistory();
 }
 
 bool SamePixels(const TBitmap& a, const TBitmap& b) {
@@ -258,4 +266,94 @@ TEST_F(MainWindowSelection, ImageMenuCommands) {
   win->RotateRightClick();
   EXPECT_EQ(win->Art().Picture().Width(), 4);
   EXPECT_EQ(win->Art().Picture().Height(), 10);
+}
+
+namespace {
+
+// Answers the next modal dialog: `fill` sets its fields, then it is accepted.
+void AnswerDialog(const std::function<void(QDialog&)>& fill) {
+  QTimer::singleShot(0, [fill] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    fill(*d);
+    d->accept();
+  });
+}
+
+}  // namespace
+
+TEST_F(MainWindowSelection, ScaleDialogKeepsTheAspectInPixelsOrPercent) {
+  TBitmap before;
+  before.Assign(win->Art().Picture());
+  // Pixels, aspect kept: the width typed, the height follows (40 x 30 -> 10 x 8, 7.5 rounded).
+  AnswerDialog([](QDialog& d) {
+    auto spins = d.findChildren<QSpinBox*>();
+    ASSERT_EQ(spins.size(), 2);
+    spins[0]->setValue(10);
+    EXPECT_EQ(spins[1]->value(), 8);
+  });
+  win->ScaleClick();
+  EXPECT_EQ(win->Art().Picture().Width(), 10);
+  EXPECT_EQ(win->Art().Picture().Height(), 8);
+  EXPECT_EQ(win->Art().UndoName(), "Scale");
+  win->Art().Undo();
+  // Percent, nearest: 200 % repeats every pixel twice each way.
+  AnswerDialog([](QDialog& d) {
+    auto combos = d.findChildren<QComboBox*>();
+    ASSERT_EQ(combos.size(), 2);
+    combos[0]->setCurrentIndex(1);  // percent
+    combos[1]->setCurrentText("Nearest");
+    auto spins = d.findChildren<QSpinBox*>();
+    EXPECT_EQ(spins[0]->value(), 100);
+    spins[1]->setValue(200);
+    EXPECT_EQ(spins[0]->value(), 200);
+  });
+  win->ScaleClick();
+  ASSERT_EQ(win->Art().Picture().Width(), 80);
+  ASSERT_EQ(win->Art().Picture().Height(), 60);
+  for (int y = 0; y < 60; y += 7)
+    for (int x = 0; x < 80; x += 5) EXPECT_EQ(win->Art().Picture().GetPixel(x, y), before.GetPixel(x / 2, y / 2));
+}
+
+TEST_F(MainWindowSelection, CanvasSizeIsTheToolbarsResize) {
+  AnswerDialog([](QDialog& d) {
+    auto spins = d.findChildren<QSpinBox*>();
+    ASSERT_EQ(spins.size(), 2);
+    spins[0]->setValue(50);
+    spins[1]->setValue(20);
+  });
+  win->CanvasSizeClick();
+  EXPECT_EQ(win->Art().Picture().Width(), 50);
+  EXPECT_EQ(win->Art().Picture().Height(), 20);
+  EXPECT_EQ(win->Art().Picture().GetPixel(45, 5), clWhite);  // new area white
+  // The toolbar's limit, and its message.
+  const int64_t limit = TBitmap::MaxPixels;
+  TBitmap::MaxPixels = 1000;
+  AnswerDialog([](QDialog& d) {
+    d.findChildren<QSpinBox*>()[0]->setValue(100);
+    d.findChildren<QSpinBox*>()[1]->setValue(100);
+  });
+  win->CanvasSizeClick();
+  TBitmap::MaxPixels = limit;
+  EXPECT_EQ(win->Art().Picture().Width(), 50);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].find("larger than Vorbel accepts"), std::string::npos);
+}
+
+TEST_F(MainWindowSelection, PasteFloatsAtTheTopLeftOfTheVisibleArea) {
+  Pattern(win->Art(), 600, 500);
+  win->resize(700, 530);
+  win->show();
+  win->ArtView()->SetScale(2.0);
+  QApplication::processEvents();
+  win->ScrollBox1->horizontalScrollBar()->setValue(101);
+  win->ScrollBox1->verticalScrollBar()->setValue(60);
+  const TPoint seen = win->VisibleTopLeft();
+  EXPECT_EQ(seen, (TPoint{50, 30}));
+  QImage small(5, 4, QImage::Format_RGB32);
+  small.fill(qRgb(255, 0, 0));
+  QApplication::clipboard()->setImage(small);
+  win->PasteAction->trigger();
+  EXPECT_EQ(win->Art().Selection().Rect(), (TRect{seen.X, seen.Y, seen.X + 5, seen.Y + 4}));
+  EXPECT_EQ(win->Art().Picture().GetPixel(seen.X, seen.Y), clRed);
 }

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -333,4 +335,44 @@ TEST_F(ViewWindow, DialogsOpenOverTheWindowTheyComeFrom) {
   close();
   qt.ShowMessage("from the main window");
   EXPECT_EQ(parentSeen, win.get());
+}
+
+TEST_F(ViewWindow, SpaceDragPansAndTheHostMovesTheCursorOntoThePixelAtAnyZoom) {
+  NewPicture(2000, 2000);
+  win->ScrollBox1->horizontalScrollBar()->setValue(300);
+  win->ScrollBox1->verticalScrollBar()->setValue(200);
+  auto key = [&](QEvent::Type type) {
+    QKeyEvent e(type, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(&View(), &e);
+  };
+  auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(at), QPointF(View().mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(&View(), &e);
+  };
+  win->Art().SetShape("freehand");
+  key(QEvent::KeyPress);
+  mouse(QEvent::MouseButtonPress, QPoint(400, 300), Qt::LeftButton);
+  EXPECT_FALSE(win->Art().Stroke.Drawing);  // Space held: no painting
+  // The picture follows the hand: dragged 50 left and 30 up, it scrolls 50 right and 30 down.
+  QMouseEvent move(QEvent::MouseMove, QPointF(400, 300), QPointF(View().mapToGlobal(QPoint(400, 300)) - QPoint(50, 30)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&View(), &move);
+  EXPECT_EQ(Scrolled(), QPoint(350, 230));
+  mouse(QEvent::MouseButtonRelease, QPoint(400, 300), Qt::NoButton);
+  key(QEvent::KeyRelease);
+  mouse(QEvent::MouseButtonPress, QPoint(400, 300), Qt::LeftButton);
+  EXPECT_TRUE(win->Art().Stroke.Drawing);  // Space let go: the tool again
+  mouse(QEvent::MouseButtonRelease, QPoint(400, 300), Qt::NoButton);
+
+  TQtHost qt;
+  qt.SetWindows(win.get(), win->ArtView());
+  for (TZoom z : {TZoom{1, 1}, TZoom{4, 1}, TZoom{3, 1}, TZoom{1, 2}}) {
+    View().SetZoom(z);
+    qt.MoveCursorTo(TPoint{101, 57});
+    const QPoint at = View().mapFromGlobal(QCursor::pos());
+    EXPECT_EQ(at, View().PictureToDevicePoint(TPoint{101, 57})) << ZoomText(z).toStdString();
+    if (z.Den == 1) {
+      EXPECT_EQ(View().DeviceToPicture(at), (TPoint{101, 57})) << ZoomText(z).toStdString();
+    }
+  }
 }

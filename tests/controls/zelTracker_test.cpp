@@ -1,8 +1,10 @@
 #include "controls/zelTracker.h"
+#include "controls/offscreen.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cmath>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -389,4 +391,37 @@ TEST(ZelTracker, LongCaptionIsCutToTheThumb) {
   EXPECT_LE(box.Height(), 2);
   EXPECT_GE(whole.Height(), 6);
   EXPECT_GT(box.Top, whole.Top + 3);
+}
+
+TEST(ZelTracker, AtADisplayScaleShapesScaleUpAndDigitsAreDrawnSharp) {
+  TzelTracker t;
+  t.Load({.Width = 137, .Height = 25, .Minimum = 1, .Maximum = 100, .Value = 88, .TumbWidth = 16, .TumbHeight = 20,
+          .ShowCaption = true});
+  TBitmap one;
+  one.Assign(t.RenderAt(1));
+  for (double dpr : {2.0, 1.5}) {
+    SCOPED_TRACE(dpr);
+    TBitmap& dev = t.RenderAt(dpr);
+    EXPECT_EQ(dev.Width(), static_cast<int>(std::ceil(137 * dpr)));
+    EXPECT_EQ(dev.Height(), static_cast<int>(std::ceil(25 * dpr)));
+    // Away from the digits: the logical pixels scaled up as blocks; on the thumb the digits
+    // drawn anew at device resolution, so they differ from the scaled-up ones.
+    TBitmap up;
+    ScaleUp(one, dpr, up);
+    const TRect thumb = t.TumbRect();
+    const TRect onThumb{static_cast<int>(thumb.Left * dpr), static_cast<int>(thumb.Top * dpr),
+                        static_cast<int>(std::ceil(thumb.Right * dpr)), static_cast<int>(std::ceil(thumb.Bottom * dpr))};
+    int finer = 0;
+    for (int y = 0; y < dev.Height(); ++y)
+      for (int x = 0; x < dev.Width(); ++x) {
+        const bool inside = x >= onThumb.Left && x < onThumb.Right && y >= onThumb.Top && y < onThumb.Bottom;
+        if (!inside) ASSERT_EQ(dev.Canvas().Pixels(x, y), up.Canvas().Pixels(x, y)) << x << "," << y;
+        else if (dev.Canvas().Pixels(x, y) != up.Canvas().Pixels(x, y)) ++finer;
+      }
+    EXPECT_GT(finer, 0);
+  }
+  // At 1 the buffer is the one the control always showed.
+  TBitmap& again = t.RenderAt(1);
+  for (int y = 0; y < 25; ++y)
+    for (int x = 0; x < 137; ++x) ASSERT_EQ(again.Canvas().Pixels(x, y), one.Canvas().Pixels(x, y));
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "effects/zelPaintFX.h"
@@ -410,6 +411,60 @@ TEST(Trace, RegionsAreThoseOfThe8BitConversion) {
   auto before = Bytes(*bmp);
   FX::Trace(*bmp);
   EXPECT_EQ(Bytes(*bmp), before);
+}
+
+// The scan as the rule reads: one pass, the colour fixed at the first difference.
+void TracePlain(TBitmap& b) {
+  TBitmap m;
+  m.Assign(b);
+  m.SetPixelFormat(pf8bit);
+  bool seen = false;
+  uint8_t c = 0;
+  for (int y = 0; y + 1 < b.Height(); ++y)
+    for (int x = 0; x + 2 < b.Width(); ++x) {
+      const uint8_t v = m.ScanLine(y)[x];
+      const int nx[2] = {x + 1, x}, ny[2] = {y, y + 1};
+      for (int k = 0; k < 2; ++k) {
+        const uint8_t n = m.ScanLine(ny[k])[nx[k]];
+        if (n == v) continue;
+        int tx = x, ty = y;
+        if (!seen) {
+          seen = true;
+          c = n;
+        } else if (v == c) {
+          tx = nx[k];
+          ty = ny[k];
+        }
+        Put(b, tx, ty, Grey(0));
+      }
+    }
+}
+
+// Pictures of few colours (large regions, the first difference late in the scan) and noisy
+// ones, at several thread counts.
+TEST(Trace, MatchesThePlainScanInBandsOnRandomPictures) {
+  std::mt19937 gen(5);
+  for (int trial = 0; trial < 24; ++trial) {
+    const int w = 1 + static_cast<int>(gen() % 90), h = 1 + static_cast<int>(gen() % 70);
+    const int colours = 1 + trial % 4;
+    TBitmap pic(w, h, pf24bit);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int k = trial % 3 == 0 ? (y * 7 / std::max(1, h) + x / 40) % colours : static_cast<int>(gen() % colours);
+        Put(pic, x, y, Px{k * 80, 255 - k * 60, k * 30});
+      }
+    TBitmap plain;
+    plain.Assign(pic);
+    TracePlain(plain);
+    for (int threads : {1, 3, 16}) {
+      SetThreadCount(threads);
+      TBitmap fast;
+      fast.Assign(pic);
+      FX::Trace(fast);
+      SetThreadCount(0);
+      ASSERT_EQ(Bytes(fast), Bytes(plain)) << w << "x" << h << " trial " << trial << " threads " << threads;
+    }
+  }
 }
 
 // ---- Degenerate sizes: no crash, no access outside a row, small pictures unchanged ----

@@ -7,6 +7,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/parallel.h"
 #include "platform/reference/copy_reference.h"
 #include "canvas_test_util.h"
 #include "child_process.h"
@@ -329,6 +330,12 @@ TEST(CanvasCopy, MarksOnlyTheClippedDestination) {
 
 // Every copy path (whole rows, byte-wise, colour-converting, same bitmap) against a per-pixel
 // reference of the sampling rule on random rectangles, formats and options.
+// Random colours, a quarter of them red (the key and replaced colour of the copies).
+void FillRandomly(TBitmap& b, std::mt19937& g) {
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) b.Canvas().SetPixels(x, y, g() % 4 == 0 ? clRed : TColor(g() & 0xFFFFFF));
+}
+
 TEST(CanvasCopy, CopiesMatchAPerPixelReference) {
   std::mt19937 g(77);
   auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
@@ -338,9 +345,7 @@ TEST(CanvasCopy, CopiesMatchAPerPixelReference) {
     bool same = rnd(0, 4) == 0;
     if (same) sf = df;
     TBitmap dst(rnd(1, 12), rnd(1, 10), df), other(rnd(1, 9), rnd(1, 9), sf);
-    for (TBitmap* b : {&dst, &other})
-      for (int y = 0; y < b->Height(); ++y)
-        for (int x = 0; x < b->Width(); ++x) b->Canvas().SetPixels(x, y, rnd(0, 3) == 0 ? clRed : TColor(g() & 0xFFFFFF));
+    for (TBitmap* b : {&dst, &other}) FillRandomly(*b, g);
     TBitmap& src = same ? dst : other;
     TRect dr{rnd(-4, 14), rnd(-4, 12), rnd(-4, 14), rnd(-4, 12)};
     TRect sr{rnd(-2, 10), rnd(-2, 10), rnd(-2, 10), rnd(-2, 10)};
@@ -365,5 +370,41 @@ TEST(CanvasCopy, CopiesMatchAPerPixelReference) {
       dst.Canvas().CopyRect(dr, src.Canvas(), sr);
     }
     ASSERT_EQ(AllPixels(dst), AllPixels(expect)) << "iteration " << iter << " op " << op << " formats " << df << sf;
+  }
+}
+
+// Copies large enough to run in bands on the pool (stretched, mirrored, across formats, within
+// one bitmap) give the per-pixel reference's bytes at 4 and 16 threads.
+TEST(CanvasCopy, LargeCopiesInBandsMatchThePerPixelReference) {
+  std::mt19937 g(78);
+  auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+  const TPixelFormat formats[3] = {pf8bit, pf24bit, pf32bit};
+  for (int iter = 0; iter < 16; ++iter) {
+    TPixelFormat df = formats[rnd(0, 2)], sf = formats[rnd(0, 2)];
+    const bool same = iter % 4 == 0;
+    if (same) sf = df;
+    TBitmap dst(rnd(260, 330), rnd(250, 290), df), other(rnd(200, 330), rnd(200, 290), sf);
+    for (TBitmap* b : {&dst, &other}) FillRandomly(*b, g);
+    TBitmap& src = same ? dst : other;
+    TRect dr{rnd(-20, 10), rnd(-20, 10), rnd(270, 340), rnd(260, 300)};
+    if (iter % 3 == 1) std::swap(dr.Left, dr.Right);  // mirrored
+    TRect sr{rnd(-5, 20), rnd(-5, 20), rnd(150, 320), rnd(150, 280)};
+    if (iter % 3 == 2) sr = TRect{sr.Left, sr.Top, sr.Left + (dr.Right - dr.Left), sr.Top + (dr.Bottom - dr.Top)};
+    const bool invert = df != pf8bit && iter % 2 == 1;
+    TBitmap srcCopy, expect;
+    srcCopy.Assign(src);
+    expect.Assign(dst);
+    reference::StretchCopy(expect, dr, srcCopy, sr, invert ? reference::TCopyRule::Invert : reference::TCopyRule::Copy,
+                           clBlue, clRed);
+    for (int threads : {4, 16}) {
+      SetThreadCount(threads);
+      TBitmap out, from;
+      out.Assign(dst);
+      from.Assign(src);
+      out.Canvas().SetCopyMode(invert ? cmSrcInvert : cmSrcCopy);
+      out.Canvas().CopyRect(dr, same ? out.Canvas() : from.Canvas(), sr);
+      SetThreadCount(0);
+      ASSERT_EQ(AllPixels(out), AllPixels(expect)) << "iteration " << iter << " threads " << threads;
+    }
   }
 }

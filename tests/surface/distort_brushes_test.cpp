@@ -9,9 +9,11 @@
 #include <string>
 
 #include "effects/zelPaintFX.h"
+#include "platform/parallel.h"
 #include "surface/distort_dab.h"
 #include "surface/zelDrawImage.h"
 #include "tool_test_support.h"
+#include "../platform/child_process.h"
 
 using namespace vorbel;
 using tool_test::Copy24;
@@ -132,6 +134,55 @@ TEST(DistortBrushes, ShortDragsAltAndSuccessiveMoves) {
   f.MouseMove({}, 150, 120);
   f.MouseUp(mbLeft, {}, 150, 120);
   EXPECT_EQ(Diff(f.Picture(), *ReferenceDab(*snap, 150, 120, 3, 0.9L, 50)), "");
+}
+
+TEST(DistortBrushes, SquaresReachingPastThePictureGiveTheWholeRenderingsPixels) {
+  // Work squares up to four times the picture's side: only their part inside the picture is
+  // computed, and it must come out as the whole square's rendering, for every disc kind and
+  // wherever the centre lies.
+  struct Case {
+    int w, h, cx, cy, r;
+  } cases[] = {{64, 48, 30, 20, 100}, {64, 48, -500, 300, 120}, {64, 48, 60, 5, 128}, {64, 48, 0, 47, 64},
+               {64, 48, 200, -40, 90}, {64, 48, 31, 24, 11}, {30, 90, 10, 80, 170}, {30, 90, 29, -9, 33}};
+  const std::pair<int, extended> kinds[] = {{3, 0.9L}, {3, 0.55L}, {4, 37}, {5, 13}, {5, 1}, {6, 6}, {6, 1}};
+  for (const Case& c : cases)
+    for (auto [kind, amount] : kinds) {
+      SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " centre " << c.cx << "," << c.cy << " r " << c.r
+                                        << " kind " << kind << " amount " << static_cast<double>(amount));
+      TzelDrawImage s;
+      PatternPicture(s, c.w, c.h);
+      auto snap = Copy24(s.Picture());
+      s.SetShape("twistbrush");
+      s.MouseDown(mbLeft, {}, 5, 5);
+      DistortDab(s, c.cx, c.cy, kind, amount, c.r);
+      EXPECT_EQ(Diff(s.Picture(), *ReferenceDab(*snap, c.cx, c.cy, kind, amount, c.r)), "");
+      s.MouseUp(mbLeft, {}, 5, 5);
+    }
+}
+
+TEST(DistortBrushes, AFarDiscNeedsMemoryForThePictureNotItsSquare) {
+  // A press far outside the picture and a long drag: the square is 1600 x 1600 pixels around a
+  // 400 x 300 picture. Computing it whole takes three square bitmaps; only its source copy
+  // is needed whole, the rest is the size of the part inside the picture.
+  if (vorbel::testing::kSanitized) GTEST_SKIP() << "the sanitizer's shadow memory defeats an address space limit";
+  for (const char* tool : {"twistbrush", "fisheyefixbrush", "rotatebrush", "rimplebrush"}) {
+    SCOPED_TRACE(tool);
+    TzelDrawImage s;
+    PatternPicture(s, 400, 300);
+    s.SetShape(tool);
+    s.MouseDown(mbLeft, {}, 1200, -500);
+    vorbel::testing::ExpectChildSucceeds([&] {
+      SetThreadCount(1);  // pool threads would map stacks of their own
+      vorbel::testing::LimitAddressSpace(rlim_t(11) << 20);
+      try {
+        s.MouseMove({}, 1200, 300);
+      } catch (const std::exception&) {
+        return 1;
+      }
+      return 0;
+    });
+    s.MouseUp(mbLeft, {}, 1200, 300);
+  }
 }
 
 TEST(DistortBrushes, FishEyeSizeFollowsThePenFromFive) {

@@ -25,6 +25,7 @@ void MakePicture(TzelDrawImage& art) {
   PatternPicture(art, W, H);
   art.Canvas().Brush().SetColor(kBrush);
   art.Canvas().Brush().SetStyle(bsClear);  // the hole takes the colour whatever the style
+  art.NotifyChanges();
   art.ClearHistory();
 }
 
@@ -257,6 +258,13 @@ TEST(Selection, HeldInsideThePicture) {
   EXPECT_EQ(art.Selection().Rect(), (TRect{-4, 5, 16, 8}));
   CommitSelection(art);
   EXPECT_EQ(art.Selection().Rect(), (TRect{0, 5, W, H}));
+  // A new size from elsewhere (an open, a canvas size) clears it; a change of pixels does not.
+  art.Picture().MarkChanged({0, 0, 1, 1});
+  art.NotifyChanges();
+  EXPECT_TRUE(art.Selection().Active());
+  art.Picture().SetSize(W + 1, H);
+  art.NotifyChanges();
+  EXPECT_FALSE(art.Selection().Active());
 }
 
 TEST(Selection, PreviewUseWritesOnlyInside) {

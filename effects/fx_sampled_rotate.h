@@ -1,0 +1,46 @@
+// RotateBilinear's shared pieces: the rotation, the long double rule for one pixel
+// (fx_sampled.cpp) and the quick span kernel (SSE2, fx_sampled_sse2.cpp).
+#pragma once
+#include <cstdint>
+
+#include "platform/bitmap.h"
+
+namespace vorbel::fx::rotate {
+
+struct TRotation {
+  const TBitmap* Src;
+  int SW, SH;
+  double S, C;
+  int64_t CX, CY, OX, OY;
+};
+
+
+// The rule for one destination pixel in long double; false (d untouched) when the source
+// position lies outside Src.
+bool RotatePixelExact(const TRotation& r, int x, int y, uint8_t* d);
+
+// Constants of the quick rotation path. It computes the source position in double and the
+// blend in float, and takes a pixel's bytes only where both provably round as the long double
+// rule does:
+// - the position is within E of the rule's: a handful of operations on magnitudes up to K,
+//   each off by at most K * 2^-53 (the long double ones by K * 2^-64), and one addition per
+//   pixel of a span;
+// - each channel is bilinear in (fx, fy) with slopes of at most 510, so the position moves it
+//   by at most 1020 E; the float blend adds less than 2^-13 (fx and fy rounded to float, five
+//   operations on values below 512), allowed for four times over.
+// Any other pixel is computed by the rule itself.
+// Longest span of a row the quick path computes in one go.
+constexpr int kSpan = 256;
+
+struct TQuickRotation {
+  bool usable;
+  double E;
+  float Ev;
+  bool padded;  // four bytes can be read at every pixel (rows longer than their pixels)
+};
+
+// Destination pixels x0 .. x1 - 1 of row y (at most kSpan of them), written from d on, by the
+// quick path; each pixel it cannot prove by RotatePixelExact.
+void RotateSpanSse2(const TRotation& r, const TQuickRotation& q, uint8_t* d, int y, int x0, int x1);
+
+}  // namespace vorbel::fx::rotate

@@ -120,6 +120,7 @@ void TDravioF::BuildView() {
   for (QToolButton* b : {btnfreehand, btnLine, btnRectangle, btnEllipse, btnairbrush}) b->setCheckable(true);
 
   ArtView()->onCursorMoved = [this](TPoint p) { ShowStatus(p); };
+  ArtView()->onCursorLeft = [this] { ShowStatus(TPoint{-1, -1}); };
   ArtView()->onPictureChanged = [this] {
     ShowStatus();
     if (JpegPreviewF) JpegPreviewF->PictureChanged();

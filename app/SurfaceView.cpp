@@ -409,6 +409,11 @@ void TSurfaceView::wheelEvent(QWheelEvent* e) {
   e->ignore();  // the scroll area scrolls
 }
 
+void TSurfaceView::leaveEvent(QEvent* e) {
+  if (onCursorLeft) onCursorLeft();
+  QWidget::leaveEvent(e);
+}
+
 void TSurfaceView::keyPressEvent(QKeyEvent* e) {
   if (viewTool_ && viewTool_->Key(e)) return;
   if (e->key() == Qt::Key_Space) {

@@ -74,6 +74,7 @@ class TSurfaceView : public QWidget {
 
   // Told of every mouse position over the view, in picture pixels, and of every zoom change.
   std::function<void(TPoint pic)> onCursorMoved;
+  std::function<void()> onCursorLeft;
   std::function<void()> onZoomChanged;
   // Told after every change the surface reported (the view already asked to repaint it).
   std::function<void()> onPictureChanged;
@@ -89,6 +90,7 @@ class TSurfaceView : public QWidget {
   void wheelEvent(QWheelEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
+  void leaveEvent(QEvent* e) override;
 
  private:
   void PaintArea(QPainter& p, const QRect& area);

@@ -1,53 +1,34 @@
 // PNG and WebP speed against Pillow on the photograph, in the same run: PNG save at zlib level 6
 // (both programs' default), PNG load of the same file, WebP lossy encode at the same quality
 // and method. Pillow runs in a child process (scripts/pillow_codecs.py, /usr/bin/python3 with
-// python3-pil); each side's time is the fastest of a few runs. The "ratio" counters are our time
-// over Pillow's (targets: PNG save and load at most 1, WebP at most 1.1). Without Pillow the
-// ratios are 0 and the label says so.
+// python3-pil) and each round runs Pillow once and ours once, so that both see the same load on
+// the machine; each side's time is its fastest round. The "ratio" counters are our time over
+// Pillow's (targets: PNG save and load at most 1, WebP at most 1.1). Without Pillow the ratios
+// are 0 and the label says so.
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "bench/bench_photo.h"
 #include "platform/codecs.h"
 #include "platform/picture_io.h"
 
+extern char** environ;
+
 using namespace vorbel;
 using namespace vorbel::bench;
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRounds = 5;
 constexpr int kWebpQuality = 75;
-
-struct Peer {
-  double seconds = 0;
-  double bytes = 0;
-};
-
-// Pillow's figures, measured once; empty when Pillow cannot run.
-const std::map<std::string, Peer>& Pillow(const std::string& png) {
-  static std::map<std::string, Peer> peer;
-  static bool ran = false;
-  if (ran) return peer;
-  ran = true;
-  const char* env = std::getenv("VORBEL_PHOTO");
-  const std::string photo = env && *env ? env : "/usr/share/wallpapers/SafeLanding/contents/images/5120x2880.jpg";
-  const std::string cmd = "/usr/bin/python3 " VORBEL_SOURCE_DIR "/scripts/pillow_codecs.py '" + photo + "' '" + png + "' " +
-                          std::to_string(kWebpQuality) + " " + std::to_string(kRuns) + " 2>/dev/null";
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char name[32];
-    double s = 0, n = 0;
-    while (std::fscanf(p, "%31s %lf %lf", name, &s, &n) == 3) peer[name] = {s, n};
-    ::pclose(p);
-  }
-  return peer;
-}
 
 const std::string& PngFile() {
   static const std::string path = [] {
@@ -59,39 +40,92 @@ const std::string& PngFile() {
   return path;
 }
 
-void Report(benchmark::State& state, const char* name, double ours, double bytes) {
-  const auto& peer = Pillow(PngFile());
-  auto it = peer.find(name);
-  state.counters["ours_ms"] = ours * 1000;
+// The Pillow process: one measure a request.
+class TPillow {
+ public:
+  TPillow() {
+    const char* env = std::getenv("VORBEL_PHOTO");
+    const std::string photo = env && *env ? env : "/usr/share/wallpapers/SafeLanding/contents/images/5120x2880.jpg";
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    const std::string script = VORBEL_SOURCE_DIR "/scripts/pillow_codecs.py", quality = std::to_string(kWebpQuality);
+    const char* argv[] = {"/usr/bin/python3", script.c_str(), photo.c_str(), PngFile().c_str(), quality.c_str(), nullptr};
+    if (posix_spawn(&pid_, argv[0], &fa, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = ::fdopen(in[1], "w");
+    from_ = ::fdopen(out[0], "r");
+    char ready[16] = "";
+    if (pid_ < 0 || std::fscanf(from_, "%15s", ready) != 1 || std::string(ready) != "ready") ok_ = false;
+  }
+  ~TPillow() {
+    if (to_) std::fclose(to_);
+    if (from_) std::fclose(from_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  // One run of the measure: seconds and bytes, or false when Pillow is not there.
+  bool Run(const char* measure, double& seconds, double& bytes) {
+    if (!ok_) return false;
+    std::fprintf(to_, "%s\n", measure);
+    std::fflush(to_);
+    ok_ = std::fscanf(from_, "%lf %lf", &seconds, &bytes) == 2;
+    return ok_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* to_ = nullptr;
+  FILE* from_ = nullptr;
+  bool ok_ = true;
+};
+
+TPillow& Pillow() {
+  static TPillow p;
+  return p;
+}
+
+// Rounds of Pillow once, ours once; the fastest of each.
+template <class F>
+void Compare(benchmark::State& state, const char* measure, F ours) {
+  double best = 1e30, peerBest = 1e30, bytes = 0, peerBytes = 0;
+  bool peer = true;
+  for (auto _ : state)
+    for (int r = 0; r < kRounds; ++r) {
+      double s = 0, n = 0;
+      peer = peer && Pillow().Run(measure, s, n);
+      if (peer) peerBest = std::min(peerBest, s), peerBytes = n;
+      best = std::min(best, BestOf(1, [&] { bytes = static_cast<double>(ours()); }));
+    }
+  state.counters["ours_ms"] = best * 1000;
   state.counters["bytes"] = bytes;
-  state.counters["pillow_ms"] = it == peer.end() ? 0 : it->second.seconds * 1000;
-  state.counters["pillow_bytes"] = it == peer.end() ? 0 : it->second.bytes;
-  state.counters["ratio"] = it == peer.end() ? 0 : ours / it->second.seconds;
-  state.SetLabel(std::string(PhotoLabel()) + (it == peer.end() ? ", Pillow not found" : ""));
+  state.counters["pillow_ms"] = peer ? peerBest * 1000 : 0;
+  state.counters["pillow_bytes"] = peer ? peerBytes : 0;
+  state.counters["ratio"] = peer ? best / peerBest : 0;
+  state.SetLabel(std::string(PhotoLabel()) + (peer ? "" : ", Pillow not found"));
 }
 
 void BM_PngSave(benchmark::State& state) {
-  const TBitmap& photo = Photo();
-  size_t size = 0;
-  double t = 0;
-  for (auto _ : state) t = BestOf(kRuns, [&] { size = EncodePng(photo, DefaultPngLevel).size(); });
-  Report(state, "png_save", t, static_cast<double>(size));
+  Compare(state, "png_save", [] { return EncodePng(Photo(), DefaultPngLevel).size(); });
 }
 
 void BM_PngLoad(benchmark::State& state) {
-  std::vector<uint8_t> file = ReadFileBytes(PngFile(), MaxPictureFileBytes());
-  TBitmap out;
-  double t = 0;
-  for (auto _ : state) t = BestOf(kRuns, [&] { DecodePng(file.data(), file.size(), out); });
-  Report(state, "png_load", t, static_cast<double>(file.size()));
+  static const std::vector<uint8_t> file = ReadFileBytes(PngFile(), MaxPictureFileBytes());
+  Compare(state, "png_load", [] {
+    TBitmap out;
+    DecodePng(file.data(), file.size(), out);
+    return file.size();
+  });
 }
 
 void BM_WebpLossyEncode(benchmark::State& state) {
-  const TBitmap& photo = Photo();
-  size_t size = 0;
-  double t = 0;
-  for (auto _ : state) t = BestOf(kRuns, [&] { size = EncodeWebp(photo, kWebpQuality, false).size(); });
-  Report(state, "webp_save", t, static_cast<double>(size));
+  Compare(state, "webp_save", [] { return EncodeWebp(Photo(), kWebpQuality, false).size(); });
 }
 
 }  // namespace

@@ -72,13 +72,15 @@ TApp& App() {
   return *gApp;
 }
 
-// Records when the progress bar next paints after `since`.
+// Records when the progress bar first paints the restarted state (after the move was handled:
+// a repaint the bar had asked for before does not count).
 class TPaintWatch : public QObject {
  public:
-  Clock::time_point since{}, painted{};
-  bool armed = false;
+  Clock::time_point painted{};
+  bool armed = false, restarted = false;
+  QProgressBar* bar = nullptr;
   bool eventFilter(QObject*, QEvent* e) override {
-    if (armed && e->type() == QEvent::Paint) {
+    if (armed && restarted && e->type() == QEvent::Paint && bar->value() == 0) {
       painted = Clock::now();
       armed = false;
     }
@@ -96,7 +98,9 @@ void BM_BarMoveToProgressRepaint(benchmark::State& state) {
   app.Fx().ShowEffects();
   app.Choose("Twist");
   TPaintWatch watch;
-  app.main->JobProgress->Bar->installEventFilter(&watch);
+  watch.bar = app.main->JobProgress->Bar;
+  watch.bar->installEventFilter(&watch);
+  auto onRestart = QObject::connect(&TBackgroundJobs::Instance(), &TBackgroundJobs::Restarted, [&] { watch.restarted = true; });
   double repaint = 0, restart = 0;
   int n = 0, missed = 0;
   for (auto _ : state) {
@@ -110,6 +114,7 @@ void BM_BarMoveToProgressRepaint(benchmark::State& state) {
     QTimer::singleShot(350, [&] {
       progressShown = app.main->JobProgress->isVisible();
       watch.armed = true;
+      watch.restarted = false;
       moved = Clock::now();
       QKeyEvent* key = new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
       QCoreApplication::postEvent(app.Fx().EBar, key);
@@ -130,6 +135,7 @@ void BM_BarMoveToProgressRepaint(benchmark::State& state) {
     ++n;
   }
   app.main->JobProgress->Bar->removeEventFilter(&watch);
+  QObject::disconnect(onRestart);
   if (n > 0) {
     state.counters["repaint_ms"] = repaint / n * 1e3;
     state.counters["restart_ms"] = restart / n * 1e3;

@@ -16,8 +16,9 @@ using namespace vorbel;
 
 namespace {
 
-void Release(benchmark::State& state, const char* tool, int dx, int dy) {
+void Release(benchmark::State& state, const char* tool, int dx, int dy, int pen = 1) {
   TzelDrawImage s;
+  s.Canvas().Pen().SetWidth(pen);
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   s.Picture().SetSize(w, h);
   s.Canvas().Pen().SetColor(RGB(40, 120, 200));
@@ -38,6 +39,8 @@ void BM_TexLinesTall(benchmark::State& st) { Release(st, "texlines", 0, -1); }
 void BM_BlurRectsCells(benchmark::State& st) { Release(st, "blurrects", 10, 8); }
 void BM_BlurRectsClick(benchmark::State& st) { Release(st, "blurrects", 0, 0); }
 void BM_TexCurvesTall(benchmark::State& st) { Release(st, "texcurves", 0, -1); }
+// A pen of 25 and a (5, 0) drag: hundreds of thousands of small wide-pen ovals of a few shapes.
+void BM_TexOvalsWidePen(benchmark::State& st) { Release(st, "texovals", 5, 0, 25); }
 
 void BM_CopyFloor(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0)) * state.range(1) * 3;
@@ -56,7 +59,9 @@ BENCHMARK(BM_TexLinesTall) SIZES;
 BENCHMARK(BM_BlurRectsCells) SIZES;
 BENCHMARK(BM_BlurRectsClick) SIZES;
 BENCHMARK(BM_TexCurvesTall) SIZES;
+BENCHMARK(BM_TexOvalsWidePen)->Args({2000, 1500})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CopyFloor) SIZES;
+BENCHMARK(BM_CopyFloor)->Args({2000, 1500})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -234,11 +234,21 @@ void TzelTracker::DrawCaption(TCanvas& c, double scale) {
   style.Bold = FCaptionBold;
   c.Font().SetStyle(style);
   c.Font().SetColor(FCaptionColor);
+  const TRect inner{FTumbRect.Left + 1, FTumbRect.Top + 1, FTumbRect.Right - 1, FTumbRect.Bottom - 1};
+  const std::string text = std::to_string(FValue);
+  const unsigned flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+  if (scale == 1) {
+    c.DrawText(text, inner, flags | DT_END_ELLIPSIS);
+    return;
+  }
+  // At device resolution: whether the digits are cut to "..." is decided at the logical size, so
+  // rounding never turns a value that fits into dots; the font never grows past the scale.
+  const bool fits = c.TextWidth(text) <= inner.Width();
   const int height = c.Font().Height();
-  auto at = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
-  if (scale != 1) c.Font().SetHeight(at(height));
-  const TRect inner{at(FTumbRect.Left + 1), at(FTumbRect.Top + 1), at(FTumbRect.Right - 1), at(FTumbRect.Bottom - 1)};
-  c.DrawText(std::to_string(FValue), inner, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+  c.Font().SetHeight(static_cast<int>(std::trunc(height * scale)));
+  const TRect dev{static_cast<int>(std::floor(inner.Left * scale)), static_cast<int>(std::floor(inner.Top * scale)),
+                  static_cast<int>(std::ceil(inner.Right * scale)), static_cast<int>(std::ceil(inner.Bottom * scale))};
+  c.DrawText(text, dev, fits ? flags : flags | DT_END_ELLIPSIS);
   c.Font().SetHeight(height);
 }
 

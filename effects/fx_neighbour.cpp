@@ -353,7 +353,8 @@ void TzelPaintFX::Emboss(TBitmap& Bmp) {
   RowsFromOldPartner(Bmp, 0, h - 1, 1, [&](int y, const uint8_t* below) {
     uint8_t* __restrict d = Bmp.ScanLine(y);
     const uint8_t* __restrict nb = below + 9;
-    for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>((d[i] + 255 - nb[i]) >> 1);
+    const size_t count = n;
+    for (size_t i = 0; i < count; ++i) d[i] = static_cast<uint8_t>((d[i] + 255 - nb[i]) >> 1);
   });
 }
 

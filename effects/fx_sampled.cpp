@@ -97,17 +97,51 @@ void SampleWrapped(const TBitmap& Src, float sx, float sy, uint8_t* d) {
   d[2] = FX::ClampByte(static_cast<int>(Round(sr)));
 }
 
-// f(x, y) for every pixel of a w x h region, tile by tile: neighbouring destination pixels read
-// neighbouring source pixels, and a tile's sources stay in the cache (and its pages in the TLB).
-// Every pixel is computed on its own, so bands of tile rows run in parallel.
+// f(x, y) for every pixel of a w x h region, ring by ring about (ox, oy). The pixels that
+// FishEye and Twist sample for a thin ring of the destination lie on a thin ring of the source
+// (the swirl keeps the radius, the lens maps radii in order), small enough for the cache, where
+// a rectangular tile's samples spread over a wide ring. Each pixel belongs to the one ring its
+// squared distance (exact in double: whole and half-whole offsets) falls in; rings run in
+// parallel.
 template <class F>
-void ForEachTiled(int w, int h, F f) {
-  constexpr int kTileW = 64, kTileH = 32;
-  ParallelRows(0, (h + kTileH - 1) / kTileH, [&](int b, int e) {
-  for (int ty = b * kTileH; ty < std::min(h, e * kTileH); ty += kTileH)
-    for (int tx = 0; tx < w; tx += kTileW)
-      for (int y = ty; y < std::min(h, ty + kTileH); ++y)
-        for (int x = tx; x < std::min(w, tx + kTileW); ++x) f(x, y);
+void ForEachByRings(int w, int h, double ox, double oy, F f) {
+  if (w <= 0 || h <= 0) return;
+  constexpr int kRing = 8;
+  auto d2 = [&](int x, int y) {
+    const double dx = x - ox, dy = y - oy;
+    return dx * dx + dy * dy;
+  };
+  const double far = std::max({d2(0, 0), d2(w - 1, 0), d2(0, h - 1), d2(w - 1, h - 1)});
+  const int rings = static_cast<int>(std::sqrt(far) / kRing) + 1;
+  // The x of row y with d2 < bound: a .. b - 1 (d2 is convex along a row).
+  auto span = [&](int y, double bound, int& a, int& b) {
+    const double dy = y - oy, rest = bound - dy * dy;
+    a = b = 0;
+    if (!(rest > 0)) return;
+    const double half = std::sqrt(rest);
+    a = static_cast<int>(std::clamp(std::floor(ox - half), 0.0, static_cast<double>(w)));
+    b = static_cast<int>(std::clamp(std::ceil(ox + half) + 1, 0.0, static_cast<double>(w)));
+    while (a < b && d2(a, y) >= bound) ++a;
+    while (a > 0 && d2(a - 1, y) < bound) --a;
+    while (b > a && d2(b - 1, y) >= bound) --b;
+    while (b < w && d2(b, y) < bound) ++b;
+  };
+  ParallelRows(0, rings, [&](int kb, int ke) {
+    for (int k = kb; k < ke; ++k) {
+      const double inner = static_cast<double>(k) * kRing, outer = static_cast<double>(k + 1) * kRing;
+      const double lo = inner * inner, hi = k + 1 == rings ? far + 1 : outer * outer;
+      const int y0 = std::max(0, static_cast<int>(std::floor(oy - outer)) - 1);
+      const int y1 = std::min(h - 1, static_cast<int>(std::ceil(oy + outer)) + 1);
+      for (int y = y0; y <= y1; ++y) {
+        int A, B, a, b;
+        span(y, hi, A, B);
+        if (A >= B) continue;
+        span(y, lo, a, b);
+        if (a >= b) a = b = B;
+        for (int x = A; x < std::min(B, a); ++x) f(x, y);
+        for (int x = std::max(A, b); x < B; ++x) f(x, y);
+      }
+    }
   });
 }
 
@@ -260,7 +294,8 @@ void TzelPaintFX::FishEye(TBitmap& Src, TBitmap& Dst, extended Amount, const TPa
   const float mx = static_cast<float>(Src.Width() / 2.0L), my = static_cast<float>(Src.Height() / 2.0L);
   const float f = static_cast<float>(Part.FullW * Amount);
   const bool quick = fx::QuickPaths();
-  ForEachTiled(Dst.Width(), Dst.Height(), [&](int px, int py) {
+  ForEachByRings(Dst.Width(), Dst.Height(), static_cast<double>(mx) - Part.X, static_cast<double>(my) - Part.Y,
+                 [&](int px, int py) {
     const int x = Part.X + px, y = Part.Y + py;
     const float dx = static_cast<float>(x - static_cast<long double>(mx));
     const float dy = static_cast<float>(y - static_cast<long double>(my));
@@ -349,7 +384,7 @@ void TzelPaintFX::Twist(TBitmap& Src, TBitmap& Dst, int Amount, const TPart& Par
   // the part.
   const int x1 = std::min({W, Part.FullW, Part.X + Dst.Width()}) - Part.X;
   const int y1 = std::min({H, Part.FullH, Part.Y + Dst.Height()}) - Part.Y;
-  ForEachTiled(x1, y1, [&](int px, int py) {
+  ForEachByRings(x1, y1, static_cast<double>(cx) - Part.X, static_cast<double>(cy) - Part.Y, [&](int px, int py) {
     const int x = Part.X + px, y = Part.Y + py;
     const float dx = static_cast<float>(x - static_cast<long double>(cx));
     const float dy = static_cast<float>(y - static_cast<long double>(cy));

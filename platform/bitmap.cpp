@@ -104,7 +104,7 @@ int TBitmap::StrideFor(int w, TPixelFormat pf) {
   return static_cast<int>(((static_cast<int64_t>(w) * bpp + 31) / 32) * 4);
 }
 
-void TBitmap::Reallocate(int w, int h, TPixelFormat pf, bool keep) {
+void TBitmap::Reallocate(int w, int h, TPixelFormat pf, bool keep, bool fillRest) {
   w = std::max(w, 0);
   h = std::max(h, 0);
   if (static_cast<int64_t>(w) * h > MaxPixels)
@@ -126,6 +126,10 @@ void TBitmap::Reallocate(int w, int h, TPixelFormat pf, bool keep) {
   stride_ = stride;
   format_ = pf;
   if (w != oldW || h != oldH) sizeChanged_ = true;
+  if (!fillRest) {
+    MarkAllChanged();
+    return;
+  }
 
   TColor fill = ColorToRGB(canvas_->Brush().Color());
   int keepW = keep ? std::min(oldW, w) : 0, keepH = keep ? std::min(oldH, h) : 0;
@@ -153,6 +157,8 @@ void TBitmap::Reallocate(int w, int h, TPixelFormat pf, bool keep) {
   }
   MarkAllChanged();
 }
+
+void TBitmap::Allocate(int w, int h, TPixelFormat pf) { Reallocate(w, h, pf, false, false); }
 
 void TBitmap::SetWidth(int w) { SetSize(w, height_); }
 void TBitmap::SetHeight(int h) { SetSize(width_, h); }

@@ -50,6 +50,9 @@ class TBitmap {
   void SetWidth(int w);
   void SetHeight(int h);
   void SetSize(int w, int h);
+  // A fresh w x h picture of format pf, every byte zero (no brush fill): for decoders, which
+  // write every pixel next. Sizes above MaxPixels throw ELimitError.
+  void Allocate(int w, int h, TPixelFormat pf);
 
   TPixelFormat PixelFormat() const { return format_; }
   // Converts the existing pixels (to 8 bits through the fixed palette, nearest colour).
@@ -105,7 +108,9 @@ class TBitmap {
 
  private:
   void LoadBmp(const TBmpSource& src);
-  void Reallocate(int w, int h, TPixelFormat pf, bool keep);
+  // New memory for w x h pixels of pf; keep: the old pixels at the top left; fillRest: the rest in
+  // the brush colour (otherwise zero).
+  void Reallocate(int w, int h, TPixelFormat pf, bool keep, bool fillRest = true);
   // Size, format and transparency of src, for Assign.
   void TakeShape(const TBitmap& src);
   static int StrideFor(int w, TPixelFormat pf);

@@ -2,12 +2,17 @@
 #include "platform/canvas.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/numeric.h"
 #include "platform/raster.h"
+#include "platform/simd.h"
 
 namespace vorbel {
 
@@ -22,6 +27,58 @@ bool NormalBox(int& l, int& t, int& r, int& b) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   return l < r && t < b;
+}
+
+// Wide-pen outlines of ellipses, kept by shape. While every coordinate of an outline stays in
+// one binade per axis, moving the box by whole pixels moves each coordinate by a multiple of
+// its ulp: every sum rounds the same way, every difference the outline's arithmetic takes is
+// the same, and so the outline's spans are those of any other box of its shape in those
+// binades, moved. The bitmap only cuts them: its rows and columns clip each capsule's exact
+// run, and segments are shortened only where they reach past the bitmap grown by the pen, which
+// a keyed box does not. The texture tools draw hundreds of thousands of small figures of a few
+// shapes.
+class TWideOutlines {
+ public:
+  using TKey = std::tuple<int, int, int, int, int>;
+  // The key of a box, or false when its outline must be computed where it is.
+  static bool KeyOf(const EllipseBox& e, int pen, const Clip& clip, TKey& key) {
+    const int64_t w = int64_t(e.r) - e.l, h = int64_t(e.b) - e.t;
+    if (w > 512 || h > 512 || pen > 2048) return false;
+    // The coordinates lie in l - 1/2 .. r - 1 across and t - 1/2 .. b - 1 down.
+    if (e.l < 2 || e.t < 2) return false;
+    const int bx = std::bit_width(static_cast<uint32_t>(e.l - 1)), by = std::bit_width(static_cast<uint32_t>(e.t - 1));
+    if (e.r >= (int64_t(1) << bx) || e.b >= (int64_t(1) << by)) return false;
+    // Well inside the bitmap grown by half the pen and two pixels.
+    if (e.r > int64_t(clip.w) + pen / 2 || e.b > int64_t(clip.h) + pen / 2) return false;
+    key = {int(w), int(h), pen, bx, by};
+    return true;
+  }
+  // The outline of the box as nothing clips it, relative to its top left.
+  const Spans& Outline(const TKey& key, const EllipseBox& e, int pen) {
+    auto it = shapes_.find(key);
+    if (it != shapes_.end()) return it->second;
+    if (shapes_.size() >= 1024) shapes_.clear();
+    std::vector<PointD> pts;
+    EllipsePoints(pts, e.cx(), e.cy(), e.a(), e.bb(), 0, 2 * double(Pi), 0.25);
+    Spans& kept = shapes_[key];
+    WidePath(kept, pts, true, pen, Clip{1 << 29, 1 << 29, -(1 << 29), -(1 << 29)});
+    for (Span& s : kept) s.y -= e.t, s.x0 -= e.l, s.x1 -= e.l;
+    return kept;
+  }
+
+ private:
+  std::map<TKey, Spans> shapes_;
+};
+
+// One store per thread: the spans do not depend on the canvas.
+TWideOutlines& WideOutlines() {
+  thread_local TWideOutlines outlines;
+  return outlines;
+}
+
+std::atomic<bool>& OutlineStoreSwitch() {
+  static std::atomic<bool> on{SimdAllowed()};
+  return on;
 }
 
 std::vector<PointD> ToReal(std::span<const TPoint> pts) {
@@ -172,11 +229,24 @@ void TCanvas::EllipseStroke(Spans& out, const EllipseBox& e, Spans* cover) const
     }
     out = FromPixels(px);
   } else {
+    TWideOutlines::TKey key;
+    const Clip clip = ClipOf(bitmap_);
+    if (OutlineStoreSwitch().load(std::memory_order_relaxed) && TWideOutlines::KeyOf(e, PenWidth(), clip, key)) {
+      const Spans& kept = WideOutlines().Outline(key, e, PenWidth());
+      out.clear();
+      for (const Span& s : kept) {
+        const int y = s.y + e.t, x0 = std::max(s.x0 + e.l, 0), x1 = std::min(s.x1 + e.l, clip.w);
+        if (y >= 0 && y < clip.h && x0 < x1) out.push_back(Span{y, x0, x1});
+      }
+      return;
+    }
     std::vector<PointD> pts;
     EllipsePoints(pts, e.cx(), e.cy(), e.a(), e.bb(), 0, kTwoPi, 0.25);
-    WidePath(out, pts, true, PenWidth(), ClipOf(bitmap_));
+    WidePath(out, pts, true, PenWidth(), clip);
   }
 }
+
+void TCanvas::SetOutlineStore(bool on) { OutlineStoreSwitch().store(on, std::memory_order_relaxed); }
 
 void TCanvas::Ellipse(int l, int t, int r, int b) {
   if (!NormalBox(l, t, r, b)) return;

@@ -172,6 +172,10 @@ class TCanvas {
   int TextHeight(const std::string& text);
   void DrawText(const std::string& text, const TRect& r, unsigned flags);
 
+  // Wide-pen ellipse outlines are kept by shape and reused, moved, where that gives the very
+  // same spans; off (as under VORBEL_NO_SIMD=1) every outline is computed where it is.
+  static void SetOutlineStore(bool on);
+
  private:
   int PenWidth() const;
   bool ThinPen() const;

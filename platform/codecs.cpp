@@ -11,8 +11,7 @@ namespace vorbel {
 
 void AllocateDecoded(TBitmap& bmp, int width, int height, TPixelFormat pf) {
   try {
-    bmp.SetPixelFormat(pf);
-    bmp.SetSize(width, height);
+    bmp.Allocate(width, height, pf);
   } catch (const std::bad_alloc&) {
     throw ELimitError("Not enough memory for a picture of " + std::to_string(width) + " x " + std::to_string(height) +
                       " pixels");

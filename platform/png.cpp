@@ -3,6 +3,7 @@
 // C data; every C++ object lives in the caller's job, and each C++ step catches its own
 // exceptions so that none passes through libpng.
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -72,6 +73,10 @@ bool RunDecode(DecodeJob& job, Messages& msg) {
   png_set_read_fn(png, &job, ReadFn);
   // Sizes are checked against Vorbel's own pixel limit below, not libpng's default million.
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  // The CRC of the critical chunks is not computed: the pixel data is checked by zlib's own
+  // checksum (the CRC sums the same bytes once more, slower), the header and palette by libpng's
+  // checks of their values. Ancillary chunks keep their CRC check.
+  png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_DEFAULT);
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
   const int depth = png_get_bit_depth(png, info), type = png_get_color_type(png, info);
@@ -144,6 +149,10 @@ bool RunEncode(EncodeJob& job, Messages& msg) {
   }
   png_set_write_fn(png, &job, WriteFn, FlushFn);
   png_set_compression_level(png, job.level);
+  // zlib's default strategy: libpng's own choice for filtered rows (Z_FILTERED) is slower on
+  // photographs for files of much the same size.
+  png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+  png_set_compression_buffer_size(png, 1 << 18);
   const TBitmap& pic = *job.picture;
   png_set_IHDR(png, info, static_cast<png_uint_32>(pic.Width()), static_cast<png_uint_32>(pic.Height()), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

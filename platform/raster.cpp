@@ -191,8 +191,8 @@ namespace {
 // then settled exactly by InCapsule so that every caller sees the same pixels.
 void Capsule(Spans& out, PointD a, PointD b, double r, const Clip& clip) {
   double r2 = r * r;
-  int y0 = ClampInt(std::ceil(std::min(a.y, b.y) - r), 0, clip.h);
-  int y1 = ClampInt(std::floor(std::max(a.y, b.y) + r), -1, clip.h - 1);
+  int y0 = ClampInt(std::ceil(std::min(a.y, b.y) - r), clip.y0, clip.h);
+  int y1 = ClampInt(std::floor(std::max(a.y, b.y) + r), clip.y0 - 1, clip.h - 1);
   double dx = b.x - a.x, dy = b.y - a.y;
   double len = std::sqrt(dx * dx + dy * dy);
   for (int y = y0; y <= y1; ++y) {
@@ -226,13 +226,13 @@ void Capsule(Spans& out, PointD a, PointD b, double r, const Clip& clip) {
       hi = std::max(hi, std::max(a.x, b.x));
     }
     if (!(lo <= hi)) continue;
-    int xl = ClampInt(std::ceil(lo), 0, clip.w - 1), xr = ClampInt(std::floor(hi), 0, clip.w - 1);
+    int xl = ClampInt(std::ceil(lo), clip.x0, clip.w - 1), xr = ClampInt(std::floor(hi), clip.x0, clip.w - 1);
     if (xl > xr) {
       // The estimate lies wholly outside; nothing there unless it grazes the edge.
-      if (hi < 0 || lo > clip.w - 1) continue;
+      if (hi < clip.x0 || lo > clip.w - 1) continue;
     }
     auto in = [&](int x) { return InCapsule(x, y, a, b, r2); };
-    while (xl > 0 && in(xl - 1)) --xl;
+    while (xl > clip.x0 && in(xl - 1)) --xl;
     while (xl <= xr && !in(xl)) ++xl;
     while (xr < clip.w - 1 && in(xr + 1)) ++xr;
     while (xr >= xl && !in(xr)) --xr;
@@ -249,7 +249,7 @@ void WidePath(Spans& out, std::span<const PointD> pts, bool closed, int width, c
   // Segments far outside the bitmap are dropped; the rest are cut down to the bitmap grown by
   // the pen so that the arithmetic stays small.
   double m = r + 2;
-  double bx0 = -m, by0 = -m, bx1 = clip.w - 1 + m, by1 = clip.h - 1 + m;
+  double bx0 = clip.x0 - m, by0 = clip.y0 - m, bx1 = clip.w - 1 + m, by1 = clip.h - 1 + m;
   auto seg = [&](PointD p, PointD q) {
     p.x -= shift;
     p.y -= shift;
@@ -431,6 +431,10 @@ void WriteSpans(TBitmap& bmp, const Spans& s, TColor rgb, TPenMode mode) {
   int bpp = bmp.BytesPerPixel();
   uint8_t px[4] = {uint8_t(GetBValue(rgb)), uint8_t(GetGValue(rgb)), uint8_t(GetRValue(rgb)), 0};
   if (bpp == 1) px[0] = TBitmap::NearestIndex(rgb);
+  // 24-bit runs are copied from 64 pixels of the colour, so a short run is one copy.
+  uint8_t pattern[3 * 64];
+  if (bpp == 3 && mode == pmCopy)
+    for (int i = 0; i < 64; ++i) std::memcpy(pattern + 3 * i, px, 3);
   for (const Span& sp : s) {
     uint8_t* p = bmp.ScanLine(sp.y) + size_t(sp.x0) * bpp;
     int n = sp.x1 - sp.x0;
@@ -442,9 +446,9 @@ void WriteSpans(TBitmap& bmp, const Spans& s, TColor rgb, TPenMode mode) {
     } else if (bpp == 1) {
       std::memset(p, px[0], n);
     } else if (bpp == 3) {
-      // One pixel, then the filled part doubles until the run is complete.
-      std::memcpy(p, px, 3);
-      size_t done = 3, total = size_t(n) * 3;
+      // The pattern, then the filled part doubles until the run is complete.
+      size_t done = std::min<size_t>(sizeof pattern, size_t(n) * 3), total = size_t(n) * 3;
+      std::memcpy(p, pattern, done);
       while (done < total) {
         size_t c = std::min(done, total - done);
         std::memcpy(p + done, p, c);

@@ -24,10 +24,13 @@ struct Span {
 };
 using Spans = std::vector<Span>;
 
-// The pixels that may be touched: columns 0..w-1, rows 0..h-1.
+// The pixels that may be touched: columns 0..w-1, rows 0..h-1. Wide paths also take a first
+// column and row other than 0 (x0, y0), to be rasterised with nothing cut off.
 struct Clip {
   int w;
   int h;
+  int x0 = 0;
+  int y0 = 0;
 };
 
 // A point of a path in pixel-centre coordinates: (x, y) is the centre of pixel (x, y).

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Times Pillow's PNG save and load and WebP encode of a picture, for bench/bench_codecs.
+"""Pillow's side of bench/bench_codecs: PNG save and load and WebP encode of a picture.
 
-Usage: pillow_codecs.py PICTURE PNG_FILE QUALITY RUNS
-Prints one line per measure: NAME SECONDS BYTES (the fastest of RUNS runs, in one thread).
+Usage: pillow_codecs.py PICTURE PNG_FILE QUALITY
+Reads one measure name a line from standard input (png_save, png_load, webp_save), runs it once
+and answers "SECONDS BYTES", so that the benchmark can alternate Pillow's runs with its own.
 """
 import io
 import sys
@@ -11,28 +12,17 @@ import time
 from PIL import Image
 
 
-def best(runs, f):
-    t = 1e30
-    out = None
-    for _ in range(runs):
-        t0 = time.perf_counter()
-        out = f()
-        t = min(t, time.perf_counter() - t0)
-    return t, out
-
-
 def main():
-    picture, png_file, quality, runs = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+    picture, png_file, quality = sys.argv[1], sys.argv[2], int(sys.argv[3])
     im = Image.open(picture).convert("RGB")
     im.load()
+    with open(png_file, "rb") as f:
+        png = f.read()
 
     def png_save():
         b = io.BytesIO()
         im.save(b, format="PNG", compress_level=6)
         return len(b.getvalue())
-
-    with open(png_file, "rb") as f:
-        png = f.read()
 
     def png_load():
         p = Image.open(io.BytesIO(png))
@@ -44,9 +34,15 @@ def main():
         im.save(b, format="WEBP", quality=quality, method=4)
         return len(b.getvalue())
 
-    for name, f in (("png_save", png_save), ("png_load", png_load), ("webp_save", webp_save)):
-        t, n = best(runs, f)
-        print(name, t, n)
+    measures = {"png_save": png_save, "png_load": png_load, "webp_save": webp_save}
+    print("ready", flush=True)
+    for line in sys.stdin:
+        f = measures.get(line.strip())
+        if f is None:
+            break
+        t0 = time.perf_counter()
+        n = f()
+        print(time.perf_counter() - t0, n, flush=True)
 
 
 if __name__ == "__main__":

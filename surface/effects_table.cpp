@@ -18,6 +18,7 @@
 #include "effects/zelPaintFX.h"
 #include "platform/canvas.h"
 #include "platform/host.h"
+#include "platform/parallel.h"
 #include "surface/zelDrawImage.h"
 
 namespace vorbel {
@@ -37,19 +38,22 @@ void ShearClip(TBitmap& Bmp, int Amount) {
   if (Bmp.PixelFormat() != pf24bit) Bmp.SetPixelFormat(pf24bit);
   const extended shear = static_cast<extended>(Amount) / 100;
   const extended s = w / (shear * h + w);
-  for (int y = 0; y < h; ++y) {
-    const extended o = static_cast<extended>(Round(shear * y));
-    const uint8_t* src = Bmp.ScanLine(y);
-    uint8_t* dst = work.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      const extended v = (o + x) * s;
-      // Columns outside the row (tall pictures, negative amounts) are dropped.
-      if (!(v > -1 && v < w)) continue;
-      const int64_t col = Round(v);
-      if (col < 0 || col >= w) continue;
-      std::memcpy(dst + col * 3, src + static_cast<size_t>(x) * 3, 3);
+  // A row moves within itself (later pixels win, in order): bands of rows on the pool.
+  ParallelRows(0, h, [&](int yb, int ye) {
+    for (int y = yb; y < ye; ++y) {
+      const extended o = static_cast<extended>(Round(shear * y));
+      const uint8_t* src = Bmp.ScanLine(y);
+      uint8_t* dst = work.ScanLine(y);
+      for (int x = 0; x < w; ++x) {
+        const extended v = (o + x) * s;
+        // Columns outside the row (tall pictures, negative amounts) are dropped.
+        if (!(v > -1 && v < w)) continue;
+        const int64_t col = Round(v);
+        if (col < 0 || col >= w) continue;
+        std::memcpy(dst + col * 3, src + static_cast<size_t>(x) * 3, 3);
+      }
     }
-  }
+  });
   Bmp.Assign(std::move(work));
 }
 
@@ -70,10 +74,16 @@ void SplitLightClip(TBitmap& Bmp, const std::array<uint8_t, 256>& Table, int Cou
     if (!changed) break;
   }
   const size_t bytes = static_cast<size_t>(Bmp.Width()) * 3;
-  for (int y = 0; y < Bmp.Height(); ++y) {
-    uint8_t* p = Bmp.ScanLine(y);
-    for (size_t i = 0; i < bytes; ++i) p[i] = lut[p[i]];
-  }
+  ParallelRows(0, Bmp.Height(), [&](int yb, int ye) {
+    // Locals: the byte stores could change the captured values as far as the compiler knows.
+    uint8_t t[256];
+    std::memcpy(t, lut, 256);
+    const size_t count = bytes;
+    for (int y = yb; y < ye; ++y) {
+      uint8_t* p = Bmp.ScanLine(y);
+      for (size_t i = 0; i < count; ++i) p[i] = t[p[i]];
+    }
+  });
   Bmp.MarkAllChanged();
 }
 

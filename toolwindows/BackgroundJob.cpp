@@ -310,6 +310,7 @@ TJobProgress::TJobProgress(QWidget* parent) : QWidget(parent) {
   connect(&jobs, &TBackgroundJobs::Restarted, this, [this] {
     Bar->setRange(0, 1000);
     Bar->setValue(0);
+    Bar->update();  // repainted for the new request even when the old one was still at 0
   });
 }
 

@@ -1,10 +1,12 @@
 // Long work off the window's thread: the newest bar change wins, bar changes from code keep
-// their order and results, Cancel leaves the picture as it was, and the window answers while
-// work runs. Every computation goes to the worker here (no picture is too small), and a gate
-// on the worker holds a computation as long as a test needs it running.
+// their order and results, Cancel leaves the picture as it was, the window answers while work
+// runs, a texture's release runs after its gesture, the JPEG window shows the newest quality.
+// Every computation goes to the worker here (no picture is too small), and a gate on the worker
+// holds a computation as long as a test needs it running.
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "app/DravioU.h"
+#include "app/JpegPreviewU.h"
 #include "app/SurfaceView.h"
 #include "effects/zelPaintFX.h"
 #include "platform/bitmap.h"
@@ -27,6 +30,7 @@
 #include "platform/random.h"
 #include "qt_app.h"
 #include "surface/effects_table.h"
+#include "surface/picture_commands.h"
 #include "surface/zelDrawImage.h"
 #include "toolwindows/BackgroundJob.h"
 #include "toolwindows/QuickPreviewU.h"
@@ -297,4 +301,20 @@ TEST_F(BackgroundJobs, ATextureReleaseRunsOffThreadAsAtOnceAndCancelPutsEverythi
   EXPECT_EQ(computations, 1);
   EXPECT_EQ(Bytes(art.Picture()), Bytes(reference.Picture()));
   EXPECT_EQ(RandSeed(), seedAfter);
+}
+
+TEST_F(BackgroundJobs, TheJpegWindowShowsTheNewestQuality) {
+  TJpegPreviewF jpeg(win->Art(), win.get());
+  jpeg.show();
+  HoldFirst();
+  QTimer::singleShot(0, [&] {
+    jpeg.quality->setValue(30);
+    jpeg.quality->setValue(90);
+  });
+  jpeg.quality->setValue(20);
+  EXPECT_EQ(computations, 2);  // 20 cancelled, 30 passed over, 90 shown
+  TBitmap shown;
+  const size_t size = JpegPreview(win->Art().Picture(), 90, false, shown);
+  EXPECT_EQ(jpeg.jpegsize->text(), "Size=" + QString::number(static_cast<qulonglong>(size)));
+  jpeg.hide();
 }

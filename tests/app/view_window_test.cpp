@@ -180,6 +180,10 @@ TEST_F(ViewWindow, StatusBarTellsPositionColourSizeZoomAndTool) {
   EXPECT_EQ(Status(), "3, 4 | #FF0010 | 256 × 256 | 400% | line");
   Move(QPointF(2000, 19));  // off the picture
   EXPECT_EQ(Status(), " |  | 256 × 256 | 400% | line");
+  Move(QPointF(15.5, 19));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&View(), &leave);  // the cursor leaves the view
+  EXPECT_EQ(Status(), " |  | 256 × 256 | 400% | line");
   NewPicture(300, 200);
   EXPECT_EQ(win->StatusSize->text(), "300 × 200");
 

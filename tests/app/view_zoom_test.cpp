@@ -237,6 +237,7 @@ TEST_F(View, ViewToolGetsTheMouseFirstAndOverlaysDrawOnTop) {
 
 TEST_F(View, PixelGridOnlyFrom800Percent) {
   TzelDrawImage art;
+  art.Picture().SetSize(16, 16);
   TSurfaceView view(art);
   view.SetPixelGrid(true);
   view.SetZoom(TZoom{6, 1});

@@ -395,8 +395,9 @@ TEST(ZelTracker, LongCaptionIsCutToTheThumb) {
 
 TEST(ZelTracker, AtADisplayScaleShapesScaleUpAndDigitsAreDrawnSharp) {
   TzelTracker t;
-  t.Load({.Width = 137, .Height = 25, .Minimum = 1, .Maximum = 100, .Value = 88, .TumbWidth = 16, .TumbHeight = 20,
-          .ShowCaption = true});
+  // The airbrush intensity slider of the side panel: two digits in a 16-pixel thumb.
+  t.Load({.Width = 137, .Height = 25, .Minimum = 1, .Maximum = 100, .Value = 12, .TumbWidth = 16, .TumbHeight = 20,
+          .ShowCaption = true, .CaptionColor = clBlack});
   TBitmap one;
   one.Assign(t.RenderAt(1));
   for (double dpr : {2.0, 1.5}) {
@@ -419,6 +420,15 @@ TEST(ZelTracker, AtADisplayScaleShapesScaleUpAndDigitsAreDrawnSharp) {
         else if (dev.Canvas().Pixels(x, y) != up.Canvas().Pixels(x, y)) ++finer;
       }
     EXPECT_GT(finer, 0);
+    // The digits themselves, not cut to "...": about as much ink as at 1, times the scale squared.
+    auto ink = [&](const TBitmap& b, double s) {
+      int n = 0;
+      for (int y = static_cast<int>(thumb.Top * s); y < static_cast<int>(thumb.Bottom * s); ++y)
+        for (int x = static_cast<int>(thumb.Left * s); x < static_cast<int>(thumb.Right * s); ++x)
+          n += b.Canvas().Pixels(x, y) == clBlack;
+      return n;
+    };
+    EXPECT_GT(ink(dev, dpr), ink(one, 1) * dpr * dpr / 2);
   }
   // At 1 the buffer is the one the control always showed.
   TBitmap& again = t.RenderAt(1);

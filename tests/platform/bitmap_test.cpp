@@ -121,3 +121,15 @@ TEST(Random, ZeroRangeAndFixedStart) {
     ASSERT_LT(r, 7);
   }
 }
+
+TEST(Bitmap, AllocateMakesAZeroPictureWithoutTheBrushFill) {
+  TBitmap b(4, 3, pf24bit);
+  b.Canvas().Brush().SetColor(clRed);
+  b.Allocate(7, 5, pf32bit);
+  EXPECT_EQ(b.Width(), 7);
+  EXPECT_EQ(b.Height(), 5);
+  EXPECT_EQ(b.PixelFormat(), pf32bit);
+  for (int y = 0; y < 5; ++y)
+    for (int i = 0; i < 7 * 4; ++i) ASSERT_EQ(b.ScanLine(y)[i], 0) << y << "," << i;
+  EXPECT_THROW(b.Allocate(1 << 20, 1 << 20, pf24bit), ELimitError);
+}

@@ -482,3 +482,38 @@ TEST(CanvasBoxes, OutlinesAreClosedAndFillsReachThem) {
     }
   }
 }
+
+TEST(CanvasFigures, StoredWidePenOutlinesGiveTheSpansComputedInPlace) {
+  // Small wide-pen ellipses in many places, among them across binade boundaries, at every edge
+  // and partly outside: drawn twice over (the second time from the store) they must give the
+  // picture the outlines computed where they are give.
+  std::mt19937 rng(25);
+  struct Figure {
+    int l, t, r, b, pen;
+    TColor colour;
+  };
+  std::vector<Figure> figures;
+  const int W = 600, H = 300;
+  for (int i = 0; i < 6000; ++i) {
+    // Few shapes and pens, as the texture tools draw them, so that shapes meet again.
+    const int w = 1 + int(rng() % 5), h = 1 + int(rng() % 4), pens[] = {2, 9, 25, 40};
+    const int l = int(rng() % (W + 40)) - 20, t = int(rng() % (H + 40)) - 20;
+    figures.push_back({l, t, l + w, t + h, pens[rng() % 4], RGB(rng() % 256, rng() % 256, rng() % 256)});
+  }
+  auto draw = [&](bool store) {
+    TCanvas::SetOutlineStore(store);
+    auto b = std::make_unique<TBitmap>(W, H);
+    for (int pass = 0; pass < 2; ++pass)
+      for (const Figure& f : figures) {
+        b->Canvas().Pen().SetWidth(f.pen);
+        b->Canvas().Pen().SetColor(f.colour);
+        b->Canvas().Brush().SetColor(f.colour ^ 0xFFFFFF);
+        b->Canvas().Ellipse(f.l, f.t, f.r, f.b);
+      }
+    return b;
+  };
+  auto stored = draw(true), computed = draw(false);
+  TCanvas::SetOutlineStore(true);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) ASSERT_EQ(stored->GetPixel(x, y), computed->GetPixel(x, y)) << x << "," << y;
+}

@@ -17,6 +17,7 @@
 #include "app/AppErrors.h"
 #include "app/DravioU.h"
 #include "app/JpegPreviewU.h"
+#include "app/SelectionTool.h"
 #include "app/SurfaceView.h"
 #include "app/view_layout.h"
 #include "controls/zelDrawText.h"
@@ -192,12 +193,15 @@ void TDravioF::ShowStatus() {
 }
 
 void TDravioF::ShowActiveTool() {
+  // While the selection tool has the mouse, it is the active tool, not the surface's shape.
+  const bool selecting = SelectionTool && SelectionTool->Active();
   const std::string& shape = Art().Shape();
-  if (StatusTool) StatusTool->setText(QString::fromStdString(shape));
+  if (StatusTool) StatusTool->setText(selecting ? QString("selection") : QString::fromStdString(shape));
   const std::pair<QToolButton*, const char*> buttons[] = {
       {btnfreehand, "freehand"}, {btnLine, "line"}, {btnRectangle, "rectangle"}, {btnEllipse, "ellipse"}, {btnairbrush, "airbrush"}};
   for (auto [b, name] : buttons)
-    if (b) b->setChecked(shape == name);
+    if (b) b->setChecked(!selecting && shape == name);
+  if (btnSelect) btnSelect->setChecked(selecting);
 }
 
 void TDravioF::PlaceTextOverlay() {

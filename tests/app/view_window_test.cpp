@@ -206,6 +206,29 @@ TEST_F(ViewWindow, StatusBarTellsPositionColourSizeZoomAndTool) {
     EXPECT_FALSE(b->isChecked());
 }
 
+TEST_F(ViewWindow, SelectionToolIsShownAsTheActiveTool) {
+  QToolButton* painting[] = {win->btnfreehand, win->btnLine, win->btnRectangle, win->btnEllipse, win->btnairbrush};
+  win->btnSelect->click();
+  EXPECT_EQ(win->StatusTool->text(), "selection");
+  EXPECT_TRUE(win->btnSelect->isChecked());
+  for (QToolButton* b : painting) EXPECT_FALSE(b->isChecked());
+  win->btnRectangle->click();
+  EXPECT_EQ(win->StatusTool->text(), "rectangle");
+  EXPECT_FALSE(win->btnSelect->isChecked());
+  EXPECT_TRUE(win->btnRectangle->isChecked());
+  // A paste floats in the selection tool: it becomes the active tool again.
+  win->Art().Picture().Canvas().SetPixels(3, 4, RGB(255, 0, 16));
+  win->CopyAction->trigger();
+  win->PasteAction->trigger();
+  EXPECT_EQ(win->StatusTool->text(), "selection");
+  EXPECT_FALSE(win->btnRectangle->isChecked());
+  win->cboShapes->setCurrentIndex(win->cboShapes->findText("line"));
+  win->cboShapesClick();
+  EXPECT_EQ(win->StatusTool->text(), "line");
+  EXPECT_FALSE(win->btnSelect->isChecked());
+  EXPECT_TRUE(win->btnLine->isChecked());
+}
+
 TEST_F(ViewWindow, ANarrowWindowScrollsItsToolbar) {
   win->resize(420, 530);
   QApplication::processEvents();

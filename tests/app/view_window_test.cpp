@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QWindow>
+#include <functional>
 #include <map>
 
 #include "app/DravioU.h"
@@ -384,6 +386,41 @@ TEST_F(ViewWindow, DialogsOpenOverTheWindowTheyComeFrom) {
   close();
   qt.ShowMessage("from the main window");
   EXPECT_EQ(parentSeen, win.get());
+}
+
+// The tool windows stay on top; a modal dialog, from the main window or from the host, opens
+// above them instead of partly hidden under one.
+TEST_F(ViewWindow, ModalDialogsStayAboveTheToolWindows) {
+  SetUpApplication();
+  TQtHost qt;
+  qt.SetWindows(win.get(), win->ArtView());
+  const std::pair<const char*, std::function<void()>> dialogs[] = {
+      {"Scale", [&] { win->ScaleClick(); }},
+      {"Canvas Size", [&] { win->CanvasSizeClick(); }},
+      {"unsaved changes", [&] {
+         win->Art().Picture().Canvas().SetPixels(1, 1, clBlack);
+         win->Art().NotifyChanges();
+         win->MayDiscardChanges();
+       }},
+      {"message", [&] { qt.ShowMessage("a message"); }},
+      {"open", [&] {
+         std::string path;
+         qt.ChooseFile(TFileDialog::OpenPicture, path);
+       }}};
+  for (const auto& [name, open] : dialogs) {
+    SCOPED_TRACE(name);
+    bool above = false, seen = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* dlg = QApplication::activeModalWidget();
+      ASSERT_NE(dlg, nullptr);
+      seen = true;
+      above = dlg->windowHandle() && dlg->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+      dlg->close();
+    });
+    open();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(above);
+  }
 }
 
 TEST_F(ViewWindow, SpaceDragPansAndTheHostMovesTheCursorOntoThePixelAtAnyZoom) {

@@ -91,8 +91,9 @@ void TDravioF::BuildView() {
   ZoomIn1 = item("Zoom &In", {QKeySequence("Ctrl++"), QKeySequence("Ctrl+=")}, &TDravioF::ZoomInClick);
   ZoomOut1 = item("Zoom &Out", {QKeySequence("Ctrl+-")}, &TDravioF::ZoomOutClick);
   ActualSize1 = item("&Actual Size", {QKeySequence("Ctrl+0")}, &TDravioF::ActualSizeClick);
-  FitToWindow1 = item("&Fit to Window", {QKeySequence("Ctrl+Shift+0"), QKeySequence("Ctrl+)")},
-                      &TDravioF::FitToWindowClick);
+  // Ctrl+Shift+0 alone: the platforms match a shifted key also by its unshifted symbol, so a
+  // second sequence for the shifted symbol (Ctrl+")") would make the press ambiguous.
+  FitToWindow1 = item("&Fit to Window", {QKeySequence("Ctrl+Shift+0")}, &TDravioF::FitToWindowClick);
   View1->addSeparator();
   PixelGrid1 = item("Pixel &Grid", {}, &TDravioF::PixelGridClick);
   PixelGrid1->setCheckable(true);

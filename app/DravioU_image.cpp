@@ -187,13 +187,13 @@ void TDravioF::UpdateSelectionActions() {
 
 void TDravioF::btnSelectClick() {
   SelectionTool->Activate();
-  btnSelect->setChecked(true);
+  ShowActiveTool();
 }
 
 void TDravioF::LeaveSelectionTool() {
   if (!SelectionTool) return;
   if (SelectionTool->Active()) SelectionTool->Deactivate();
-  btnSelect->setChecked(false);
+  ShowActiveTool();
 }
 
 TPoint TDravioF::VisibleTopLeft() const {

@@ -17,6 +17,7 @@
 #include "app/AppErrors.h"
 #include "app/DravioU.h"
 #include "app/JpegPreviewU.h"
+#include "app/SelectionTool.h"
 #include "app/SurfaceView.h"
 #include "app/view_layout.h"
 #include "controls/zelDrawText.h"
@@ -90,8 +91,9 @@ void TDravioF::BuildView() {
   ZoomIn1 = item("Zoom &In", {QKeySequence("Ctrl++"), QKeySequence("Ctrl+=")}, &TDravioF::ZoomInClick);
   ZoomOut1 = item("Zoom &Out", {QKeySequence("Ctrl+-")}, &TDravioF::ZoomOutClick);
   ActualSize1 = item("&Actual Size", {QKeySequence("Ctrl+0")}, &TDravioF::ActualSizeClick);
-  FitToWindow1 = item("&Fit to Window", {QKeySequence("Ctrl+Shift+0"), QKeySequence("Ctrl+)")},
-                      &TDravioF::FitToWindowClick);
+  // Ctrl+Shift+0 alone: the platforms match a shifted key also by its unshifted symbol, so a
+  // second sequence for the shifted symbol (Ctrl+")") would make the press ambiguous.
+  FitToWindow1 = item("&Fit to Window", {QKeySequence("Ctrl+Shift+0")}, &TDravioF::FitToWindowClick);
   View1->addSeparator();
   PixelGrid1 = item("Pixel &Grid", {}, &TDravioF::PixelGridClick);
   PixelGrid1->setCheckable(true);
@@ -192,12 +194,15 @@ void TDravioF::ShowStatus() {
 }
 
 void TDravioF::ShowActiveTool() {
+  // While the selection tool has the mouse, it is the active tool, not the surface's shape.
+  const bool selecting = SelectionTool && SelectionTool->Active();
   const std::string& shape = Art().Shape();
-  if (StatusTool) StatusTool->setText(QString::fromStdString(shape));
+  if (StatusTool) StatusTool->setText(selecting ? QString("selection") : QString::fromStdString(shape));
   const std::pair<QToolButton*, const char*> buttons[] = {
       {btnfreehand, "freehand"}, {btnLine, "line"}, {btnRectangle, "rectangle"}, {btnEllipse, "ellipse"}, {btnairbrush, "airbrush"}};
   for (auto [b, name] : buttons)
-    if (b) b->setChecked(shape == name);
+    if (b) b->setChecked(!selecting && shape == name);
+  if (btnSelect) btnSelect->setChecked(selecting);
 }
 
 void TDravioF::PlaceTextOverlay() {

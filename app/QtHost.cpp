@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QSettings>
+#include <QWindow>
 #include <QFileInfo>
 #include <cstring>
 
@@ -53,6 +54,20 @@ class TPicturePreview : public QLabel {
   }
 };
 
+// Modal dialogs stay above the tool windows that stay on top (effects, preview, backgrounds,
+// JPEG): a dialog centred on the main window would otherwise open partly hidden under one of
+// them. The flag goes on the native window as the dialog is shown, before it is mapped.
+class TDialogsAboveToolWindows : public QObject {
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && o->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(o);
+      if (w->isWindow() && w->isModal() && w->windowHandle()) w->windowHandle()->setFlag(Qt::WindowStaysOnTopHint, true);
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 // The program's name, as message boxes show it in their title.
@@ -61,6 +76,12 @@ const char* const kProgramName = "Vorbel";
 void SetUpApplication() {
   QApplication::setApplicationName("vorbel");
   QApplication::setWindowIcon(MakeAppIcon());
+  static TDialogsAboveToolWindows* dialogs = nullptr;
+  if (!dialogs) {
+    dialogs = new TDialogsAboveToolWindows;
+    dialogs->setParent(qApp);
+    qApp->installEventFilter(dialogs);
+  }
 }
 
 QWidget* TQtHost::DialogParent() const {

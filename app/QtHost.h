@@ -14,6 +14,7 @@ namespace vorbel {
 
 // The application's name and icon. No display name: Qt would append it to every window title,
 // and the windows show their captions exactly; message boxes carry the program's name themselves.
+// Modal dialogs are kept above the tool windows that stay on top.
 void SetUpApplication();
 
 // A picture as a Qt image (a copy), and a Qt image as a 24-bit picture, transparent pixels

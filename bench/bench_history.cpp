@@ -1,8 +1,9 @@
 // The undo history's costs follow what a step changed, not the picture.
 //   BM_DabStep: a whole 20-pixel ellipse gesture (press, move, release), history recording
 //     included, on 256 x 256 and on 5120 x 2880 photograph pixels; the two should be about equal.
-//   BM_UndoWholePicture / BM_RedoWholePicture: taking back and redoing a step that changed every
-//     pixel of the photograph, beside the floor: a memcpy of the picture's bytes.
+//   BM_UndoWholePicture / BM_RedoWholePicture / BM_RecordWholePicture: taking back, redoing and
+//     recording a step that changed every pixel of the photograph, beside the floor: a memcpy
+//     of the picture's bytes (memcpy_ms).
 //   BM_HistoryMemory: the memory (counters, bytes) of 100 dab steps on the photograph and of one
 //     whole-picture step, beside the picture's own size.
 #include <benchmark/benchmark.h>
@@ -54,33 +55,54 @@ void BM_DabStep(benchmark::State& state) {
 }
 BENCHMARK(BM_DabStep)->Args({256, 256})->Args({5120, 2880});
 
-// A step that changed every pixel: Edit > Grayscale of the photograph, then undo / redo timed.
-void WholePictureRound(benchmark::State& state, bool redo) {
+// Every byte of the picture inverted as one step (untimed by the callers).
+void InvertStep(TzelDrawImage& s) {
+  s.BeginStep("Invert");
+  for (int y = 0; y < s.Picture().Height(); ++y) {
+    uint8_t* r = s.Picture().ScanLine(y);
+    for (int i = 0; i < s.Picture().Width() * s.Picture().BytesPerPixel(); ++i) r[i] = static_cast<uint8_t>(~r[i]);
+  }
+  s.Picture().MarkAllChanged();
+}
+
+// A step that changed every pixel of the photograph, freshly recorded (its tiles compressed
+// where that paid), then taken back: the timed part is the undo only.
+void BM_UndoWholePicture(benchmark::State& state) {
   TzelDrawImage s;
   PhotoPicture(s, kPhotoW, kPhotoH);
-  RunEditCommand(s, TEditCommand::GrayScale);
+  s.History().SetBudget(0);
   for (auto _ : state) {
-    if (redo) {
-      state.PauseTiming();
-      s.Undo();
-      state.ResumeTiming();
-      s.Redo();
-    } else {
-      s.Undo();
-      state.PauseTiming();
-      s.Redo();
-      state.ResumeTiming();
-    }
+    state.PauseTiming();
+    InvertStep(s);
+    s.EndStep();
+    state.ResumeTiming();
+    s.Undo();
     benchmark::ClobberMemory();
   }
-  const double floor = MemcpyFloorSeconds();
-  state.counters["memcpy_ms"] = floor * 1e3;
+  state.counters["memcpy_ms"] = MemcpyFloorSeconds() * 1e3;
   state.counters["threads"] = ThreadCount();
   state.SetLabel(PhotoLabel());
 }
-void BM_UndoWholePicture(benchmark::State& state) { WholePictureRound(state, false); }
-void BM_RedoWholePicture(benchmark::State& state) { WholePictureRound(state, true); }
 BENCHMARK(BM_UndoWholePicture)->Unit(benchmark::kMillisecond);
+
+// The redo of that step after its undo (a redo always follows an undo, which left the tiles
+// uncompressed).
+void BM_RedoWholePicture(benchmark::State& state) {
+  TzelDrawImage s;
+  PhotoPicture(s, kPhotoW, kPhotoH);
+  InvertStep(s);
+  s.EndStep();
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.Undo();
+    state.ResumeTiming();
+    s.Redo();
+    benchmark::ClobberMemory();
+  }
+  state.counters["memcpy_ms"] = MemcpyFloorSeconds() * 1e3;
+  state.counters["threads"] = ThreadCount();
+  state.SetLabel(PhotoLabel());
+}
 BENCHMARK(BM_RedoWholePicture)->Unit(benchmark::kMillisecond);
 
 // Recording the whole-picture step itself (compare, keep the old tiles, compress them).
@@ -88,19 +110,11 @@ void BM_RecordWholePicture(benchmark::State& state) {
   TzelDrawImage s;
   PhotoPicture(s, kPhotoW, kPhotoH);
   s.History().SetBudget(0);
-  bool flip = false;
   for (auto _ : state) {
     state.PauseTiming();
-    // Every byte inverted, outside the timing; the step then records it.
-    s.BeginStep("Invert");
-    for (int y = 0; y < s.Picture().Height(); ++y) {
-      uint8_t* r = s.Picture().ScanLine(y);
-      for (int i = 0; i < s.Picture().Width() * 3; ++i) r[i] = static_cast<uint8_t>(~r[i]);
-    }
-    s.Picture().MarkAllChanged();
+    InvertStep(s);
     state.ResumeTiming();
     s.EndStep();
-    flip = !flip;
     benchmark::ClobberMemory();
   }
   state.counters["memcpy_ms"] = MemcpyFloorSeconds() * 1e3;

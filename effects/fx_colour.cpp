@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "effects/fx_colour.h"
@@ -86,10 +87,12 @@ void AddNoise(TBitmap& Bmp, int Amount, bool mono) {
   ParallelRows(0, Bmp.Height(), [&](int b, int e) {
     uint32_t state = RandomLeap(perRow * static_cast<uint64_t>(b)).From(start);
     const TRandomLeap step = RandomLeap(1);
-    auto draw = [&] { return RandomDrawAt(state = step.From(state), Amount) - half; };
+    // Locals, beyond the reach of the byte stores.
+    const int amount = Amount, offset = half, width = w;
+    auto draw = [&] { return RandomDrawAt(state = step.From(state), amount) - offset; };
     for (int y = b; y < e; ++y) {
       uint8_t* p = Bmp.ScanLine(y);
-      for (int x = 0; x < w; ++x, p += 3) {
+      for (int x = 0; x < width; ++x, p += 3) {
         const int r = mono ? draw() : 0;
         for (int c = 0; c < 3; ++c) p[c] = TzelPaintFX::ClampByte(p[c] + (mono ? r : draw()));
       }
@@ -155,14 +158,15 @@ void TzelPaintFX::Solarize(TBitmap& Src, TBitmap& Dst, int Threshold) {
   Ensure24(Src);
   Ensure24(Dst);
   const int w = CommonWidth(Src, Dst), h = CommonHeight(Src, Dst);
-  ParallelRows(0, h, [&](int yb, int ye) {
+  ParallelRows(0, h, [&, w, Threshold](int yb, int ye) {
+    const int width = w, threshold = Threshold;
     for (int y = yb; y < ye; ++y) {
       const uint8_t* s = Src.ScanLine(y);
       uint8_t* d = Dst.ScanLine(y);
-      for (int x = 0; x < w; ++x, s += 3, d += 3) {
+      for (int x = 0; x < width; ++x, s += 3, d += 3) {
         const int m = (s[0] + s[1] + s[2]) / 3;
         // 255 - v is v xor 255 for a byte.
-        const uint8_t flip = m > Threshold ? 255 : 0;
+        const uint8_t flip = m > threshold ? 255 : 0;
         d[0] = s[0] ^ flip;
         d[1] = s[1] ^ flip;
         d[2] = s[2] ^ flip;
@@ -184,10 +188,13 @@ void TzelPaintFX::Posterize(TBitmap& Src, TBitmap& Dst, int Step) {
   const int w = CommonWidth(Src, Dst), h = CommonHeight(Src, Dst);
   const size_t n = static_cast<size_t>(w) * 3;
   ParallelRows(0, h, [&](int yb, int ye) {
+    uint8_t t[256];
+    std::memcpy(t, lut, 256);
+    const size_t count = n;
     for (int y = yb; y < ye; ++y) {
       const uint8_t* s = Src.ScanLine(y);
       uint8_t* d = Dst.ScanLine(y);
-      for (size_t i = 0; i < n; ++i) d[i] = lut[s[i]];
+      for (size_t i = 0; i < count; ++i) d[i] = t[s[i]];
     }
   });
 }
@@ -208,15 +215,18 @@ void TzelPaintFX::Blend(TBitmap& Src1, TBitmap& Src2, TBitmap& Dst, extended Amo
   const int w2 = std::min(w, Src2.Width()), h2 = std::min(h, Src2.Height());
   const size_t n = RowBytes(Src1), n2 = static_cast<size_t>(w2) * 3;
   ParallelRows(0, h, [&](int yb, int ye) {
+    const uint8_t* const table = mix.get();
+    const size_t count = n, count2 = n2;
+    const int rows2 = h2;
     for (int y = yb; y < ye; ++y) {
       const uint8_t* a = Src1.ScanLine(y);
       uint8_t* d = Dst.ScanLine(y);
       size_t i = 0;
-      if (y < h2) {
+      if (y < rows2) {
         const uint8_t* b = Src2.ScanLine(y);
-        for (; i < n2; ++i) d[i] = mix[a[i] << 8 | b[i]];
+        for (; i < count2; ++i) d[i] = table[a[i] << 8 | b[i]];
       }
-      for (; i < n; ++i) d[i] = a[i];
+      for (; i < count; ++i) d[i] = a[i];
     }
   });
 }

@@ -405,11 +405,12 @@ void TzelPaintFX::MirrorRight(TBitmap& Bmp) {
   // outward: each wide copy's extra byte lands on the next target, and the outermost one (the
   // row's last pixel) is a plain copy.
   const int pairs = W / 2;  // the x with x < W - 1 - x
-  ParallelRows(0, Bmp.Height(), [&](int yb, int ye) {
+  ParallelRows(0, Bmp.Height(), [&, W, pairs](int yb, int ye) {
+    const int width = W, count = pairs;  // locals, beyond the reach of the stores
     for (int y = yb; y < ye; ++y) {
       uint8_t* row = Bmp.ScanLine(y);
-      for (int x = pairs - 1; x >= 1; --x) CopyPixelWide(row + 3 * (W - 1 - x), row + 3 * x);
-      if (pairs > 0) CopyPixel(row + 3 * (W - 1), row);
+      for (int x = count - 1; x >= 1; --x) CopyPixelWide(row + 3 * (width - 1 - x), row + 3 * x);
+      if (count > 0) CopyPixel(row + 3 * (width - 1), row);
     }
   });
 }

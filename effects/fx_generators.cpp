@@ -220,14 +220,18 @@ void TzelPaintFX::Plasma(TBitmap& Src1, TBitmap& Src2, TBitmap& Dst, extended Sc
   const int cw = std::min({w, Src2.Width(), Dst.Width()});
   const int ch = std::min({h, Src2.Height(), Dst.Height()});
   auto rows = [&](int yb, int ye) {
+    // Locals, beyond the reach of the byte stores.
+    const int width = w, height = h, n = cw;
+    const uint8_t* const src = Src1.ScanLine(0);
+    const ptrdiff_t step = Src1.RowStep();
     for (int y = yb; y < ye; ++y) {
       const uint8_t* map = Src2.ScanLine(y);
       uint8_t* d = Dst.ScanLine(y);
-      for (int x = 0; x < cw; ++x) {
+      for (int x = 0; x < n; ++x) {
         const int k = map[x * 3];
         const int64_t sx = static_cast<int64_t>(x) + DX[k], sy = static_cast<int64_t>(y) + DY[k];
-        if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
-        const uint8_t* s = Src1.ScanLine(static_cast<int>(sy)) + sx * 3;
+        if (sx < 0 || sy < 0 || sx >= width || sy >= height) continue;
+        const uint8_t* s = src + sy * step + sx * 3;
         d[x * 3] = s[0];
         d[x * 3 + 1] = s[1];
         d[x * 3 + 2] = s[2];

@@ -268,7 +268,8 @@ void TzelPaintFX::AntiAliasRect(TBitmap& Bmp, int X1, int Y1, int X2, int Y2) {
   Ensure24(Bmp);
   if (X1 > X2 || Y1 > Y2) return;
   // Per row: the sum of the upper (already new), lower and right (both still old) neighbours
-  // first, then the running chain with the left neighbour, which is new.
+  // first, then the running chain with the left neighbour, which is new. Every pixel depends on
+  // the new pixels above and to the left, so the rows stay on one thread, in order.
   const size_t n = static_cast<size_t>(X2 - X1 + 1) * 3;
   std::vector<uint16_t> sum(n);
   for (int y = Y1; y <= Y2; ++y) {
@@ -353,7 +354,8 @@ void TzelPaintFX::Emboss(TBitmap& Bmp) {
   RowsFromOldPartner(Bmp, 0, h - 1, 1, [&](int y, const uint8_t* below) {
     uint8_t* __restrict d = Bmp.ScanLine(y);
     const uint8_t* __restrict nb = below + 9;
-    for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>((d[i] + 255 - nb[i]) >> 1);
+    const size_t count = n;
+    for (size_t i = 0; i < count; ++i) d[i] = static_cast<uint8_t>((d[i] + 255 - nb[i]) >> 1);
   });
 }
 

@@ -25,24 +25,30 @@ inline size_t RowBytes(const TBitmap& bmp) { return static_cast<size_t>(bmp.Widt
 
 // f(p) for every pixel, p pointing at its blue, green and red bytes. A pixel's new value may
 // depend on that pixel alone (f runs on bands of rows in parallel).
+// The band functions of the effects copy what their inner loops use into locals first: values
+// reached through the captures could be changed by the loops' byte stores as far as the compiler
+// knows, and would be loaded again for every byte.
 template <class F>
 inline void ForEachPixel(TBitmap& bmp, F f) {
-  const int w = bmp.Width();
-  ParallelRows(0, bmp.Height(), [&](int b, int e) {
+  ParallelRows(0, bmp.Height(), [&bmp, f](int b, int e) {
+    F g = f;
+    const int w = bmp.Width();
     for (int y = b; y < e; ++y) {
       uint8_t* p = bmp.ScanLine(y);
-      for (int x = 0; x < w; ++x, p += 3) f(p);
+      for (int x = 0; x < w; ++x, p += 3) g(p);
     }
   });
 }
 
 // Every byte of every row through a 256-entry table.
 inline void MapBytes(TBitmap& bmp, const uint8_t (&lut)[256]) {
-  const size_t n = RowBytes(bmp);
   ParallelRows(0, bmp.Height(), [&](int b, int e) {
+    uint8_t t[256];
+    std::memcpy(t, lut, 256);
+    const size_t n = RowBytes(bmp);
     for (int y = b; y < e; ++y) {
       uint8_t* p = bmp.ScanLine(y);
-      for (size_t i = 0; i < n; ++i) p[i] = lut[p[i]];
+      for (size_t i = 0; i < n; ++i) p[i] = t[p[i]];
     }
   });
 }

@@ -778,13 +778,18 @@ TRowTerms RowTerms(const TWingsJob& j, int y, int p, std::vector<TWingsTerm>& te
 // Step 4a: row y pixel by pixel in visiting order, for rows whose pixels may share targets or
 // whose columns need the long double rule.
 void MoveRowByPixels(const TWingsJob& j, int y, const TRowTerms& r, const std::vector<TWingsTerm>& term) {
+  // In locals: the pixel stores could alias anything reached through j.
+  const int W = j.W, XC = j.rule.XC;
+  const extended B = r.B;
+  const extended* const col = j.col.data();
+  const TWingsTerm* const terms = term.data();
+  TBitmap& Dst = j.Dst;
   const uint8_t* s = j.Src.ScanLine(y);
-  ForColumns(0, j.W, j.P, j.rule.Backward, [&](int x, int q) {
-    const TWingsTerm& t = term[q];
+  ForColumns(0, W, j.P, j.rule.Backward, [&](int x, int q) {
+    const TWingsTerm& t = terms[q];
     if (t.ny < 0) return;
-    const int64_t nx = t.how == TNx::Quick ? std::abs(x + t.n)
-                                           : AbsRoundIndex((static_cast<extended>(x) + j.rule.XC * j.col[q]) + r.B, j.W);
-    if (nx >= 0 && nx < j.W) CopyPixel(j.Dst.ScanLine(t.ny) + 3 * nx, s + 3 * x);
+    const int64_t nx = t.how == TNx::Quick ? std::abs(x + t.n) : AbsRoundIndex((static_cast<extended>(x) + XC * col[q]) + B, W);
+    if (nx >= 0 && nx < W) CopyPixel(Dst.ScanLine(t.ny) + 3 * nx, s + 3 * x);
   });
 }
 

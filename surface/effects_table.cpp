@@ -75,9 +75,13 @@ void SplitLightClip(TBitmap& Bmp, const std::array<uint8_t, 256>& Table, int Cou
   }
   const size_t bytes = static_cast<size_t>(Bmp.Width()) * 3;
   ParallelRows(0, Bmp.Height(), [&](int yb, int ye) {
+    // Locals: the byte stores could change the captured values as far as the compiler knows.
+    uint8_t t[256];
+    std::memcpy(t, lut, 256);
+    const size_t count = bytes;
     for (int y = yb; y < ye; ++y) {
       uint8_t* p = Bmp.ScanLine(y);
-      for (size_t i = 0; i < bytes; ++i) p[i] = lut[p[i]];
+      for (size_t i = 0; i < count; ++i) p[i] = t[p[i]];
     }
   });
   Bmp.MarkAllChanged();

@@ -18,7 +18,7 @@ namespace vorbel {
 
 namespace {
 
-constexpr int T = THistory::TileSize;
+constexpr int TW = THistory::TileWidth, TH = THistory::TileHeight;
 // Below this many tiles a step's work runs on the calling thread.
 constexpr int kParallelTiles = 64;
 // Bookkeeping counted per step and per tile, beside the pixel bytes.
@@ -36,12 +36,12 @@ struct TShape {
     return TShape{b.Width(), b.Height(), b.PixelFormat(), b.Transparent(), b.TransparentColor()};
   }
   int Bpp() const { return Format == pf8bit ? 1 : Format == pf24bit ? 3 : 4; }
-  int TilesX() const { return (Width + T - 1) / T; }
-  int TilesY() const { return (Height + T - 1) / T; }
+  int TilesX() const { return (Width + TW - 1) / TW; }
+  int TilesY() const { return (Height + TH - 1) / TH; }
   int TileCount() const { return TilesX() * TilesY(); }
   TRect TileRect(int index) const {
     const int tx = index % TilesX(), ty = index / TilesX();
-    return TRect{tx * T, ty * T, std::min(Width, tx * T + T), std::min(Height, ty * T + T)};
+    return TRect{tx * TW, ty * TH, std::min(Width, tx * TW + TW), std::min(Height, ty * TH + TH)};
   }
   size_t TileBytes(int index) const {
     const TRect r = TileRect(index);
@@ -114,7 +114,7 @@ void Pack(TTile& t) {
   scratch.resize(static_cast<size_t>(LZ4_compressBound(raw)));
   const int n = LZ4_compress_default(reinterpret_cast<const char*>(t.Data.data()), reinterpret_cast<char*>(scratch.data()), raw,
                                      static_cast<int>(scratch.size()));
-  if (n <= 0 || n >= raw) return;
+  if (n <= 0 || n > raw - raw / 8) return;
   TBytes packed(scratch.begin(), scratch.begin() + n);  // a buffer of its own size, not the raw one's
   t.Data.swap(packed);
   t.Packed = true;
@@ -202,8 +202,8 @@ struct THistory::TImpl {
     const TRect c = IntersectRect(r, TRect{0, 0, ShadowShape.Width, ShadowShape.Height});
     if (c.IsEmpty()) return;
     const int tx = ShadowShape.TilesX();
-    for (int ty = c.Top / T; ty <= (c.Bottom - 1) / T; ++ty)
-      for (int x = c.Left / T; x <= (c.Right - 1) / T; ++x) {
+    for (int ty = c.Top / TH; ty <= (c.Bottom - 1) / TH; ++ty)
+      for (int x = c.Left / TW; x <= (c.Right - 1) / TW; ++x) {
         const int i = ty * tx + x;
         if (!DirtyFlag[i]) {
           DirtyFlag[i] = 1;

@@ -12,7 +12,8 @@
 // step, cut into 64 x 64 tiles (the "shadow"). NotifyChanges hands it the rectangles the
 // picture marked; when the step ends, each tile under them is compared with the picture, and
 // only the tiles that really differ move their old contents into the step (LZ4-compressed
-// when that makes them smaller) and take the new contents. So the cost of a step
+// when that saves at least an eighth: barely compressible tiles stay raw, so that taking
+// them back costs a copy, not a decode) and take the new contents. So the cost of a step
 // follows the area it changed, never the picture, and the tools need no hooks: whatever
 // writes rows through ScanLine only has to mark them, as the view already requires. A change
 // of size or pixel format keeps the whole old picture in the step.
@@ -38,7 +39,7 @@ constexpr int64_t DefaultHistoryBudget = int64_t(1) << 30;
 
 class THistory {
  public:
-  static constexpr int TileSize = 64;
+  static constexpr int TileWidth = 64, TileHeight = 64;
 
   explicit THistory(TBitmap& picture);
   ~THistory();

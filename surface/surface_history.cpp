@@ -32,10 +32,11 @@ void TzelDrawImage::FireHistory() {
   if (FOnHistory) FOnHistory();
 }
 
-// The stages between a figure's first stroke and the stroke that completes it; the
-// polygon, polyline and polybezier stay unfinished while they are drawing.
+// The stages between a figure's first stroke and the stroke that completes it; the tools
+// that keep their figure open after a release (polygon, polyline, polybezier) stay
+// unfinished while they are drawing.
 bool TzelDrawImage::MidFigure() const {
-  if (FShape == "polygon" || FShape == "polyline" || FShape == "polybezier") return Stroke.Drawing;
+  if (FTool && FTool->KeepsFigureOpen) return Stroke.Drawing;
   const std::string_view base = StageBase(FShape);
   if (base == FShape) return false;
   const char stage = FShape.back();

@@ -5,6 +5,19 @@
 
 namespace vorbel {
 
+// Closes the gesture's step after a release or a right click when the figure is complete, also
+// when the tool's branch left by an exception (a cancelled computation): the next press then
+// starts a step of its own.
+struct TzelDrawImage::TGestureEnd {
+  TzelDrawImage& S;
+  ~TGestureEnd() {
+    try {
+      S.EndGestureIfComplete();
+    } catch (...) {
+    }
+  }
+};
+
 void TzelDrawImage::FinishHandler() {
   Canvas().Pen().SetMode(Stroke.SavedPenMode);
   NotifyChanges();
@@ -52,23 +65,23 @@ void TzelDrawImage::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
     return;
   }
   BeginGesture();
+  TGestureEnd end{*this};
   Stroke.SavedPenMode = Canvas().Pen().Mode();
   if (FTool && FTool->Release) FTool->Release(*this, TToolEvent{Button, Shift, X, Y});
   Canvas().Pen().SetMode(Stroke.SavedPenMode);
   if (!FTool || !FTool->KeepsFigureOpen) Stroke.Drawing = false;
   NotifyChanges();
-  EndGestureIfComplete();
 }
 
 void TzelDrawImage::RightClickAt(int X, int Y, TShiftState Shift) {
   // Stored here as in every handler, so that a pen mode chosen since the last event survives.
   Stroke.SavedPenMode = Canvas().Pen().Mode();
   BeginGesture();
+  TGestureEnd end{*this};
   if (FTool && FTool->Right) FTool->Right(*this, TToolEvent{mbRight, Shift, X, Y});
   Canvas().Pen().SetMode(Stroke.SavedPenMode);
   Stroke.AnchorPoint = TPoint{X, Y};
   NotifyChanges();
-  EndGestureIfComplete();
 }
 
 void TzelDrawImage::DrawBand(TBandKind Kind, TPoint a, TPoint b) {

@@ -210,7 +210,12 @@ void StarRelease(TzelDrawImage& S, const TToolEvent& E) {
 
 // ---- spiral ----
 
-TPoint Hundredths(TPoint p) { return TPoint{p.X * 100, p.Y * 100}; }
+// Points beyond about 21 million pixels (far outside any picture) saturate instead of
+// overflowing.
+TPoint Hundredths(TPoint p) {
+  auto h = [](int v) { return static_cast<int>(std::clamp<int64_t>(int64_t(v) * 100, INT_MIN, INT_MAX)); };
+  return TPoint{h(p.X), h(p.Y)};
+}
 
 // spirals * 36 steps, each turning 10 degrees clockwise about the press point and shrinking the
 // radius by SpiralFactor, in hundredths of a pixel; each step draws a line to its pixel. The

@@ -105,10 +105,14 @@ void Convolve5x5(TBitmap& bitmap, const TBlurKernel& kernel) {
         }
       }
       uint8_t* d = bitmap.ScanLine(y);
-      if (shift >= 0) {
-        for (size_t e = 0; e < n; ++e) d[e] = TzelPaintFX::ClampByte(acc[e] >> shift);
+      // Locals: the byte stores could change the captured values as far as the compiler knows.
+      const size_t count = n;
+      const int by = shift, total = sum;
+      const int32_t* s = acc.data();
+      if (by >= 0) {
+        for (size_t e = 0; e < count; ++e) d[e] = TzelPaintFX::ClampByte(s[e] >> by);
       } else {
-        for (size_t e = 0; e < n; ++e) d[e] = TzelPaintFX::ClampByte(acc[e] / sum);
+        for (size_t e = 0; e < count; ++e) d[e] = TzelPaintFX::ClampByte(s[e] / total);
       }
     }
   });

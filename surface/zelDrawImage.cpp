@@ -3,6 +3,7 @@
 #include "surface/zelDrawImage.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -222,15 +223,20 @@ TColor TzelDrawImage::MixColors(TColor a, TColor b) {
 namespace {
 // Polar form of P about C in double precision; a dx of 0 counts as 0.001 (sign kept).
 void Polar(TPoint C, TPoint P, double& a, double& r) {
-  const double dx = P.X - C.X, dy = P.Y - C.Y;
+  const double dx = double(P.X) - C.X, dy = double(P.Y) - C.Y;  // no int overflow for far points
   r = std::sqrt(dx * dx + dy * dy);
   double x = dx;
   if (dx >= 0 && dx < 0.001) x = 0.001;
   else if (dx < 0 && dx > -0.001) x = -0.001;
   a = std::atan2(dy, x);
 }
+// Coordinates beyond the int range saturate.
+int SaturatedRound(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<int>(std::clamp<double>(std::rint(v), INT_MIN, INT_MAX));  // Round, saturated
+}
 TPoint FromPolar(TPoint C, double a, double r) {
-  return TPoint{static_cast<int>(Round(C.X + std::cos(a) * r)), static_cast<int>(Round(C.Y + std::sin(a) * r))};
+  return TPoint{SaturatedRound(C.X + std::cos(a) * r), SaturatedRound(C.Y + std::sin(a) * r)};
 }
 }  // namespace
 

@@ -338,6 +338,7 @@ class TzelDrawImage {
   void EndGestureIfComplete();
   void CancelGesture();
   bool MidFigure() const;
+  struct TGestureEnd;
 
   std::unique_ptr<TBitmap> FPicture;
   std::string FShape;

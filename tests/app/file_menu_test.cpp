@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "app/DravioU.h"
+#include "app/SurfaceView.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/host.h"
@@ -135,6 +136,7 @@ TEST_F(FileMenu, TitleShowsTheFileAndTheModifiedMarker) {
   EXPECT_FALSE(win->isWindowModified());
   win->UndoAction->trigger();  // the open taken back: the saved photo again, but not this file
   EXPECT_EQ(win->Art().Picture().Width(), 256);
+  EXPECT_EQ(win->ArtView()->size(), QSize(256, 256));  // the view follows the size undone
   EXPECT_TRUE(win->isWindowModified());
   host.answers.push_back(File("third.jpg"));
   win->btnSaveClick();

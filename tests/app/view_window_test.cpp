@@ -18,6 +18,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QWindow>
+#include <functional>
+#include <map>
 
 #include "app/DravioU.h"
 #include "app/JpegPreviewU.h"
@@ -116,6 +119,27 @@ TEST(ViewLayout, NoTextIsAppendedToWindowTitles) {
   EXPECT_EQ(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
 }
 
+// A key press that matches two shortcuts triggers neither (Qt reports it as ambiguous). On X11
+// a shifted key is matched as its symbol with and without Shift and as Shift with the key's own
+// symbol: Ctrl+Shift+0 on a US keyboard matches Ctrl+Shift+), Ctrl+) and Ctrl+Shift+0.
+TEST_F(ViewWindow, NoKeyPressMatchesTwoShortcuts) {
+  std::map<QString, QStringList> owners;  // a key sequence -> the actions it triggers
+  for (QAction* a : win->findChildren<QAction*>())
+    for (const QKeySequence& k : a->shortcuts()) owners[k.toString()] << a->text();
+  for (const auto& [key, actions] : owners) EXPECT_EQ(actions.size(), 1) << key.toStdString();
+  const std::pair<char, char> shifted[] = {{'0', ')'}, {'1', '!'}, {'2', '@'}, {'3', '#'}, {'4', '$'},
+                                           {'5', '%'}, {'6', '^'}, {'7', '&'}, {'8', '*'}, {'9', '('},
+                                           {'=', '+'}, {'-', '_'}, {'/', '?'}, {'.', '>'}, {',', '<'}};
+  for (const char* mods : {"", "Ctrl+", "Alt+", "Ctrl+Alt+"})
+    for (auto [base, symbol] : shifted) {
+      const QString m = mods;
+      QStringList matched;
+      for (const QString& candidate : {m + "Shift+" + symbol, m + symbol, m + "Shift+" + base})
+        if (owners.count(QKeySequence(candidate).toString())) matched << candidate;
+      EXPECT_LE(matched.size(), 1) << matched.join(", ").toStdString();
+    }
+}
+
 TEST_F(ViewWindow, ViewMenuZoomsStepsAndFits) {
   QStringList items;
   for (QAction* a : win->View1->actions()) items << a->text() + "=" + a->shortcut().toString();
@@ -204,6 +228,29 @@ TEST_F(ViewWindow, StatusBarTellsPositionColourSizeZoomAndTool) {
   EXPECT_EQ(win->StatusTool->text(), "decooval");
   for (QToolButton* b : {win->btnfreehand, win->btnLine, win->btnRectangle, win->btnEllipse, win->btnairbrush})
     EXPECT_FALSE(b->isChecked());
+}
+
+TEST_F(ViewWindow, SelectionToolIsShownAsTheActiveTool) {
+  QToolButton* painting[] = {win->btnfreehand, win->btnLine, win->btnRectangle, win->btnEllipse, win->btnairbrush};
+  win->btnSelect->click();
+  EXPECT_EQ(win->StatusTool->text(), "selection");
+  EXPECT_TRUE(win->btnSelect->isChecked());
+  for (QToolButton* b : painting) EXPECT_FALSE(b->isChecked());
+  win->btnRectangle->click();
+  EXPECT_EQ(win->StatusTool->text(), "rectangle");
+  EXPECT_FALSE(win->btnSelect->isChecked());
+  EXPECT_TRUE(win->btnRectangle->isChecked());
+  // A paste floats in the selection tool: it becomes the active tool again.
+  win->Art().Picture().Canvas().SetPixels(3, 4, RGB(255, 0, 16));
+  win->CopyAction->trigger();
+  win->PasteAction->trigger();
+  EXPECT_EQ(win->StatusTool->text(), "selection");
+  EXPECT_FALSE(win->btnRectangle->isChecked());
+  win->cboShapes->setCurrentIndex(win->cboShapes->findText("line"));
+  win->cboShapesClick();
+  EXPECT_EQ(win->StatusTool->text(), "line");
+  EXPECT_FALSE(win->btnSelect->isChecked());
+  EXPECT_TRUE(win->btnLine->isChecked());
 }
 
 TEST_F(ViewWindow, ANarrowWindowScrollsItsToolbar) {
@@ -339,6 +386,41 @@ TEST_F(ViewWindow, DialogsOpenOverTheWindowTheyComeFrom) {
   close();
   qt.ShowMessage("from the main window");
   EXPECT_EQ(parentSeen, win.get());
+}
+
+// The tool windows stay on top; a modal dialog, from the main window or from the host, opens
+// above them instead of partly hidden under one.
+TEST_F(ViewWindow, ModalDialogsStayAboveTheToolWindows) {
+  SetUpApplication();
+  TQtHost qt;
+  qt.SetWindows(win.get(), win->ArtView());
+  const std::pair<const char*, std::function<void()>> dialogs[] = {
+      {"Scale", [&] { win->ScaleClick(); }},
+      {"Canvas Size", [&] { win->CanvasSizeClick(); }},
+      {"unsaved changes", [&] {
+         win->Art().Picture().Canvas().SetPixels(1, 1, clBlack);
+         win->Art().NotifyChanges();
+         win->MayDiscardChanges();
+       }},
+      {"message", [&] { qt.ShowMessage("a message"); }},
+      {"open", [&] {
+         std::string path;
+         qt.ChooseFile(TFileDialog::OpenPicture, path);
+       }}};
+  for (const auto& [name, open] : dialogs) {
+    SCOPED_TRACE(name);
+    bool above = false, seen = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* dlg = QApplication::activeModalWidget();
+      ASSERT_NE(dlg, nullptr);
+      seen = true;
+      above = dlg->windowHandle() && dlg->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+      dlg->close();
+    });
+    open();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(above);
+  }
 }
 
 TEST_F(ViewWindow, SpaceDragPansAndTheHostMovesTheCursorOntoThePixelAtAnyZoom) {

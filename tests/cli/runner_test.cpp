@@ -250,9 +250,12 @@ TEST(ScriptRunner, RandomRippleFollowsTheScriptClock) {
 }
 
 TEST(ScriptRunner, CoordinatesReachEveryRowOfATallPicture) {
-  // 1 x 1,500,000 lies within the pixel limit; its last rows are past a million.
-  Result r = RunText("picture 1 1500000\npen color=#FF0000\nshape line\ndrag 0 1400000 0 1499999\n"
-                     "pixel 0 1499998\npixel 0 1399999\nshape freehand\ndrag 0 -268435456 0 268435456\n");
+  // 1 x 1,000,100 lies within the pixel limit; its last rows are past a million.
+  Result r = RunText("picture 1 1000100\npen color=#FF0000\nshape line\ndrag 0 1000050 0 1000099\n"
+                     "pixel 0 1000098\npixel 0 1000049\nshape freehand\ndrag 0 -268435456 0 268435456\n"
+                     // Tools that scale or turn points keep to the int range at the far ends.
+                     "shape spiral\ndrag -268435456 -268435456 268435456 268435456\n"
+                     "shape star\ndrag 268435456 -268435456 -268435456 268435456\n");
   EXPECT_EQ(r.rc, ExitOk) << r.err;
-  EXPECT_EQ(r.out, "pixel 0 1499998 #FF0000\npixel 0 1399999 #FFFFFF\n");
+  EXPECT_EQ(r.out, "pixel 0 1000098 #FF0000\npixel 0 1000049 #FFFFFF\n");
 }

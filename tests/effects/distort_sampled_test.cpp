@@ -163,6 +163,7 @@ namespace {
 template <class Op>
 void ExpectQuickEqualsPlain(const TBitmap& src, int dw, int dh, Op op, const std::string& what) {
   std::vector<uint8_t> out[2];
+  const bool was = fx::QuickPaths();
   for (bool quick : {false, true}) {
     fx::SetQuickPaths(quick);
     TBitmap s;
@@ -171,7 +172,7 @@ void ExpectQuickEqualsPlain(const TBitmap& src, int dw, int dh, Op op, const std
     op(s, *d);
     out[quick] = fxtest::Bytes(*d);
   }
-  fx::SetQuickPaths(true);
+  fx::SetQuickPaths(was);
   ASSERT_EQ(out[1], out[0]) << what;
 }
 

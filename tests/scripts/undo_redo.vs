@@ -36,3 +36,12 @@ print undo
 edit grayscale
 print redo
 print undo
+background red=1 green=2 blue=3
+use
+print undo
+text Hi x=2 y=2 w=40 h=20 height=-14
+print undo
+undo
+undo
+print undo
+print redo

@@ -324,7 +324,7 @@ TEST_F(History, ADabKeepsOnlyItsTiles) {
   s->ClearHistory();
   s->SetShape("ellipse");
   Drag(*s, 1000, 700, 1020, 720);
-  const int64_t tile = int64_t(THistory::TileSize) * THistory::TileSize * 4;
+  const int64_t tile = int64_t(THistory::TileWidth) * THistory::TileHeight * 4;
   EXPECT_EQ(s->History().UndoCount(), 1);
   EXPECT_LE(s->History().StepBytes(), 4 * tile + 1024);
 }
@@ -355,6 +355,35 @@ TEST_F(History, KeptTilesAreCompressedWhereThatPays) {
   EXPECT_EQ(s->Canvas().Pixels(300, 300), clWhite);
   s->Redo();
   EXPECT_EQ(s->Canvas().Pixels(300, 300), clNavy);
+}
+
+}  // namespace
+
+namespace {
+
+// A release that leaves by an exception (a cancelled computation) still closes its step: the
+// next gesture of the same tool is a step of its own.
+TEST_F(History, AReleaseThatThrowsStillEndsItsStep) {
+  static const bool registered = [] {
+    ToolRegistry().Register("test.throwingrelease", {.Release = [](TzelDrawImage& S, const TToolEvent& E) {
+                                                       S.Canvas().Brush().SetColor(clBlue);
+                                                       S.Canvas().FillRect(Rect(E.X, E.Y, E.X + 5, E.Y + 5));
+                                                       throw std::runtime_error("cancelled");
+                                                     }});
+    return true;
+  }();
+  ASSERT_TRUE(registered);
+  s->SetShape("test.throwingrelease");
+  auto before = Snap();
+  for (int x : {10, 40}) {
+    s->MouseDown(mbLeft, {}, x, 10);
+    EXPECT_THROW(s->MouseUp(mbLeft, {}, x, 10), std::runtime_error);
+  }
+  EXPECT_FALSE(s->History().Open());
+  EXPECT_EQ(s->History().UndoCount(), 2);
+  s->Undo();
+  EXPECT_EQ(s->Canvas().Pixels(40, 10), before->GetPixel(40, 10));
+  EXPECT_EQ(s->Canvas().Pixels(10, 10), clBlue);
 }
 
 }  // namespace

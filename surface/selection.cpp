@@ -118,6 +118,12 @@ void SelectionSawChange(TzelDrawImage& art, bool sizeChanged) {
   if (sizeChanged && s.Active()) SetBox(art, TRect{});
 }
 
+void SelectionSawUndo(TzelDrawImage& art, std::string_view step) {
+  if (step != "Move" && step != "Paste") return;
+  ForgetFloating(art);
+  if (art.Selection().Active()) SetBox(art, TRect{});
+}
+
 TSelection& TzelDrawImage::Selection() { return *FSelection; }
 const TSelection& TzelDrawImage::Selection() const { return *FSelection; }
 

@@ -58,6 +58,10 @@ void ForgetFloating(TzelDrawImage& art);
 // (an undo, a New, an Open, a tool) leaves the floating pixels behind in the picture, as a
 // commit would: the base under them no longer matches. A new size clears the selection.
 void SelectionSawChange(TzelDrawImage& art, bool sizeChanged);
+// Told by the surface after an undo or redo of a step. The history keeps pixels, not the box:
+// after a "Move" or a "Paste" taken back or made again the box no longer holds the pixels it
+// outlined, so the selection goes.
+void SelectionSawUndo(TzelDrawImage& art, std::string_view step);
 
 // ---- Moving ----
 // Lifts the selected pixels so that they float: the hole is filled with the brush colour, or

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "surface/history.h"
+#include "surface/selection.h"
 #include "surface/zelDrawImage.h"
 
 namespace vorbel {
@@ -113,8 +114,10 @@ void TzelDrawImage::Undo() {
     CancelGesture();
     if (touched) return;
   }
+  const std::string step = FHistory->UndoName();
   if (FHistory->Open() || !FHistory->Undo()) return;
   Announce(false);
+  SelectionSawUndo(*this, step);
   FireHistory();
 }
 
@@ -123,8 +126,10 @@ void TzelDrawImage::Redo() {
     if (FHistory->Touched()) return;
     CancelGesture();
   }
+  const std::string step = FHistory->RedoName();
   if (FHistory->Open() || !FHistory->Redo()) return;
   Announce(false);
+  SelectionSawUndo(*this, step);
   FireHistory();
 }
 

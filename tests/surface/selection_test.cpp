@@ -9,6 +9,7 @@
 #include "effects/zelPaintFX.h"
 #include "platform/canvas.h"
 #include "surface/edit_commands.h"
+#include "surface/history.h"
 #include "tool_test_support.h"
 
 namespace vorbel {
@@ -205,6 +206,49 @@ TEST(Selection, EachCommandIsOneStepThatUndoesExactly) {
     EXPECT_EQ(Diff(art.Picture(), original), "");
     art.Redo();
     EXPECT_EQ(Diff(art.Picture(), result), "");
+  }
+}
+
+// The history keeps pixels, not the box: after a move or a paste is undone or redone the box
+// would outline pixels it no longer holds, so it goes; other steps keep it.
+TEST(Selection, UndoAndRedoOfAMoveOrPasteLeaveNoBoxBehind) {
+  struct Case {
+    const char* name;
+    std::function<void(TzelDrawImage&)> act;
+    bool redo;
+    bool kept;
+  } cases[] = {
+      {"nudge undone", [](TzelDrawImage& a) { NudgeSelection(a, 3, 1); }, false, false},
+      {"drag undone while floating", [](TzelDrawImage& a) {
+         TStepScope step(a, "Move");
+         MoveSelectionTo(a, {4, 2});
+       }, false, false},
+      {"nudge committed, undone, redone", [](TzelDrawImage& a) {
+         NudgeSelection(a, -1, 2);
+         CommitSelection(a);
+       }, true, false},
+      {"paste undone, redone", [](TzelDrawImage& a) {
+         TBitmap clip(3, 2, pf24bit);
+         PasteFloating(a, clip, {5, 4});
+       }, true, false},
+      {"delete undone", [](TzelDrawImage& a) { DeleteSelection(a); }, false, true},
+      {"stroke undone", [](TzelDrawImage& a) {
+         a.SetShape("line");
+         a.MouseDown(mbLeft, {}, 0, 6);
+         a.MouseUp(mbLeft, {}, 8, 6);
+       }, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TzelDrawImage art;
+    MakePicture(art);
+    SelectCorners(art, {1, 1}, {3, 2});
+    c.act(art);
+    ASSERT_TRUE(art.Selection().Active());
+    art.Undo();
+    if (c.redo) art.Redo();
+    EXPECT_EQ(art.Selection().Active(), c.kept);
+    EXPECT_FALSE(art.Selection().Floating());
   }
 }
 

@@ -65,8 +65,8 @@ void InvertStep(TzelDrawImage& s) {
   s.Picture().MarkAllChanged();
 }
 
-// A step that changed every pixel of the photograph, freshly recorded (its tiles compressed
-// where that paid), then taken back: the timed part is the undo only.
+// A step that changed every pixel of the photograph, freshly recorded (its tiles raw but for
+// the sample's that paid), then taken back: the timed part is the undo only.
 void BM_UndoWholePicture(benchmark::State& state) {
   TzelDrawImage s;
   PhotoPicture(s, kPhotoW, kPhotoH);
@@ -105,7 +105,8 @@ void BM_RedoWholePicture(benchmark::State& state) {
 }
 BENCHMARK(BM_RedoWholePicture)->Unit(benchmark::kMillisecond);
 
-// Recording the whole-picture step itself (compare, keep the old tiles, compress them).
+// Recording the whole-picture step itself (compare, keep the old tiles; the photograph's
+// tiles do not compress, so after the sample no compression is tried).
 void BM_RecordWholePicture(benchmark::State& state) {
   TzelDrawImage s;
   PhotoPicture(s, kPhotoW, kPhotoH);

@@ -99,7 +99,7 @@ class BackgroundJobs : public ::testing::Test {
   void HoldFirst(std::function<bool()> until = nullptr) {
     jobs.BeforeWork = [this, until](TJob& job) {
       if (computations++ > 0) return;
-      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (!job.cancelled && !(until && until()) && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
@@ -205,8 +205,9 @@ TEST_F(BackgroundJobs, CancelLeavesThePictureByteIdenticalAndOtherInputWaits) {
 TEST_F(BackgroundJobs, TheWindowAnswersWhileWorkRunsAndNoGestureStarts) {
   win->show();
   TSurfaceView* view = win->ArtView();
-  std::atomic<bool> painted{false};
-  int ticks = 0, progressPaints = 0;
+  std::atomic<bool> painted{false}, pressed{false};
+  std::atomic<int> ticks{0};
+  int progressPaints = 0;
   struct TPaints : QObject {
     int* count;
     std::atomic<bool>* flag;
@@ -221,13 +222,13 @@ TEST_F(BackgroundJobs, TheWindowAnswersWhileWorkRunsAndNoGestureStarts) {
   paints.count = &progressPaints;
   paints.flag = &painted;
   win->JobProgress->Bar->installEventFilter(&paints);
-  QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
-  tick.start(10);
-  // The computation holds until the progress has painted: it only can if the loop runs.
-  HoldFirst([&] { return painted.load(); });
+  // A timer of the window's thread: it counts its ticks and, on the first one while the work
+  // runs, presses on the picture.
   bool pressedDuring = true;
-  QTimer::singleShot(50, [&] {
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    ++ticks;
+    if (pressed || !jobs.Busy()) return;
     win->Art().SetShape("rectangle");
     const QPointF at(5, 5);
     QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -235,7 +236,12 @@ TEST_F(BackgroundJobs, TheWindowAnswersWhileWorkRunsAndNoGestureStarts) {
     pressedDuring = win->Art().Stroke.Drawing;
     QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view, &release);
+    pressed = true;
   });
+  tick.start(10);
+  // The computation holds until the progress has painted, the press was made and the timer
+  // ticked more than once: all of it only can happen if the loop runs meanwhile.
+  HoldFirst([&] { return painted.load() && pressed.load() && ticks.load() > 1; });
   Select("Contrast");
   fx->EBar->setValue(20);
   tick.stop();
@@ -243,6 +249,7 @@ TEST_F(BackgroundJobs, TheWindowAnswersWhileWorkRunsAndNoGestureStarts) {
   EXPECT_TRUE(painted);
   EXPECT_GT(progressPaints, 0);
   EXPECT_GT(ticks, 1);  // timers fire meanwhile
+  EXPECT_TRUE(pressed);
   EXPECT_FALSE(pressedDuring);
   EXPECT_EQ(Previews(), 1);
 }

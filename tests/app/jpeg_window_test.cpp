@@ -135,7 +135,7 @@ TEST_F(JpegWindow, LongSizesFitTheQualityNumberShowsAndThePreviewFollowsThePictu
   a.MouseUp(mbLeft, {}, 200, 200);
   QElapsedTimer t;
   t.start();
-  while (ShownSize() == before && t.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (ShownSize() == before && t.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_NE(ShownSize(), before);
   EXPECT_EQ(QColor(jpeg->jpg->pixmap().toImage().pixel(100, 100)).red() > 200, true);
 }

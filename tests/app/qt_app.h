@@ -2,7 +2,9 @@
 #pragma once
 #include <QApplication>
 #include <QInputDevice>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cstdlib>
 
 inline QApplication& TestApp() {
@@ -13,8 +15,16 @@ inline QApplication& TestApp() {
   // Qt's list of input devices is made first, so that it outlives the application: the
   // pointing device that synthetic mouse events create is unlisted when the application ends.
   static const auto devices = QInputDevice::devices();
-  // Settings the tests write (recent files, last folder, qualities) stay out of the user's own.
+  // Settings the tests write (recent files, last folder, qualities, window geometry) stay out
+  // of the user's own, and each test process has its own, removed when it ends: CTest runs the
+  // tests side by side, and a value one test leaves must not reach another.
   QStandardPaths::setTestModeEnabled(true);
+  static QTemporaryDir settings;
+  [[maybe_unused]] static const bool ownSettings = [] {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    return true;
+  }();
   static QApplication app(argc, argv);
   return app;
 }

@@ -1,8 +1,8 @@
 // Canvas figures: exact pixels on small bitmaps, pen modes, and the span rasteriser against
 // plain per-pixel references on random input.
 #include <gtest/gtest.h>
+#include <time.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -301,7 +301,14 @@ TEST(CanvasFigures, ChangedRectangleIsTheClippedBoundingBox) {
 TEST(CanvasFigures, HugeAndFarCoordinatesAreClippedCheaply) {
   TBitmap b(64, 48);
   TCanvas& c = b.Canvas();
-  auto start = std::chrono::steady_clock::now();
+  // The processor time of this thread, not the clock: other processes on a busy machine do
+  // not count against the guard below.
+  auto threadSeconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+  };
+  const double start = threadSeconds();
   const int M = 2000000000;
   for (int w : {1, 7}) {
     c.Pen().SetWidth(w);
@@ -323,7 +330,7 @@ TEST(CanvasFigures, HugeAndFarCoordinatesAreClippedCheaply) {
   TBitmap src(4, 4);
   c.StretchDraw(TRect{-M, -M, M, M}, src);
   c.CopyRect(TRect{M, 0, -M, 10}, src.Canvas(), TRect{0, 0, 4, 4});
-  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double secs = threadSeconds() - start;
   EXPECT_LT(secs, 5.0);  // a generous guard against stepping over the unclipped figure
   // Bitmaps without pixels take every figure without harm.
   for (TPoint size : {TPoint{0, 0}, TPoint{0, 5}, TPoint{5, 0}}) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -188,7 +190,8 @@ struct TCommand {
 };
 
 TEST_F(History, CommandsRoundTripWithSizeAndName) {
-  const std::string bmp = (std::filesystem::temp_directory_path() / "vorbel_history_open.bmp").string();
+  const std::string bmp =
+      (std::filesystem::temp_directory_path() / ("vorbel_history_open_" + std::to_string(::getpid()) + ".bmp")).string();
   {
     TBitmap other(37, 211, pf24bit);
     other.Canvas().Brush().SetColor(clBlue);

@@ -1,6 +1,7 @@
 #include "surface/quick_backgrounds.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -41,7 +42,8 @@ TQuickBackState State(int red, int green, int blue, int rv = 0, int gv = 0, int 
 class TempFolder {
  public:
   TempFolder() : old_(std::filesystem::current_path()) {
-    std::string name = "vorbel_qb_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+    // The process id keeps runs of the same test side by side (another build's) apart.
+    std::string name = "vorbel_qb_" + std::to_string(::getpid()) + "_" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name();
     dir_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(dir_);

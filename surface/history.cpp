@@ -106,6 +106,20 @@ bool TileDiffers(const TBitmap& pic, const TShape& s, int index, const uint8_t* 
   return false;
 }
 
+// Runs f(i) for i in [0, n), in bands on the pool for large n. History work is never
+// cancelled by the job of the operation around it.
+template <class F>
+void ForTiles(int n, F&& f) {
+  TJobScope noJob(nullptr);
+  if (n < kParallelTiles) {
+    for (int i = 0; i < n; ++i) f(i);
+    return;
+  }
+  ParallelRows(0, n, [&](int b, int e) {
+    for (int i = b; i < e; ++i) f(i);
+  });
+}
+
 // Compresses the tile's raw rows in place when LZ4 saves at least an eighth.
 void Pack(TTile& t) {
   if (t.Packed || t.Data.empty()) return;
@@ -118,6 +132,27 @@ void Pack(TTile& t) {
   TBytes packed(scratch.begin(), scratch.begin() + n);  // a buffer of its own size, not the raw one's
   t.Data.swap(packed);
   t.Packed = true;
+}
+
+// Packs the step's tiles when LZ4 pays on a sample of them. The tiles of one step are mostly
+// alike (a photograph's barely compress, a drawing's flat areas do), so an evenly spread
+// handful decides for all, and a step of incompressible tiles costs no compression work.
+constexpr int kSampleTiles = 8;
+void PackWherePaying(std::vector<TTile>& tiles) {
+  const int n = static_cast<int>(tiles.size());
+  const int s = std::min(n, kSampleTiles);
+  std::vector<uint8_t> tried(static_cast<size_t>(n), 0);
+  int packed = 0;
+  for (int j = 0; j < s; ++j) {
+    const int i = static_cast<int>(static_cast<int64_t>(j) * n / s);
+    tried[i] = 1;
+    Pack(tiles[i]);
+    packed += tiles[i].Packed;
+  }
+  if (packed * 2 < s) return;
+  ForTiles(n, [&](int i) {
+    if (!tried[i]) Pack(tiles[i]);
+  });
 }
 
 // The tile's raw rows (rawSize bytes), unpacking when needed.
@@ -134,20 +169,6 @@ int64_t BytesOf(const TStep& s) {
   int64_t b = kStepOverhead + static_cast<int64_t>(s.Name.size());
   for (const TTile& t : s.Tiles) b += kTileOverhead + static_cast<int64_t>(t.Data.capacity());
   return b;
-}
-
-// Runs f(i) for i in [0, n), in bands on the pool for large n. History work is never
-// cancelled by the job of the operation around it.
-template <class F>
-void ForTiles(int n, F&& f) {
-  TJobScope noJob(nullptr);
-  if (n < kParallelTiles) {
-    for (int i = 0; i < n; ++i) f(i);
-    return;
-  }
-  ParallelRows(0, n, [&](int b, int e) {
-    for (int i = b; i < e; ++i) f(i);
-  });
 }
 
 }  // namespace
@@ -225,8 +246,8 @@ struct THistory::TImpl {
       ForTiles(n, [&](int i) {
         step.Tiles[i].Index = i;
         step.Tiles[i].Data = std::move(Shadow[i]);
-        Pack(step.Tiles[i]);
       });
+      PackWherePaying(step.Tiles);
       RebuildShadow();
     } else {
       if (SizeTouched) {  // resized and back again, or reloaded: compare every tile
@@ -243,10 +264,10 @@ struct THistory::TImpl {
         found[k].Data = std::move(Shadow[i]);
         Shadow[i].resize(ShadowShape.TileBytes(i));
         ReadTile(Pic, ShadowShape, i, Shadow[i].data());
-        Pack(found[k]);
       });
       for (size_t k = 0; k < found.size(); ++k)
         if (differs[k]) step.Tiles.push_back(std::move(found[k]));
+      PackWherePaying(step.Tiles);
     }
     ClearDirty();
     if (step.Tiles.empty() && !step.Whole) return false;

@@ -11,12 +11,13 @@
 // How a step is recorded: the history keeps a copy of the picture as it was after the last
 // step, cut into 64 x 64 tiles (the "shadow"). NotifyChanges hands it the rectangles the
 // picture marked; when the step ends, each tile under them is compared with the picture, and
-// only the tiles that really differ move their old contents into the step (LZ4-compressed
-// when that saves at least an eighth: barely compressible tiles stay raw, so that taking
-// them back costs a copy, not a decode) and take the new contents. So the cost of a step
+// only the tiles that really differ move their old contents into the step and take the new
+// contents. The step's tiles are LZ4-compressed when a sample of them shows that this saves at
+// least an eighth (barely compressible tiles stay raw, so that keeping them costs no
+// compression and taking them back costs a copy, not a decode). So the cost of a step
 // follows the area it changed, never the picture, and the tools need no hooks: whatever
 // writes rows through ScanLine only has to mark them, as the view already requires. A change
-// of size or pixel format keeps the whole old picture in the step.
+// of size or pixel format moves the whole old shadow into the step.
 //
 // Undo and redo swap a step's tiles with the shadow's and write them into the picture; the
 // tiles a step gets back stay uncompressed (a new change discards the redo steps anyway).

@@ -387,3 +387,61 @@ TEST_F(History, AReleaseThatThrowsStillEndsItsStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step decides from a sample of its tiles whether LZ4 pays: on a picture whose tile rows are
+// flat down to flatRows and noise below, undo and redo stay exact whichever way it decided
+// (tiles packed, tried and left raw, or never tried), for a step that keeps the size and for
+// one that changes it; the kept bytes show the decision (only the sample is tried when fewer
+// than half of it pays).
+TEST_F(History, SampledCompressionKeepsEveryStepExact) {
+  struct TCase {
+    int flatRows;
+    bool packs;
+  } cases[] = {{8, true}, {4, true}, {3, false}, {0, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.flatRows);
+    Fresh();
+    s->Picture().SetPixelFormat(pf24bit);
+    s->Picture().SetSize(640, 512);  // 10 x 8 tiles
+    uint32_t seed = 12345;
+    for (int y = 0; y < 512; ++y) {
+      uint8_t* r = s->Picture().ScanLine(y);
+      for (int i = 0; i < 640 * 3; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        r[i] = y < c.flatRows * THistory::TileHeight ? 200 : static_cast<uint8_t>(seed >> 24);
+      }
+    }
+    s->Picture().TakeChanged();
+    s->ClearHistory();
+    const int64_t raw = int64_t(640) * 512 * 3;
+    auto before = Snap();
+    {
+      TStepScope step(*s, "Invert");
+      for (int y = 0; y < 512; ++y) {
+        uint8_t* r = s->Picture().ScanLine(y);
+        for (int i = 0; i < 640 * 3; ++i) r[i] = static_cast<uint8_t>(~r[i]);
+      }
+      s->Picture().MarkAllChanged();
+    }
+    auto inverted = Snap();
+    const int64_t invertBytes = s->History().StepBytes();
+    ASSERT_FALSE(ResizeCanvas(*s, 700, 300).has_value());
+    auto resized = Snap();
+    const int64_t resizeBytes = s->History().StepBytes() - invertBytes;
+    for (int64_t kept : {invertBytes, resizeBytes})
+      if (c.packs)
+        EXPECT_LT(kept, raw * (8 - c.flatRows + 1) / 8);
+      else
+        EXPECT_GT(kept, raw - raw / 16);  // only the sample's flat tiles were packed
+    s->Undo();
+    EXPECT_EQ(Diff(s->Picture(), *inverted), "");
+    ExpectRoundTrip(*before, *inverted, "invert");
+    s->Redo();
+    s->Redo();
+    ExpectRoundTrip(*inverted, *resized, "resize");
+  }
+}
+
+}  // namespace

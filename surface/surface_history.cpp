@@ -65,14 +65,18 @@ void TzelDrawImage::EndGestureIfComplete() {
   if (FGestureStep && !MidFigure()) EndGesture();
 }
 
-void TzelDrawImage::CancelGesture() {
-  FHistory->Cancel();
-  FGestureStep = false;
-  FGestureCancelled = true;
+void TzelDrawImage::ResetFigure() {
   Stroke.Drawing = false;
   Stroke.PolyCount = 0;
   Stroke.BezierCtrl1Fixed = Stroke.BezierCtrl2Fixed = false;
   SetShape(StageBase(FShape));
+}
+
+void TzelDrawImage::CancelGesture() {
+  FHistory->Cancel();
+  FGestureStep = false;
+  FGestureCancelled = true;
+  ResetFigure();
   Announce(false);
   FireHistory();
 }
@@ -116,6 +120,9 @@ void TzelDrawImage::Undo() {
   }
   const std::string step = FHistory->UndoName();
   if (FHistory->Open() || !FHistory->Undo()) return;
+  // The step of a figure still waiting for a stroke (a command had closed it) taken back: the
+  // figure is gone with its preview, so its tool starts afresh instead of going on with it.
+  if (MidFigure() && step == StepNameOfTool(FShape)) ResetFigure();
   Announce(false);
   SelectionSawUndo(*this, step);
   FireHistory();

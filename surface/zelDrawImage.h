@@ -337,6 +337,8 @@ class TzelDrawImage {
   void EndGesture();
   void EndGestureIfComplete();
   void CancelGesture();
+  // The figure's stroke state forgotten: its tool starts afresh at the next press.
+  void ResetFigure();
   bool MidFigure() const;
   struct TGestureEnd;
 

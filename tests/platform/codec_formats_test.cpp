@@ -158,7 +158,10 @@ TEST(PngCodec, WritesEightBitRgbThatReadsBackFromEveryPixelFormat) {
 }
 
 TEST(PngCodec, SavePictureWritesPngAtomicallyAndLoadPictureReadsIt) {
-  const std::string path = TempFile("save.PNG");
+  // A folder of its own: whatever else runs meanwhile, the saved file is all it may hold.
+  const fs::path dir = TempFile("save");
+  fs::create_directories(dir);
+  const std::string path = (dir / "save.PNG").string();
   TBitmap pic;
   Pattern(pic, 30, 20);
   SavePicture(path, pic);
@@ -169,9 +172,8 @@ TEST(PngCodec, SavePictureWritesPngAtomicallyAndLoadPictureReadsIt) {
   ExpectSamePixels(back, pic);
   EXPECT_TRUE(back.Transparent());  // the caller's display settings stay
   // Nothing of the temporary file is left beside it.
-  for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
-    EXPECT_EQ(e.path().string().find(path + ".vorbel-tmp"), std::string::npos) << e.path();
-  fs::remove(path);
+  for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().string(), path);
+  fs::remove_all(dir);
 }
 
 TEST(WebpCodec, LosslessIsExactLossyIsCloseAndAlphaGoesOverWhite) {

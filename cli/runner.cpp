@@ -1,5 +1,6 @@
 #include "cli/runner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -23,6 +24,7 @@
 #include "platform/random.h"
 #include "surface/edit_commands.h"
 #include "surface/effects_table.h"
+#include "surface/history.h"
 #include "surface/picture_commands.h"
 #include "surface/quick_backgrounds.h"
 #include "surface/selection.h"
@@ -804,7 +806,16 @@ const std::map<std::string, TParser>& Commands() {
 struct TStep {
   int line;
   TAction action;
+  bool readsHistory = false;  // undo, redo, print undo / print redo
 };
+
+// A script that never undoes, redoes or asks for the history keeps none: batch work on a large
+// picture then holds no shadow copy of it and pays nothing for the steps.
+bool ReadsHistory(const std::vector<Word>& words) {
+  const std::string& c = words[0].text;
+  if (c == "undo" || c == "redo") return true;
+  return c == "print" && words.size() > 1 && (words[1].text == "undo" || words[1].text == "redo");
+}
 
 // Parses the whole text; nullopt after reporting the first malformed line.
 std::optional<std::vector<TStep>> ParseScript(const std::string& text, std::ostream& err) {
@@ -828,7 +839,8 @@ std::optional<std::vector<TStep>> ParseScript(const std::string& text, std::ostr
       return std::nullopt;
     }
     try {
-      steps.push_back(TStep{n, it->second(TArgs(std::vector<Word>(words->begin() + 1, words->end())))});
+      steps.push_back(
+          TStep{n, it->second(TArgs(std::vector<Word>(words->begin() + 1, words->end()))), ReadsHistory(*words)});
     } catch (const ParseError& e) {
       err << "line " << n << ": " << e.what << "\n";
       return std::nullopt;
@@ -903,9 +915,12 @@ bool ReadScriptText(const std::string& path, std::string& text, std::ostream& er
 
 int RunScript(const std::string& text, const TRunOptions& options, std::ostream& out, std::ostream& err) {
   // Check everything first: a malformed line stops the script before anything runs.
-  if (!ParseScript(text, err)) return ExitMalformed;
+  const auto steps = ParseScript(text, err);
+  if (!steps) return ExitMalformed;
   SetRandSeed(options.Seed.value_or(DefaultRandSeed));
   TzelDrawImage art;
+  if (std::none_of(steps->begin(), steps->end(), [](const TStep& s) { return s.readsHistory; }))
+    art.History().SetRecording(false);
   int rc;
   {
     TScriptSession session(art, out);

@@ -193,12 +193,20 @@ struct THistory::TImpl {
   uint64_t SavedId = 0;
   int64_t Budget = DefaultHistoryBudget;
   int64_t Bytes = 0;
+  bool Off = false;  // recording switched off: no shadow, no steps
 
   explicit TImpl(TBitmap& p) : Pic(p) { RebuildShadow(); }
 
   uint64_t CurrentId() const { return Pos > 0 ? Steps[Pos - 1].Id : BaseId; }
 
   void RebuildShadow() {
+    if (Off) {
+      ShadowShape = TShape{};
+      std::vector<TBytes>().swap(Shadow);
+      std::vector<uint8_t>().swap(DirtyFlag);
+      Dirty.clear();
+      return;
+    }
     ShadowShape = TShape::Of(Pic);
     const int n = ShadowShape.TileCount();
     Shadow.assign(static_cast<size_t>(n), TBytes{});
@@ -218,6 +226,7 @@ struct THistory::TImpl {
 
   void Touch(const TRect& r, bool sizeChanged) {
     AnyTouch = true;
+    if (Off) return;
     if (sizeChanged) SizeTouched = true;
     if (SizeTouched || !(TShape::Of(Pic) == ShadowShape)) return;  // the whole picture is compared at the end
     const TRect c = IntersectRect(r, TRect{0, 0, ShadowShape.Width, ShadowShape.Height});
@@ -350,7 +359,9 @@ struct THistory::TImpl {
   }
 
   void Cancel() {
-    if (!(TShape::Of(Pic) == ShadowShape)) {
+    if (Off) {
+      // Nothing was kept to put back.
+    } else if (!(TShape::Of(Pic) == ShadowShape)) {
       Reshape(ShadowShape);
       ForTiles(ShadowShape.TileCount(), [&](int i) { WriteTile(Pic, ShadowShape, i, Shadow[i].data()); });
       Pic.MarkAllChanged();
@@ -392,11 +403,18 @@ bool THistory::End() {
   TImpl& h = *impl_;
   if (h.Depth == 0) return false;
   if (--h.Depth > 0) return false;
-  const bool recorded = h.AnyTouch && h.Record();
+  const bool recorded = h.AnyTouch && !h.Off && h.Record();
   h.ClearDirty();
   h.Name.clear();
   return recorded;
 }
+
+void THistory::SetRecording(bool on) {
+  if (impl_->Off == !on) return;
+  impl_->Off = !on;
+  Reset();
+}
+bool THistory::Recording() const { return !impl_->Off; }
 
 bool THistory::Open() const { return impl_->Depth > 0; }
 int THistory::Depth() const { return impl_->Depth; }

@@ -49,6 +49,10 @@ class THistory {
 
   // Forgets every step; the picture as it is now becomes the base, counted as saved.
   void Reset();
+  // Off, the history keeps no shadow and records nothing (a batch run that never undoes saves
+  // a copy of the picture and the cost of every step); on again, it starts from a Reset.
+  void SetRecording(bool on);
+  bool Recording() const;
 
   void Begin(std::string_view name);
   // Closes the innermost Begin; the outermost records the step. True when a step was recorded

@@ -329,6 +329,34 @@ TEST_F(History, ADabKeepsOnlyItsTiles) {
   EXPECT_LE(s->History().StepBytes(), 4 * tile + 1024);
 }
 
+
+// Recording off keeps no copy of the picture and no step, and touches no pixel of a gesture,
+// even one cancelled half-way; switched on again it records from the picture as it then is.
+TEST_F(History, RecordingOffKeepsNothingAndOnAgainStartsAfresh) {
+  s->History().SetRecording(false);
+  EXPECT_EQ(s->History().ShadowBytes(), 0);
+  s->SetShape("ellipse");
+  Drag(*s, 10, 10, 90, 60);
+  const auto painted = Snap();
+  EXPECT_FALSE(s->CanUndo());
+  s->Undo();
+  EXPECT_EQ(Diff(s->Picture(), *painted), "");
+  s->MouseDown(mbLeft, {}, 20, 20);
+  s->MouseMove({}, 70, 50);
+  s->Undo();  // cancels the gesture; nothing was kept to put back
+  s->MouseUp(mbLeft, {}, 70, 50);
+  EXPECT_EQ(s->History().UndoCount(), 0);
+  EXPECT_EQ(s->History().ShadowBytes(), 0);
+
+  s->History().SetRecording(true);
+  EXPECT_GT(s->History().ShadowBytes(), 0);
+  const auto before = Snap();
+  s->SetShape("rectangle");
+  Drag(*s, 5, 5, 140, 95);
+  const auto after = Snap();
+  ExpectRoundTrip(*before, *after, "after recording resumed");
+}
+
 }  // namespace
 
 namespace {

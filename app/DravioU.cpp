@@ -213,12 +213,8 @@ void TDravioF::btnBackgroundClick() { art_->ShowBackgrounds(); }
 
 void TDravioF::ShowToolWindow(TToolWindow which) {
   switch (which) {
-    case TToolWindow::Effects:
-      EffectsWindow->ShowEffects();
-      break;
-    case TToolWindow::Preview:
-      PreviewWindow->ShowPreview();
-      break;
+    case TToolWindow::Effects: EffectsWindow->ShowEffects(); break;
+    case TToolWindow::Preview: PreviewWindow->ShowPreview(); break;
     case TToolWindow::Backgrounds:
       BackgroundsWindow->show();
       BackgroundsWindow->raise();

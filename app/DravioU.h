@@ -26,7 +26,6 @@ class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 
-
 namespace vorbel {
 
 class TzelDrawImage;
@@ -129,9 +128,9 @@ class TDravioF : public QMainWindow {
   // Asks Save / Discard / Cancel when the picture has unsaved changes; true when the caller
   // may go on (nothing to save, discarded, or saved).
   bool MayDiscardChanges();
-  void FileNew();     // File > New and the toolbar's New Painting
-  void FileOpen();    // File > Open and the toolbar's Open
-  bool FileSave();    // to the picture's file, or Save As when it has none
+  void FileNew();   // File > New and the toolbar's New Painting
+  void FileOpen();  // File > Open and the toolbar's Open
+  bool FileSave();  // to the picture's file, or Save As when it has none
   bool FileSaveAs();
   void EditUndo();
   void EditRedo();
@@ -235,11 +234,11 @@ class TDravioF : public QMainWindow {
   QAction* FitToWindow1 = nullptr;
   QAction* PixelGrid1 = nullptr;
   QAction* TextColour1 = nullptr;
-  QLabel* StatusPosition = nullptr;  // "x, y" in picture pixels, blank off the picture
-  QLabel* StatusColour = nullptr;    // "#RRGGBB" under the cursor
-  QLabel* StatusSize = nullptr;      // "W × H"
-  QLabel* StatusZoom = nullptr;      // "100%"
-  QLabel* StatusTool = nullptr;      // the active tool's name
+  QLabel* StatusPosition = nullptr;        // "x, y" in picture pixels, blank off the picture
+  QLabel* StatusColour = nullptr;          // "#RRGGBB" under the cursor
+  QLabel* StatusSize = nullptr;            // "W × H"
+  QLabel* StatusZoom = nullptr;            // "100%"
+  QLabel* StatusTool = nullptr;            // the active tool's name
   QScrollArea* ToolbarScroller = nullptr;  // holds Panel1, scrolling it sideways when narrow
   void ZoomInClick();
   void ZoomOutClick();

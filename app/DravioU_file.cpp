@@ -76,8 +76,8 @@ void TDravioF::UpdateHistoryState() {
 
 bool TDravioF::MayDiscardChanges() {
   if (!art_->Modified()) return true;
-  QMessageBox box(QMessageBox::Warning, kCaption, "The picture has unsaved changes.", QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                  this);
+  QMessageBox box(QMessageBox::Warning, kCaption, "The picture has unsaved changes.",
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
   box.setObjectName("UnsavedChanges");
   box.setInformativeText("Do you want to save them?");
   box.setDefaultButton(QMessageBox::Save);

@@ -197,8 +197,8 @@ void TDravioF::LeaveSelectionTool() {
 }
 
 TPoint TDravioF::VisibleTopLeft() const {
-  TPoint p = artView_->DeviceToPicture(QPoint(ScrollBox1->horizontalScrollBar()->value(),
-                                              ScrollBox1->verticalScrollBar()->value()));
+  TPoint p = artView_->DeviceToPicture(
+      QPoint(ScrollBox1->horizontalScrollBar()->value(), ScrollBox1->verticalScrollBar()->value()));
   return TPoint{std::max(0, p.X), std::max(0, p.Y)};
 }
 
@@ -232,14 +232,15 @@ void TDravioF::PasteClick() {
   TPoint at = VisibleTopLeft();
   const int pw = art.Picture().Width(), ph = art.Picture().Height();
   if (b.Width() > pw || b.Height() > ph) {
-    const QString question = QString("The pasted picture (%1 x %2) is larger than the canvas (%3 x %4). "
-                                     "Enlarge the canvas to hold it?")
+    const QString question = QString(
+                                 "The pasted picture (%1 x %2) is larger than the canvas (%3 x %4). "
+                                 "Enlarge the canvas to hold it?")
                                  .arg(b.Width())
                                  .arg(b.Height())
                                  .arg(pw)
                                  .arg(ph);
-    const bool enlarge = askEnlarge ? askEnlarge(question)
-                                    : QMessageBox::question(this, "Vorbel", question) == QMessageBox::Yes;
+    const bool enlarge =
+        askEnlarge ? askEnlarge(question) : QMessageBox::question(this, "Vorbel", question) == QMessageBox::Yes;
     if (enlarge) {
       if (auto problem = ResizeCanvas(art, std::max(pw, b.Width()), std::max(ph, b.Height()))) {
         Host().ShowMessage(*problem);

@@ -12,8 +12,8 @@
 
 namespace vorbel {
 
-TzelTracker* TDravioF::Slider(QWidget* parent, int x, int y, int w, int h, int min, int max, int value, int tw,
-                              int th, void (TDravioF::*handler)(QObject*, int)) {
+TzelTracker* TDravioF::Slider(QWidget* parent, int x, int y, int w, int h, int min, int max, int value, int tw, int th,
+                              void (TDravioF::*handler)(QObject*, int)) {
   auto* t = new TzelTracker(parent);
   TzelTrackerProps p;
   p.Left = x;

@@ -39,7 +39,8 @@ class TToolbarScroller : public QScrollArea {
     if (!row) return;
     // As wide as its controls reach (controls added later included).
     int right = 0;
-    for (QWidget* w : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) right = std::max(right, w->geometry().right() + 1);
+    for (QWidget* w : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      right = std::max(right, w->geometry().right() + 1);
     row->setMinimumWidth(right + 8);
     const bool bar = row->minimumWidth() > width();
     setFixedHeight(row->minimumHeight() + (bar ? horizontalScrollBar()->sizeHint().height() : 0));
@@ -143,7 +144,9 @@ static QPointF VisibleMiddle(QScrollArea* box, TSurfaceView* view) {
 }
 
 void TDravioF::ZoomInClick() { ArtView()->ZoomAbout(ZoomIn(ArtView()->Zoom()), VisibleMiddle(ScrollBox1, ArtView())); }
-void TDravioF::ZoomOutClick() { ArtView()->ZoomAbout(ZoomOut(ArtView()->Zoom()), VisibleMiddle(ScrollBox1, ArtView())); }
+void TDravioF::ZoomOutClick() {
+  ArtView()->ZoomAbout(ZoomOut(ArtView()->Zoom()), VisibleMiddle(ScrollBox1, ArtView()));
+}
 void TDravioF::ActualSizeClick() { ArtView()->ZoomAbout(TZoom{1, 1}, VisibleMiddle(ScrollBox1, ArtView())); }
 
 void TDravioF::FitToWindowClick() {
@@ -172,9 +175,7 @@ void TDravioF::ShowForScreenshot(const char* picture, const char* zoom) {
   ShowStatus(TPoint{pic.Width() / 2, pic.Height() / 2});
 }
 
-void TDravioF::PixelGridClick() {
-  ArtView()->SetPixelGrid(PixelGrid1->isChecked());
-}
+void TDravioF::PixelGridClick() { ArtView()->SetPixelGrid(PixelGrid1->isChecked()); }
 
 void TDravioF::ShowStatus(TPoint p) {
   cursorAt_ = p;
@@ -198,8 +199,11 @@ void TDravioF::ShowActiveTool() {
   const bool selecting = SelectionTool && SelectionTool->Active();
   const std::string& shape = Art().Shape();
   if (StatusTool) StatusTool->setText(selecting ? QString("selection") : QString::fromStdString(shape));
-  const std::pair<QToolButton*, const char*> buttons[] = {
-      {btnfreehand, "freehand"}, {btnLine, "line"}, {btnRectangle, "rectangle"}, {btnEllipse, "ellipse"}, {btnairbrush, "airbrush"}};
+  const std::pair<QToolButton*, const char*> buttons[] = {{btnfreehand, "freehand"},
+                                                          {btnLine, "line"},
+                                                          {btnRectangle, "rectangle"},
+                                                          {btnEllipse, "ellipse"},
+                                                          {btnairbrush, "airbrush"}};
   for (auto [b, name] : buttons)
     if (b) b->setChecked(!selecting && shape == name);
   if (btnSelect) btnSelect->setChecked(selecting);
@@ -209,8 +213,8 @@ void TDravioF::PlaceTextOverlay() {
   TSurfaceView* view = ArtView();
   const TBitmap& pic = Art().Picture();
   // What the scroll box shows of the picture, in picture pixels.
-  const QRect seenDevice =
-      QRect(view->mapFrom(ScrollBox1->viewport(), QPoint(0, 0)), ScrollBox1->viewport()->size()).intersected(view->rect());
+  const QRect seenDevice = QRect(view->mapFrom(ScrollBox1->viewport(), QPoint(0, 0)), ScrollBox1->viewport()->size())
+                               .intersected(view->rect());
   const TPoint a = view->DeviceToPicture(seenDevice.topLeft());
   const TPoint b = view->DeviceToPicture(seenDevice.bottomRight());
   const QRect seen = QRect(QPoint(a.X, a.Y), QPoint(b.X, b.Y)).intersected(QRect(0, 0, pic.Width(), pic.Height()));

@@ -28,8 +28,8 @@ QIcon MakeGlyph(TGlyph g) {
       break;
     case TGlyph::New:
       p.setBrush(Qt::white);
-      p.drawPolygon(QPolygonF({QPointF(3.5, 1.5), QPointF(10, 1.5), QPointF(13.5, 5), QPointF(13.5, 14.5),
-                               QPointF(3.5, 14.5)}));
+      p.drawPolygon(
+          QPolygonF({QPointF(3.5, 1.5), QPointF(10, 1.5), QPointF(13.5, 5), QPointF(13.5, 14.5), QPointF(3.5, 14.5)}));
       p.drawLine(QPointF(10, 1.5), QPointF(10, 5));
       p.drawLine(QPointF(10, 5), QPointF(13.5, 5));
       break;

@@ -62,7 +62,8 @@ class TDialogsAboveToolWindows : public QObject {
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Show && o->isWidgetType()) {
       auto* w = static_cast<QWidget*>(o);
-      if (w->isWindow() && w->isModal() && w->windowHandle()) w->windowHandle()->setFlag(Qt::WindowStaysOnTopHint, true);
+      if (w->isWindow() && w->isModal() && w->windowHandle())
+        w->windowHandle()->setFlag(Qt::WindowStaysOnTopHint, true);
     }
     return false;
   }
@@ -100,9 +101,7 @@ void TQtHost::SetWindows(QWidget* mainWindow, QWidget* pictureView) {
   view_ = pictureView;
 }
 
-void TQtHost::ShowMessage(const std::string& text) {
-  QMessageBox::information(DialogParent(), kProgramName, Q(text));
-}
+void TQtHost::ShowMessage(const std::string& text) { QMessageBox::information(DialogParent(), kProgramName, Q(text)); }
 
 bool TQtHost::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
   bool ok = false;
@@ -111,11 +110,11 @@ bool TQtHost::InputQuery(const std::string& caption, const std::string& prompt, 
   return ok;
 }
 
-void TQtHost::ShowError(const std::string& text) {
-  QMessageBox::critical(DialogParent(), kProgramName, Q(text));
-}
+void TQtHost::ShowError(const std::string& text) { QMessageBox::critical(DialogParent(), kProgramName, Q(text)); }
 
-bool TQtHost::ClipboardHasBitmap() { return QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasImage(); }
+bool TQtHost::ClipboardHasBitmap() {
+  return QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasImage();
+}
 
 bool TQtHost::ClipboardGetBitmap(TBitmap& dest) {
   QImage img = QApplication::clipboard()->image();
@@ -128,8 +127,7 @@ void TQtHost::MoveCursorTo(TPoint p) {
   // Through the view's mapping, so the cursor lands on the pixel at every zoom.
   if (auto* view = qobject_cast<TSurfaceView*>(view_.data()))
     QCursor::setPos(view->mapToGlobal(view->PictureToDevicePoint(p)));
-  else if (view_)
-    QCursor::setPos(view_->mapToGlobal(QPoint(p.X, p.Y)));
+  else if (view_) QCursor::setPos(view_->mapToGlobal(QPoint(p.X, p.Y)));
 }
 
 uint32_t TQtHost::GetTickCount() { return static_cast<uint32_t>(clock_.elapsed()); }
@@ -167,14 +165,17 @@ void ImageToPicture(const QImage& image, TBitmap& picture) {
   CheckPictureSize(img.width(), img.height());
   TBitmap b;
   AllocateDecoded(b, img.width(), img.height());
-  for (int y = 0; y < img.height(); ++y) std::memcpy(b.ScanLine(y), img.constScanLine(y), static_cast<size_t>(img.width()) * 3);
+  for (int y = 0; y < img.height(); ++y)
+    std::memcpy(b.ScanLine(y), img.constScanLine(y), static_cast<size_t>(img.width()) * 3);
   picture.Assign(std::move(b));
 }
 
 QStringList PictureNameFilters(bool saving) {
   QStringList f = {"BMP and JPG Images (*.bmp *jpg)", "BMP Images (*.bmp)", "JPEG Images (*.jpg *.jpeg)",
                    "PNG Images (*.png)", "WebP Images (*.webp)"};
-  if (!saving) f << "TIFF Images (*.tif *.tiff)" << "GIF Images (*.gif)";
+  if (!saving)
+    f << "TIFF Images (*.tif *.tiff)"
+      << "GIF Images (*.gif)";
   f << (saving ? "All pictures (*.bmp *.jpg *.jpeg *.png *.webp)"
                : "All pictures (*.bmp *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif)");
   return f;
@@ -214,14 +215,16 @@ bool TQtHost::ChooseFile(TFileDialog kind, std::string& path) {
     if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
       auto* preview = new TPicturePreview;
       grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
-      QObject::connect(&dlg, &QFileDialog::currentChanged, preview, [preview](const QString& f) { preview->ShowFile(f); });
+      QObject::connect(&dlg, &QFileDialog::currentChanged, preview,
+                       [preview](const QString& f) { preview->ShowFile(f); });
     }
   }
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
   QString file = dlg.selectedFiles().first();
   // A name without an extension takes the one of the format chosen in the filter (the
   // "BMP and JPG Images" entry names none, and such a name is refused as before).
-  if (kind == TFileDialog::SavePicture && QFileInfo(file).suffix().isEmpty()) file += ExtensionOfFilter(dlg.selectedNameFilter());
+  if (kind == TFileDialog::SavePicture && QFileInfo(file).suffix().isEmpty())
+    file += ExtensionOfFilter(dlg.selectedNameFilter());
   settings.setValue("files/lastFolder", QFileInfo(file).absolutePath());
   path = file.toStdString();
   return true;

@@ -52,7 +52,7 @@ class TQtHost : public THost {
   void Compute(const TWork& what, const std::function<void()>& work) override;
   bool MayCancel(const TWork& what) override;
 
- // What dialogs and message boxes are parented to: the active window of the program, else
+  // What dialogs and message boxes are parented to: the active window of the program, else
   // the main window.
   QWidget* DialogParent() const;
 

@@ -78,7 +78,8 @@ int64_t TSaveQualityDialog::ExpectedBytes() {
   const TPictureKind kind = webp_ ? TPictureKind::Webp : TPictureKind::Jpeg;
   const int64_t pixels = int64_t(w) * h;
   try {
-    if (pixels <= kSamplePixels) return static_cast<int64_t>(EncodePicture(kind, picture_, Quality(), Lossless()).size());
+    if (pixels <= kSamplePixels)
+      return static_cast<int64_t>(EncodePicture(kind, picture_, Quality(), Lossless()).size());
     // A block of the picture's shape from its middle.
     const double f = std::sqrt(static_cast<double>(kSamplePixels) / pixels);
     const int sw = std::max(16, static_cast<int>(w * f)), sh = std::max(16, static_cast<int>(h * f));
@@ -86,7 +87,8 @@ int64_t TSaveQualityDialog::ExpectedBytes() {
     TBitmap scratch;
     const TBitmap& src = As24Bit(picture_, scratch);
     const int x0 = (w - sw) / 2, y0 = (h - sh) / 2;
-    for (int y = 0; y < sh; ++y) std::memcpy(part.ScanLine(y), src.ScanLine(y0 + y) + 3 * x0, static_cast<size_t>(sw) * 3);
+    for (int y = 0; y < sh; ++y)
+      std::memcpy(part.ScanLine(y), src.ScanLine(y0 + y) + 3 * x0, static_cast<size_t>(sw) * 3);
     const double bytes = static_cast<double>(EncodePicture(kind, part, Quality(), Lossless()).size());
     return static_cast<int64_t>(bytes * pixels / (int64_t(sw) * sh));
   } catch (...) {

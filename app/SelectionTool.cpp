@@ -15,9 +15,9 @@ namespace vorbel {
 
 namespace {
 
-constexpr int kHandle = 7;   // device pixels of a handle's square
-constexpr int kDash = 4;     // device pixels of a dash and of a gap
-constexpr int kAntsMs = 120; // the dashes move a pixel this often
+constexpr int kHandle = 7;    // device pixels of a handle's square
+constexpr int kDash = 4;      // device pixels of a dash and of a gap
+constexpr int kAntsMs = 120;  // the dashes move a pixel this often
 
 }  // namespace
 
@@ -141,11 +141,8 @@ bool TSelectionTool::Move(TPoint pic, Qt::MouseButtons buttons, Qt::KeyboardModi
         SelectCorners(art_, a, b);
         break;
       }
-      case TDrag::Move:
-        MoveSelectionTo(art_, TPoint{pic.X - anchor_.X, pic.Y - anchor_.Y});
-        break;
-      case TDrag::None:
-        break;
+      case TDrag::Move: MoveSelectionTo(art_, TPoint{pic.X - anchor_.X, pic.Y - anchor_.Y}); break;
+      case TDrag::None: break;
     }
   });
   return true;
@@ -164,13 +161,9 @@ bool TSelectionTool::Key(QKeyEvent* e) {
   const int step = e->modifiers().testFlag(Qt::ShiftModifier) ? 10 : 1;
   int dx = 0, dy = 0;
   switch (e->key()) {
-    case Qt::Key_Escape:
-      Guarded([&] { SelectNone(art_); });
-      return true;
+    case Qt::Key_Escape: Guarded([&] { SelectNone(art_); }); return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-      Guarded([&] { CommitSelection(art_); });
-      return true;
+    case Qt::Key_Enter: Guarded([&] { CommitSelection(art_); }); return true;
     case Qt::Key_Left: dx = -step; break;
     case Qt::Key_Right: dx = step; break;
     case Qt::Key_Up: dy = -step; break;

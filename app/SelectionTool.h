@@ -53,12 +53,12 @@ class TSelectionTool : public QObject, public TSurfaceView::TViewTool {
   TzelDrawImage& art_;
   bool active_ = false;
   TDrag drag_ = TDrag::None;
-  TPoint anchor_{};  // Select: the fixed corner; Move: the grab point inside the box
+  TPoint anchor_{};     // Select: the fixed corner; Move: the grab point inside the box
   bool moved_ = false;  // Select: the mouse left the press pixel
-  int edges_ = 0;    // Resize: the edges that follow the mouse
+  int edges_ = 0;       // Resize: the edges that follow the mouse
   TRect resizeFrom_{};
   std::unique_ptr<TStepScope> step_;  // a move drag is one step, press to release
-  TRect shown_{};  // the box whose outline is on screen
+  TRect shown_{};                     // the box whose outline is on screen
   int dashOffset_ = 0;
   QTimer ants_;
 };

@@ -53,8 +53,7 @@ QImage ImageOf(const TBitmap& b, const QRect& r, QPoint& from) {
       from = QPoint(0, 0);
       return part;
     }
-    case pf24bit:
-      return QImage(b.ScanLine(0), b.Width(), b.Height(), b.RowStep(), QImage::Format_BGR888);
+    case pf24bit: return QImage(b.ScanLine(0), b.Width(), b.Height(), b.RowStep(), QImage::Format_BGR888);
     case pf8bit: {
       QImage img(b.ScanLine(0), b.Width(), b.Height(), b.RowStep(), QImage::Format_Indexed8);
       img.setColorTable(Palette8Table());
@@ -400,8 +399,9 @@ void TSurfaceView::wheelEvent(QWheelEvent* e) {
   if ((e->modifiers() & Qt::ShiftModifier) && area && dy != 0) {
     // Sideways, by the lines a plain wheel step scrolls up and down.
     QScrollBar* bar = area->horizontalScrollBar();
-    const int by = e->pixelDelta().y() != 0 ? e->pixelDelta().y()
-                                            : dy * QGuiApplication::styleHints()->wheelScrollLines() * bar->singleStep() / 120;
+    const int by = e->pixelDelta().y() != 0
+                       ? e->pixelDelta().y()
+                       : dy * QGuiApplication::styleHints()->wheelScrollLines() * bar->singleStep() / 120;
     bar->setValue(bar->value() - by);
     e->accept();
     return;

@@ -45,8 +45,8 @@ class TSurfaceView : public QWidget {
   void ZoomAbout(TZoom z, QPointF anchor);
 
   // ---- Mapping ----
-  TPoint DeviceToPicture(QPoint device) const;   // floor(device / scale)
-  TPoint DeviceToPicture(QPointF device) const;  // floor(device / scale)
+  TPoint DeviceToPicture(QPoint device) const;            // floor(device / scale)
+  TPoint DeviceToPicture(QPointF device) const;           // floor(device / scale)
   QRect PictureToDevice(const TRect& pictureRect) const;  // the device pixels showing those pixels
   // A device point that maps back to picture point p when enlarged: the middle of its block.
   QPoint PictureToDevicePoint(TPoint p) const;

@@ -32,7 +32,8 @@ constexpr int kWebpQuality = 75;
 
 const std::string& PngFile() {
   static const std::string path = [] {
-    std::string p = (std::filesystem::temp_directory_path() / ("vorbel-bench-" + std::to_string(::getpid()) + ".png")).string();
+    std::string p =
+        (std::filesystem::temp_directory_path() / ("vorbel-bench-" + std::to_string(::getpid()) + ".png")).string();
     std::vector<uint8_t> bytes = EncodePng(Photo());
     WriteFileAtomically(p, bytes.data(), bytes.size());
     return p;
@@ -55,7 +56,8 @@ class TPillow {
     posix_spawn_file_actions_addclose(&fa, in[1]);
     posix_spawn_file_actions_addclose(&fa, out[0]);
     const std::string script = VORBEL_SOURCE_DIR "/scripts/pillow_codecs.py", quality = std::to_string(kWebpQuality);
-    const char* argv[] = {"/usr/bin/python3", script.c_str(), photo.c_str(), PngFile().c_str(), quality.c_str(), nullptr};
+    const char* argv[] = {"/usr/bin/python3", script.c_str(),  photo.c_str(),
+                          PngFile().c_str(),  quality.c_str(), nullptr};
     if (posix_spawn(&pid_, argv[0], &fa, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&fa);
     ::close(in[0]);

@@ -35,7 +35,7 @@ void MoveEvents(benchmark::State& state, const char* tool) {
 }
 
 #define COLOUR_BRUSH(fn, tool)                                  \
-  void fn(benchmark::State& state) { MoveEvents(state, tool); }  \
+  void fn(benchmark::State& state) { MoveEvents(state, tool); } \
   BENCHMARK(fn)->Args({256, 256})->Args({5120, 2880})->Unit(benchmark::kMicrosecond);
 COLOUR_BRUSH(BM_BlueBrushMove, "bluebrush")
 COLOUR_BRUSH(BM_DarkerBrushMove, "darkerbrush")

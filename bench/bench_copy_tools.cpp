@@ -24,9 +24,7 @@ void Prepare(TzelDrawImage& s, const benchmark::State& state) {
     for (int x = 0; x < 200; ++x) s.Picture().SetPixel(x, y, RGB(x, y, x ^ y));
 }
 
-void MoveEvents(benchmark::State& state, TzelDrawImage& s) {
-  AlternateMoves(state, s, kB, kA);
-}
+void MoveEvents(benchmark::State& state, TzelDrawImage& s) { AlternateMoves(state, s, kB, kA); }
 
 void BM_RangeSmearMove(benchmark::State& state) {
   TzelDrawImage s;

@@ -34,8 +34,8 @@ void MoveEvents(benchmark::State& state, const char* tool) {
   s.MouseUp(mbLeft, {}, kPress.X, kPress.Y);
 }
 
-#define DISC_BRUSH(fn, tool)                                          \
-  void fn(benchmark::State& state) { MoveEvents(state, tool); }        \
+#define DISC_BRUSH(fn, tool)                                    \
+  void fn(benchmark::State& state) { MoveEvents(state, tool); } \
   BENCHMARK(fn)->Args({256, 256})->Args({5120, 2880})->Unit(benchmark::kMicrosecond);
 DISC_BRUSH(BM_FishEyeBrushMove, "fisheyebrush")
 DISC_BRUSH(BM_FishEyeFixBrushMove, "fisheyefixbrush")
@@ -58,7 +58,7 @@ void FarMove(benchmark::State& state, const char* tool) {
   AlternateMoves(state, s, TPoint{5000, 1000}, TPoint{1000, -3000});
   s.MouseUp(mbLeft, {}, 5000, 1000);
 }
-#define FAR_DISC(fn, tool)                                  \
+#define FAR_DISC(fn, tool)                                   \
   void fn(benchmark::State& state) { FarMove(state, tool); } \
   BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Iterations(4);
 FAR_DISC(BM_FarTwistBrushMove, "twistbrush")

@@ -70,8 +70,7 @@ std::function<void(TBitmap&)> IntoDst(std::function<void(TBitmap&, TBitmap&)> op
 
 using FX = TzelPaintFX;
 
-void Register(const char* name, double limit, std::function<void(TBitmap&)> op,
-              std::function<void()> setup = {}) {
+void Register(const char* name, double limit, std::function<void(TBitmap&)> op, std::function<void()> setup = {}) {
   benchmark::RegisterBenchmark(name, [=](benchmark::State& s) { RunEffect(s, limit, op, setup); })
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
@@ -90,12 +89,11 @@ const int kRegistered = [] {
   {
     // The second source: the photograph with more contrast, made before timing.
     auto second = std::make_shared<TBitmap>();
-    Register(
-        "Blend", 2, IntoDst([second](TBitmap& s, TBitmap& d) { FX::Blend(s, *second, d, 37.0L / 100); }),
-        [second] {
-          second->Assign(Photo());
-          FX::Contrast(*second, 200);
-        });
+    Register("Blend", 2, IntoDst([second](TBitmap& s, TBitmap& d) { FX::Blend(s, *second, d, 37.0L / 100); }),
+             [second] {
+               second->Assign(Photo());
+               FX::Contrast(*second, 200);
+             });
   }
   // Neighbourhood operations.
   Register("GaussianBlur4", 8, [](TBitmap& b) { FX::GaussianBlur(b, 4); });

@@ -167,23 +167,57 @@ void SrcToDst(benchmark::State& state, F f) {
   Pixels(state);
 }
 
-void BM_FlipDown(benchmark::State& s) { InPlace(s, [](TBitmap& b) { FX::FlipDown(b); }); }
-void BM_FlipRight(benchmark::State& s) { InPlace(s, [](TBitmap& b) { FX::FlipRight(b); }); }
-void BM_MirrorRight(benchmark::State& s) { InPlace(s, [](TBitmap& b) { FX::MirrorRight(b); }); }
-void BM_MirrorDown(benchmark::State& s) { InPlace(s, [](TBitmap& b) { FX::MirrorDown(b); }); }
-void BM_TurnRight(benchmark::State& s) { SrcToDst(s, [](TBitmap& a, TBitmap& b) { FX::TurnRight(a, b); }); }
-void BM_WaveNormal(benchmark::State& s) { InPlace(s, [](TBitmap& b) { FX::Wave(b, 15, 0, 0); }); }
-void BM_WaveInference(benchmark::State& s) { InPlace(s, [](TBitmap& b) { FX::Wave(b, 15, 2, 5); }); }
-void BM_WingsDeep(benchmark::State& s) { SrcToDst(s, [](TBitmap& a, TBitmap& b) { FX::WingsDeep(a, b, 8, 60); }); }
-void BM_WingsTouche(benchmark::State& s) { SrcToDst(s, [](TBitmap& a, TBitmap& b) { FX::WingsTouche(a, b, 8, 60); }); }
-void BM_WingsWavy(benchmark::State& s) { SrcToDst(s, [](TBitmap& a, TBitmap& b) { FX::WingsWavy(a, b, 8, 400); }); }
-void BM_WingsPeriod1(benchmark::State& s) { SrcToDst(s, [](TBitmap& a, TBitmap& b) { FX::WingsDeep(a, b, 1, 1); }); }
-void BM_SqueezeRound(benchmark::State& s) { SrcToDst(s, [](TBitmap& a, TBitmap& b) { FX::Squeeze(a, b, 12, 255); }); }
-void BM_SqueezeHorizontal(benchmark::State& s) { SrcToDst(s, [](TBitmap& a, TBitmap& b) { FX::Squeeze(a, b, 7, 255); }); }
-void BM_SplitRound(benchmark::State& s) { SrcToDst(s, [](TBitmap& a, TBitmap& b) { FX::Split(a, b, 14, 255); }); }
-void BM_RippleTooth(benchmark::State& s) { InPlace(s, [](TBitmap& b) { FX::RippleTooth(b, 50); }); }
-void BM_RippleRandom(benchmark::State& s) { InPlace(s, [](TBitmap& b) { FX::RippleRandom(b, 50); }); }
-void BM_HeightMap(benchmark::State& s) { InPlace(s, [](TBitmap& b) { FX::HeightMap(b, 50); }); }
+void BM_FlipDown(benchmark::State& s) {
+  InPlace(s, [](TBitmap& b) { FX::FlipDown(b); });
+}
+void BM_FlipRight(benchmark::State& s) {
+  InPlace(s, [](TBitmap& b) { FX::FlipRight(b); });
+}
+void BM_MirrorRight(benchmark::State& s) {
+  InPlace(s, [](TBitmap& b) { FX::MirrorRight(b); });
+}
+void BM_MirrorDown(benchmark::State& s) {
+  InPlace(s, [](TBitmap& b) { FX::MirrorDown(b); });
+}
+void BM_TurnRight(benchmark::State& s) {
+  SrcToDst(s, [](TBitmap& a, TBitmap& b) { FX::TurnRight(a, b); });
+}
+void BM_WaveNormal(benchmark::State& s) {
+  InPlace(s, [](TBitmap& b) { FX::Wave(b, 15, 0, 0); });
+}
+void BM_WaveInference(benchmark::State& s) {
+  InPlace(s, [](TBitmap& b) { FX::Wave(b, 15, 2, 5); });
+}
+void BM_WingsDeep(benchmark::State& s) {
+  SrcToDst(s, [](TBitmap& a, TBitmap& b) { FX::WingsDeep(a, b, 8, 60); });
+}
+void BM_WingsTouche(benchmark::State& s) {
+  SrcToDst(s, [](TBitmap& a, TBitmap& b) { FX::WingsTouche(a, b, 8, 60); });
+}
+void BM_WingsWavy(benchmark::State& s) {
+  SrcToDst(s, [](TBitmap& a, TBitmap& b) { FX::WingsWavy(a, b, 8, 400); });
+}
+void BM_WingsPeriod1(benchmark::State& s) {
+  SrcToDst(s, [](TBitmap& a, TBitmap& b) { FX::WingsDeep(a, b, 1, 1); });
+}
+void BM_SqueezeRound(benchmark::State& s) {
+  SrcToDst(s, [](TBitmap& a, TBitmap& b) { FX::Squeeze(a, b, 12, 255); });
+}
+void BM_SqueezeHorizontal(benchmark::State& s) {
+  SrcToDst(s, [](TBitmap& a, TBitmap& b) { FX::Squeeze(a, b, 7, 255); });
+}
+void BM_SplitRound(benchmark::State& s) {
+  SrcToDst(s, [](TBitmap& a, TBitmap& b) { FX::Split(a, b, 14, 255); });
+}
+void BM_RippleTooth(benchmark::State& s) {
+  InPlace(s, [](TBitmap& b) { FX::RippleTooth(b, 50); });
+}
+void BM_RippleRandom(benchmark::State& s) {
+  InPlace(s, [](TBitmap& b) { FX::RippleRandom(b, 50); });
+}
+void BM_HeightMap(benchmark::State& s) {
+  InPlace(s, [](TBitmap& b) { FX::HeightMap(b, 50); });
+}
 
 BENCHMARK(BM_FlipDown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlipRight)->Unit(benchmark::kMillisecond);
@@ -208,7 +242,8 @@ BENCHMARK(BM_HeightMap)->Unit(benchmark::kMillisecond);
 template <class F>
 void PlainBand(benchmark::State& state, F f) {
   TBitmap src(Photo().Width(), std::min(128, Photo().Height()), pf24bit), dst;
-  for (int y = 0; y < src.Height(); ++y) std::memcpy(src.ScanLine(y), Photo().ScanLine(y), static_cast<size_t>(src.Width()) * 3);
+  for (int y = 0; y < src.Height(); ++y)
+    std::memcpy(src.ScanLine(y), Photo().ScanLine(y), static_cast<size_t>(src.Width()) * 3);
   dst.Assign(src);
   for (auto _ : state) {
     f(src, dst);
@@ -220,11 +255,15 @@ void PlainBand(benchmark::State& state, F f) {
 void BM_RotateBilinear30Plain(benchmark::State& s) {
   PlainBand(s, [](TBitmap& a, TBitmap& b) { reference::RotateBilinear(a, b, a.Width() / 2, a.Height() / 2, 30); });
 }
-void BM_TurnRightPlain(benchmark::State& s) { PlainBand(s, [](TBitmap& a, TBitmap& b) { reference::TurnRight(a, b); }); }
+void BM_TurnRightPlain(benchmark::State& s) {
+  PlainBand(s, [](TBitmap& a, TBitmap& b) { reference::TurnRight(a, b); });
+}
 void BM_WingsDeepPlain(benchmark::State& s) {
   PlainBand(s, [](TBitmap& a, TBitmap& b) { reference::Wings(reference::WingsRules()[0], a, b, 8, 60); });
 }
-void BM_HeightMapPlain(benchmark::State& s) { PlainBand(s, [](TBitmap& a, TBitmap&) { reference::HeightMap(a, 50); }); }
+void BM_HeightMapPlain(benchmark::State& s) {
+  PlainBand(s, [](TBitmap& a, TBitmap&) { reference::HeightMap(a, 50); });
+}
 BENCHMARK(BM_RotateBilinear30Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TurnRightPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WingsDeepPlain)->Unit(benchmark::kMillisecond);

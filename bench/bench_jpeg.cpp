@@ -122,7 +122,8 @@ size_t BareEncode(const TBitmap& b, int quality, std::vector<uint8_t>* out = nul
   while (c.next_scanline < c.image_height) {
     JSAMPROW rows[16];
     JDIMENSION n = std::min<JDIMENSION>(16, c.image_height - c.next_scanline);
-    for (JDIMENSION i = 0; i < n; ++i) rows[i] = const_cast<uint8_t*>(b.ScanLine(static_cast<int>(c.next_scanline + i)));
+    for (JDIMENSION i = 0; i < n; ++i)
+      rows[i] = const_cast<uint8_t*>(b.ScanLine(static_cast<int>(c.next_scanline + i)));
     jpeg_write_scanlines(&c, rows, n);
   }
   jpeg_finish_compress(&c);

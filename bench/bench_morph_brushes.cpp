@@ -49,7 +49,8 @@ void BM_SquareFloor(benchmark::State& state) {
   for (auto _ : state) {
     switch (kind) {
       case 0: StretchFiltered(band, dst, MitchellFilter, 2.0f); break;
-      case 7: case 12: TzelPaintFX::Squeeze(square, dst, kind, 90); break;
+      case 7:
+      case 12: TzelPaintFX::Squeeze(square, dst, kind, 90); break;
       case 14: TzelPaintFX::Split(square, dst, kind, 90); break;
     }
     benchmark::ClobberMemory();

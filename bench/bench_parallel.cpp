@@ -104,11 +104,13 @@ double VipsShrink() {
   }
   const TBitmap& p = Photo();
   std::vector<uint8_t> rgb(static_cast<size_t>(p.Width()) * p.Height() * 3);
-  for (int y = 0; y < p.Height(); ++y) std::memcpy(rgb.data() + static_cast<size_t>(y) * p.Width() * 3, p.ScanLine(y), p.Width() * 3);
+  for (int y = 0; y < p.Height(); ++y)
+    std::memcpy(rgb.data() + static_cast<size_t>(y) * p.Width() * 3, p.ScanLine(y), p.Width() * 3);
   return BestOf(3, [&] {
     VipsImage* in = vips_image_new_from_memory(rgb.data(), rgb.size(), p.Width(), p.Height(), 3, VIPS_FORMAT_UCHAR);
     VipsImage* out = nullptr;
-    if (vips_resize(in, &out, 1280.0 / p.Width(), "kernel", VIPS_KERNEL_MITCHELL, "gap", 0.0, nullptr)) vips_error_exit(nullptr);
+    if (vips_resize(in, &out, 1280.0 / p.Width(), "kernel", VIPS_KERNEL_MITCHELL, "gap", 0.0, nullptr))
+      vips_error_exit(nullptr);
     size_t size = 0;
     void* mem = vips_image_write_to_memory(out, &size);
     benchmark::DoNotOptimize(mem);
@@ -184,7 +186,10 @@ std::vector<TEntry> Entries() {
       {"Plasma", [](TBitmap& p, TBitmap& d) { FX::Plasma(p, p, d, 40, 30); }, {}},
       {"TexturizeTile", [](TBitmap& p, TBitmap&) { FX::TexturizeTile(p, 100); }, {}},
       {"StretchDrawHalf",
-       [](TBitmap& p, TBitmap& d) { d.Canvas().StretchDraw(TRect{0, 0, p.Width() / 2, p.Height() / 2}, p); }, {}},
+       [](TBitmap& p, TBitmap& d) {
+         d.Canvas().StretchDraw(TRect{0, 0, p.Width() / 2, p.Height() / 2}, p);
+       },
+       {}},
       {"QuickBackground",
        [](TBitmap& p, TBitmap&) {
          TQuickBackState s;

@@ -38,8 +38,7 @@ inline const TBitmap& Photo() {
   const std::string path = env && *env ? env : "/usr/share/wallpapers/SafeLanding/contents/images/5120x2880.jpg";
   try {
     LoadPicture(path, photo);
-  } catch (...) {
-  }
+  } catch (...) {}
   photo.SetPixelFormat(pf24bit);
   if (photo.Width() < 64 || photo.Height() < 64) {
     PhotoGenerated() = true;

@@ -100,7 +100,8 @@ void BM_BarMoveToProgressRepaint(benchmark::State& state) {
   TPaintWatch watch;
   watch.bar = app.main->JobProgress->Bar;
   watch.bar->installEventFilter(&watch);
-  auto onRestart = QObject::connect(&TBackgroundJobs::Instance(), &TBackgroundJobs::Restarted, [&] { watch.restarted = true; });
+  auto onRestart =
+      QObject::connect(&TBackgroundJobs::Instance(), &TBackgroundJobs::Restarted, [&] { watch.restarted = true; });
   double repaint = 0, restart = 0;
   int n = 0, missed = 0;
   for (auto _ : state) {

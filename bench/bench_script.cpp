@@ -23,8 +23,7 @@ void PreparePhoto(TzelDrawImage& art) {
       LoadPicture(photo, art.Picture());
       return;
     }
-  } catch (...) {
-  }
+  } catch (...) {}
   art.Canvas().Brush().SetColor(clWhite);
   art.Picture().SetSize(5120, 2880);
 }

@@ -107,8 +107,7 @@ class TArgs {
       auto eq = w.text.find('=');
       if (!w.quoted && eq != std::string::npos && eq > 0)
         options_.emplace_back(w.text.substr(0, eq), w.text.substr(eq + 1));
-      else
-        positional_.push_back(w);
+      else positional_.push_back(w);
     }
   }
   const std::vector<Word>& Raw() const { return words_; }
@@ -175,7 +174,10 @@ TColor ParseColor(const std::string& s) {
   unsigned v = 0;
   for (size_t i = 1; i < 7; ++i) {
     char c = s[i];
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    int d = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                   : -1;
     if (d < 0) throw ParseError{"bad colour " + s + " (use #RRGGBB)"};
     v = v * 16 + static_cast<unsigned>(d);
   }
@@ -352,10 +354,13 @@ TAction ParseAirbrush(const TArgs& a) {
   if (auto v = a.Option("interval")) interval = static_cast<int>(ParseInt(*v, -lim, lim, "interval"));
   if (auto v = a.Option("color")) color = ParseColor(*v);
   if (auto v = a.Option("shape")) {
-    static const std::pair<const char*, TAirBrushShape> names[] = {
-        {"round", absRound},           {"square", absSquare},         {"leftslash", absLeftSlash},
-        {"rightslash", absRightSlash}, {"horizontal", absHorizontal}, {"vertical", absVertical},
-        {"spray", absSpray}};
+    static const std::pair<const char*, TAirBrushShape> names[] = {{"round", absRound},
+                                                                   {"square", absSquare},
+                                                                   {"leftslash", absLeftSlash},
+                                                                   {"rightslash", absRightSlash},
+                                                                   {"horizontal", absHorizontal},
+                                                                   {"vertical", absVertical},
+                                                                   {"spray", absSpray}};
     for (const auto& [n, s] : names)
       if (*v == n) shape = s;
     if (!shape) throw ParseError{"bad airbrush shape " + *v};
@@ -508,8 +513,8 @@ TAction ParsePrint(const TArgs& a) {
       o << "pen color=" << FormatColor(cv.Pen().Color()) << " width=" << cv.Pen().Width()
         << " style=" << PenStyleName(cv.Pen().Style()) << " mode=" << PenModeName(cv.Pen().Mode()) << "\n";
     } else if (what == "brush") {
-      o << "brush color=" << FormatColor(cv.Brush().Color()) << " " << (cv.Brush().Style() == bsSolid ? "solid" : "clear")
-        << "\n";
+      o << "brush color=" << FormatColor(cv.Brush().Color()) << " "
+        << (cv.Brush().Style() == bsSolid ? "solid" : "clear") << "\n";
     } else if (what == "range") {
       o << "range " << st.RangeRect.Left << " " << st.RangeRect.Top << " " << st.RangeRect.Right << " "
         << st.RangeRect.Bottom << "\n";
@@ -680,7 +685,8 @@ TAction ParseEffect(const TArgs& a) {
   return [=](TContext& c) {
     const int w = c.art.Width(), h = c.art.Height();
     RunEffectAt(c.art, index, ebar.value_or(EffectsTable()[static_cast<size_t>(index)].Bar.Position),
-                extra.value_or(ExtraBar.Position), cx.value_or(CentreBar(w).Position), cy.value_or(CentreBar(h).Position));
+                extra.value_or(ExtraBar.Position), cx.value_or(CentreBar(w).Position),
+                cy.value_or(CentreBar(h).Position));
   };
 }
 
@@ -858,8 +864,7 @@ struct TScriptSession::TState {
   THost* previous = nullptr;
 };
 
-TScriptSession::TScriptSession(TzelDrawImage& art, std::ostream& out)
-    : state_(std::make_unique<TState>(art, out)) {
+TScriptSession::TScriptSession(TzelDrawImage& art, std::ostream& out) : state_(std::make_unique<TState>(art, out)) {
   state_->previous = &Host();
   SetHost(&state_->host);
 }

@@ -9,14 +9,14 @@
 namespace vorbel {
 class TBitmap;
 class TzelDrawImage;
-}
+}  // namespace vorbel
 
 namespace vorbel::script {
 
 struct TRunOptions {
-  std::string OutPath;                 // --out: final picture as a 24-bit BMP
-  std::optional<uint32_t> Seed;        // --seed
-  TBitmap* FinalPicture = nullptr;     // receives a copy of the final picture (tests, benchmarks)
+  std::string OutPath;              // --out: final picture as a 24-bit BMP
+  std::optional<uint32_t> Seed;     // --seed
+  TBitmap* FinalPicture = nullptr;  // receives a copy of the final picture (tests, benchmarks)
 };
 
 // Exit codes.

@@ -42,7 +42,8 @@ void ShowDeviceBuffer(QWidget& widget, TBitmap& dev, double dpr) {
     uint8_t* p = dev.ScanLine(y) + 3;
     for (int x = 0; x < dev.Width(); ++x, p += 4) *p = 0xFF;
   }
-  QImage img(static_cast<const uchar*>(dev.ScanLine(0)), dev.Width(), dev.Height(), dev.RowStep(), QImage::Format_RGB32);
+  QImage img(static_cast<const uchar*>(dev.ScanLine(0)), dev.Width(), dev.Height(), dev.RowStep(),
+             QImage::Format_RGB32);
   img.setDevicePixelRatio(dpr);
   QPainter painter(&widget);
   painter.drawImage(QPointF(0, 0), img);

@@ -15,53 +15,157 @@ namespace vorbel {
 
 TColorStrings::TColorStrings()
     : FColorList{
-      // row 0
-      "azure=F0FFFF", "aliceblue=F0F8FF", "lavender=E6E6FA", "lighcyan=E0FFFF",
-      "powderblue=B0E0E6", "lightsteelblue=B0C4DE", "paleturquoise=AFEEEE", "lightblue=ADD8E6",
-      "blueviolet=8A2BE2", "lightskyblue=87CEFA", "skyblue=87CEEB", "mediumslateblue=7B68EE",
-      // row 1
-      "slateblue=6A5ACD", "cornflowerblue=6495ED", "cadetblue=5F9EA0", "indigo=4B0082",
-      "mediumturquoise=48D1CC", "darkslateblue=483DB8", "steelblue=4682B4", "royalblue=4169E1",
-      "turquoise=40E0D0", "dodgerblue=1E90FF", "midnightblue=191970", "aqua=00FFFF",
-      // row 2
-      "cyan=00FFFF", "darkturquoise=00CED1", "deepskyblue=00BFFF", "darkcyan=008B8B",
-      "blue=0000FF", "mediumblue=0000CD", "darkblue=00008B", "navy=000080",
-      "mintcream=F5FFFA", "honeydew=F0FFF0", "greenyellow=ADFF2F", "yellowgreen=9ACD32",
-      // row 3
-      "palegreen=98FB98", "lightgreen=90EE90", "darkseagreen=8FBC8F", "olive=808000",
-      "aquamarine=7FFFD4", "chartreuse=7FFF00", "lawngree=7CFC00", "olivedrab=6B8E23",
-      "mediumaquamarine=66CDAA", "darkolivegreen=556B2F", "mediumseagreen=3CB371", "limegreen=32CD32",
-      // row 4
-      "seagreen=2E8B57", "forestgreen=228B22", "lightseagreen=20B2AA", "springgreen=00FF7F",
-      "lime=00FF00", "mediumspringgreen=00FA9A", "teal=008080", "green=008000",
-      "darkgreen=006400", "lavenderblush=FFF0F5", "mistyrose=FFE4E1", "pink=FFC0CB",
-      // row 5
-      "lightpink=FFB6C1", "orange=FFA500", "lightsalmon=FFA07A", "darkorange=FF8C00",
-      "coral=FF7F50", "hotpink=FF69B4", "tomato=FF6347", "orangered=FF4500",
-      "deeppink=FF1493", "fuchsia=FF00FF", "magenta=FF00FF", "red=FF0000",
-      // row 6
-      "salmon=FA8072", "lightcoral=F08080", "violet=EE82EE", "darksalmon=E9967A",
-      "plum=DDA0DD", "crimson=DC143C", "palevioletred=DB7093", "orchid=DA70D6",
-      "thistle=D8BFD8", "indianred=CD5C5C", "mediumvioletred=C71585", "mediumorchid=BA55D3",
-      // row 7
-      "firebrick=B22222", "darkorchid=9932CC", "darkviolet=9400D3", "mediumpurple=9370DB",
-      "darkmagenta=8B008B", "darkred=8B0000", "purple=800080", "maroon=800000",
-      "ivory=FFFFF0", "lightyellow=FFFFE0", "yellow=FFFF00", "floralwhite=FFFAF0",
-      // row 8
-      "lemonchiffon=FFFACD", "cornsilk=FFF8DC", "gold=FFD700", "khaki=F0E68C",
-      "darkkhaki=BDB76B", "snow=FFFAFA", "seashell=FFF5EE", "papayawhite=FFEFD5",
-      "blanchedalmond=FFEBCD", "bisque=FFE4C4", "moccasin=FFE4B5", "navajowhite=FFDEAD",
-      // row 9
-      "peachpuff=FFDAB9", "oldlace=FDF5E6", "linen=FAF0E6", "antiquewhite=FAEBD7",
-      "beige=F5F5DC", "wheat=F5DEB3", "sandybrown=F4A460", "palegoldenrod=EEE8AA",
-      "burlywood=DEB887", "goldenrod=DAA520", "tan=D2B48C", "chocolate=D2691E",
-      // row 10
-      "peru=CD853F", "rosybrown=BC8F8F", "darkgoldenrod=B8860B", "brown=A52A2A",
-      "sienna=A0522D", "saddlebrown=8B4513", "white=FFFFFF", "ghostwhite=F8F8FF",
-      "whitesmoke=F5F5F5", "gainsboro=DCDCDC", "lightgray=D3D3D3", "silver=C0C0C0",
-      // row 11
-      "darkgray=A9A9A9", "gray=808080", "lightslategray=778899", "slategray=708090",
-      "dimgray=696969", "darkslategray=2F4F4F", "black=000000",
+          // row 0
+          "azure=F0FFFF",
+          "aliceblue=F0F8FF",
+          "lavender=E6E6FA",
+          "lighcyan=E0FFFF",
+          "powderblue=B0E0E6",
+          "lightsteelblue=B0C4DE",
+          "paleturquoise=AFEEEE",
+          "lightblue=ADD8E6",
+          "blueviolet=8A2BE2",
+          "lightskyblue=87CEFA",
+          "skyblue=87CEEB",
+          "mediumslateblue=7B68EE",
+          // row 1
+          "slateblue=6A5ACD",
+          "cornflowerblue=6495ED",
+          "cadetblue=5F9EA0",
+          "indigo=4B0082",
+          "mediumturquoise=48D1CC",
+          "darkslateblue=483DB8",
+          "steelblue=4682B4",
+          "royalblue=4169E1",
+          "turquoise=40E0D0",
+          "dodgerblue=1E90FF",
+          "midnightblue=191970",
+          "aqua=00FFFF",
+          // row 2
+          "cyan=00FFFF",
+          "darkturquoise=00CED1",
+          "deepskyblue=00BFFF",
+          "darkcyan=008B8B",
+          "blue=0000FF",
+          "mediumblue=0000CD",
+          "darkblue=00008B",
+          "navy=000080",
+          "mintcream=F5FFFA",
+          "honeydew=F0FFF0",
+          "greenyellow=ADFF2F",
+          "yellowgreen=9ACD32",
+          // row 3
+          "palegreen=98FB98",
+          "lightgreen=90EE90",
+          "darkseagreen=8FBC8F",
+          "olive=808000",
+          "aquamarine=7FFFD4",
+          "chartreuse=7FFF00",
+          "lawngree=7CFC00",
+          "olivedrab=6B8E23",
+          "mediumaquamarine=66CDAA",
+          "darkolivegreen=556B2F",
+          "mediumseagreen=3CB371",
+          "limegreen=32CD32",
+          // row 4
+          "seagreen=2E8B57",
+          "forestgreen=228B22",
+          "lightseagreen=20B2AA",
+          "springgreen=00FF7F",
+          "lime=00FF00",
+          "mediumspringgreen=00FA9A",
+          "teal=008080",
+          "green=008000",
+          "darkgreen=006400",
+          "lavenderblush=FFF0F5",
+          "mistyrose=FFE4E1",
+          "pink=FFC0CB",
+          // row 5
+          "lightpink=FFB6C1",
+          "orange=FFA500",
+          "lightsalmon=FFA07A",
+          "darkorange=FF8C00",
+          "coral=FF7F50",
+          "hotpink=FF69B4",
+          "tomato=FF6347",
+          "orangered=FF4500",
+          "deeppink=FF1493",
+          "fuchsia=FF00FF",
+          "magenta=FF00FF",
+          "red=FF0000",
+          // row 6
+          "salmon=FA8072",
+          "lightcoral=F08080",
+          "violet=EE82EE",
+          "darksalmon=E9967A",
+          "plum=DDA0DD",
+          "crimson=DC143C",
+          "palevioletred=DB7093",
+          "orchid=DA70D6",
+          "thistle=D8BFD8",
+          "indianred=CD5C5C",
+          "mediumvioletred=C71585",
+          "mediumorchid=BA55D3",
+          // row 7
+          "firebrick=B22222",
+          "darkorchid=9932CC",
+          "darkviolet=9400D3",
+          "mediumpurple=9370DB",
+          "darkmagenta=8B008B",
+          "darkred=8B0000",
+          "purple=800080",
+          "maroon=800000",
+          "ivory=FFFFF0",
+          "lightyellow=FFFFE0",
+          "yellow=FFFF00",
+          "floralwhite=FFFAF0",
+          // row 8
+          "lemonchiffon=FFFACD",
+          "cornsilk=FFF8DC",
+          "gold=FFD700",
+          "khaki=F0E68C",
+          "darkkhaki=BDB76B",
+          "snow=FFFAFA",
+          "seashell=FFF5EE",
+          "papayawhite=FFEFD5",
+          "blanchedalmond=FFEBCD",
+          "bisque=FFE4C4",
+          "moccasin=FFE4B5",
+          "navajowhite=FFDEAD",
+          // row 9
+          "peachpuff=FFDAB9",
+          "oldlace=FDF5E6",
+          "linen=FAF0E6",
+          "antiquewhite=FAEBD7",
+          "beige=F5F5DC",
+          "wheat=F5DEB3",
+          "sandybrown=F4A460",
+          "palegoldenrod=EEE8AA",
+          "burlywood=DEB887",
+          "goldenrod=DAA520",
+          "tan=D2B48C",
+          "chocolate=D2691E",
+          // row 10
+          "peru=CD853F",
+          "rosybrown=BC8F8F",
+          "darkgoldenrod=B8860B",
+          "brown=A52A2A",
+          "sienna=A0522D",
+          "saddlebrown=8B4513",
+          "white=FFFFFF",
+          "ghostwhite=F8F8FF",
+          "whitesmoke=F5F5F5",
+          "gainsboro=DCDCDC",
+          "lightgray=D3D3D3",
+          "silver=C0C0C0",
+          // row 11
+          "darkgray=A9A9A9",
+          "gray=808080",
+          "lightslategray=778899",
+          "slategray=708090",
+          "dimgray=696969",
+          "darkslategray=2F4F4F",
+          "black=000000",
       } {}
 
 namespace {
@@ -269,10 +373,8 @@ void TzelColorDropDown::Paint() {
   const TRect all{0, 0, w, h};
   c.Brush().SetColor(clBtnFace);
   c.FillRect(all);
-  if (isDown())
-    Frame3D(c, all, clBtnShadow, clBtnHighlight);
-  else if (underMouse())
-    Frame3D(c, all, clBtnHighlight, clBtnShadow);
+  if (isDown()) Frame3D(c, all, clBtnShadow, clBtnHighlight);
+  else if (underMouse()) Frame3D(c, all, clBtnHighlight, clBtnShadow);
 
   c.Pen().SetColor(ForeColor());
   c.Pen().SetWidth(3);

@@ -206,7 +206,8 @@ void TzelTracker::PaintBody() {
   const int bw = FBackBitmap.Width(), bh = FBackBitmap.Height();
   if (bw > 0 && bh > 0) {
     for (int row = 0; row <= h / bh; ++row)
-      for (int col = 0; col <= w / bw; ++col) c.BitBlt(col * bw, row * bh, bw, bh, FBackBitmap.Canvas(), 0, 0, cmSrcCopy);
+      for (int col = 0; col <= w / bw; ++col)
+        c.BitBlt(col * bw, row * bh, bw, bh, FBackBitmap.Canvas(), 0, 0, cmSrcCopy);
   } else {
     // Under the rectangle's clear-pen edge the window's own face shows, as it would on screen.
     c.Brush().SetColor(clBtnFace);
@@ -225,7 +226,6 @@ void TzelTracker::PaintBody() {
   c.Brush().SetColor(FTumbColor);
   c.FillRect(FTumbRect);
   Frame3D(c, FTumbRect, clBtnHighlight, clBlack);
-
 }
 
 void TzelTracker::DrawCaption(TCanvas& c, double scale) {

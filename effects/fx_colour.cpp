@@ -209,8 +209,7 @@ void TzelPaintFX::Blend(TBitmap& Src1, TBitmap& Src2, TBitmap& Dst, extended Amo
   std::unique_ptr<uint8_t[]> mix(new uint8_t[65536]);
   const extended keep = 1 - Amount;
   for (int s1 = 0; s1 < 256; ++s1)
-    for (int s2 = 0; s2 < 256; ++s2)
-      mix[s1 << 8 | s2] = BlendByte(keep * s1 + Amount * s2);
+    for (int s2 = 0; s2 < 256; ++s2) mix[s1 << 8 | s2] = BlendByte(keep * s1 + Amount * s2);
   // Where Src2 has no pixel (a caller's mistake) Dst gets Src1's pixel.
   const int w2 = std::min(w, Src2.Width()), h2 = std::min(h, Src2.Height());
   const size_t n = RowBytes(Src1), n2 = static_cast<size_t>(w2) * 3;

@@ -94,8 +94,8 @@ void ShiftColumnsDown(TBitmap& Bmp, int64_t first, int64_t last, const std::vect
         std::memcpy(w, row, 3 * static_cast<size_t>(n));
         if (r - *hi >= last && r - *lo <= first) {
           int i = 0;
-        // Unrolled: a loop this short runs at half speed when it straddles a 64-byte fetch block.
-        #pragma GCC unroll 4
+// Unrolled: a loop this short runs at half speed when it straddles a 64-byte fetch block.
+#pragma GCC unroll 4
           for (; i + 1 < n; ++i) CopyPixelWide(row + 3 * i, w + from[i]);
           CopyPixel(row + 3 * i, w + from[i]);
         } else {
@@ -240,10 +240,8 @@ void TzelPaintFX::RippleRandom(TBitmap& Bmp, int Amount) {
 
 // Every path of the ripple is vector code (SSE2 at least): the plain path is the rule itself.
 void fx::RippleWithDraws(TBitmap& Bmp, int Amount) {
-  if (SimdAllowed())
-    RippleWithDrawsOn(Bmp, Amount, true);
-  else
-    reference::RippleRandom(Bmp, Amount);
+  if (SimdAllowed()) RippleWithDrawsOn(Bmp, Amount, true);
+  else reference::RippleRandom(Bmp, Amount);
 }
 
 void fx::RippleWithDrawsOn(TBitmap& Bmp, int Amount, bool avx2) {
@@ -265,7 +263,8 @@ void fx::RippleWithDrawsOn(TBitmap& Bmp, int Amount, bool avx2) {
   // Bands of a multiple of eight columns (the vector groups), at least eight; the ring starts
   // on a cache line, and so does every slot.
   const int slots = S + 1;
-  const int band = std::min(W, std::max(8, static_cast<int>(ripple::kRingBytes / (4 * static_cast<size_t>(slots))) & ~7));
+  const int band =
+      std::min(W, std::max(8, static_cast<int>(ripple::kRingBytes / (4 * static_cast<size_t>(slots))) & ~7));
   const size_t slotBytes = 4 * static_cast<size_t>((band + 15) & ~15);
   const size_t ringBytes = static_cast<size_t>(slots) * slotBytes + 63;
   // The AVX2 kernels keep ring offsets in 32-bit lanes.

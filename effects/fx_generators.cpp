@@ -136,9 +136,8 @@ int MakeTile(TBitmap& Bmp, int Amount, TBitmap& Tile) {
 }  // namespace
 
 TColor TzelPaintFX::PaletteColor(int Index) {
-  static constexpr TColor kColors[15] = {clBlack,  clNavy,  clGreen,   clAqua, clRed,
-                                         clPurple, clMaroon, clSilver, clGray, clBlue,
-                                         clLime,   clOlive,  clFuchsia, clTeal, clYellow};
+  static constexpr TColor kColors[15] = {clBlack, clNavy, clGreen, clAqua,  clRed,     clPurple, clMaroon, clSilver,
+                                         clGray,  clBlue, clLime,  clOlive, clFuchsia, clTeal,   clYellow};
   return Index >= 0 && Index < 15 ? kColors[Index] : clWhite;
 }
 
@@ -159,7 +158,8 @@ void TzelPaintFX::Fractal(TBitmap& Bmp, int Count, extended X1, extended Y1, ext
   std::vector<uint8_t> indexOf;
   if (count <= 65536) {
     indexOf.resize(static_cast<size_t>(count) + 2);
-    for (int64_t k = 1; k <= count + 1; ++k) indexOf[static_cast<size_t>(k)] = static_cast<uint8_t>(FractalIndex(k, count));
+    for (int64_t k = 1; k <= count + 1; ++k)
+      indexOf[static_cast<size_t>(k)] = static_cast<uint8_t>(FractalIndex(k, count));
   }
   auto put = [&](uint8_t* p, int64_t k) {
     const int i = indexOf.empty() ? FractalIndex(k, count) : indexOf[static_cast<size_t>(k)];
@@ -178,10 +178,8 @@ void TzelPaintFX::Fractal(TBitmap& Bmp, int Count, extended X1, extended Y1, ext
         const V2d p0 = {re[x], re[x + 1]}, p1 = {re[x + 2], re[x + 3]};
         const V2d imv = {im, im}, zero = {0, 0}, one = {1, 1};
         int64_t k[4];
-        if (Mandelbrot)
-          Iterate(TQuad{{zero, zero}, {zero, zero}, {p0, p1}, {imv, imv}}, count, k);
-        else
-          Iterate(TQuad{{p0, p1}, {imv, imv}, {zero, zero}, {one, one}}, count, k);
+        if (Mandelbrot) Iterate(TQuad{{zero, zero}, {zero, zero}, {p0, p1}, {imv, imv}}, count, k);
+        else Iterate(TQuad{{p0, p1}, {imv, imv}, {zero, zero}, {one, one}}, count, k);
         for (int l = 0; l < 4; ++l) put(row + static_cast<size_t>(x + l) * 3, k[l]);
       }
       for (; x < w; ++x) {
@@ -240,10 +238,8 @@ void TzelPaintFX::Plasma(TBitmap& Src1, TBitmap& Src2, TBitmap& Dst, extended Sc
   };
   // Into a picture of its own every pixel is computed on its own; in place (Dst is Src1) a
   // pixel may read one already moved, so the rows go in order.
-  if (&Dst == &Src1)
-    rows(0, ch);
-  else
-    ParallelRows(0, ch, rows);
+  if (&Dst == &Src1) rows(0, ch);
+  else ParallelRows(0, ch, rows);
   Dst.MarkAllChanged();
 }
 

@@ -21,8 +21,9 @@ __attribute__((target("avx2"))) bool FormulaGivesTable(const int64_t* rise, floa
   const __m256 twiceAmount = _mm256_set1_ps(2 * amount);
   alignas(32) int32_t got[768];
   for (int s = 0; s < 768; s += 8)
-    _mm256_store_si256(reinterpret_cast<__m256i*>(got + s),
-                       RiseFormula(_mm256_add_epi32(_mm256_set1_epi32(s), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), twiceAmount));
+    _mm256_store_si256(
+        reinterpret_cast<__m256i*>(got + s),
+        RiseFormula(_mm256_add_epi32(_mm256_set1_epi32(s), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), twiceAmount));
   for (int s = 0; s < 766; ++s)
     if (got[s] != rise[s]) return false;
   return true;
@@ -98,7 +99,9 @@ struct TVectorTake {
 };
 
 struct TVectorPack {
-  __attribute__((target("avx2"))) void operator()(const uint8_t* cur, uint8_t* d, int n) const { PackVector(cur, d, n); }
+  __attribute__((target("avx2"))) void operator()(const uint8_t* cur, uint8_t* d, int n) const {
+    PackVector(cur, d, n);
+  }
 };
 
 }  // namespace
@@ -111,6 +114,5 @@ __attribute__((target("avx2"))) void RaiseVector(uint8_t* p, ptrdiff_t step, int
   for (int s = 0; s < 766; ++s) capped[s] = static_cast<int32_t>(std::min<int64_t>(rise[s], h));
   RaiseBands(p, step, w, h, rises.reach, TVectorTake{rise, capped, amount, formula, rises.early}, TVectorPack{});
 }
-
 
 }  // namespace vorbel::fx::height

@@ -11,7 +11,6 @@
 
 namespace vorbel::fx::height {
 
-
 // The window takes at most this many bytes (bands get narrower as K grows) and a band at most
 // kMaxBand pixels: the widest bands measured fastest although the window then outgrows the
 // first-level cache.

@@ -21,8 +21,7 @@ namespace {
 
 // d[i] = (u[i - off] + l[i - off] + u[i + off] + l[i + off]) div 4 over n bytes, for a row d
 // that is neither u nor l (so the order of the writes does not matter and the loop vectorises).
-void Mean4Apart(uint8_t* __restrict d, const uint8_t* __restrict u, const uint8_t* __restrict l,
-                size_t n, size_t off) {
+void Mean4Apart(uint8_t* __restrict d, const uint8_t* __restrict u, const uint8_t* __restrict l, size_t n, size_t off) {
   if (n == 0) return;
   // The partners as pointers of their own: an unsigned index i - off would wrap below zero.
   const uint8_t* __restrict ul = u - off;
@@ -34,13 +33,11 @@ void Mean4Apart(uint8_t* __restrict d, const uint8_t* __restrict u, const uint8_
 
 // The blur of one row through the column tables, pixel by pixel from the left, reading the
 // rows as they are at that moment (u or l may be the row being written).
-void Mean4InOrder(uint8_t* d, const uint8_t* u, const uint8_t* l, const int* left, const int* right,
-                  int from, int to) {
+void Mean4InOrder(uint8_t* d, const uint8_t* u, const uint8_t* l, const int* left, const int* right, int from, int to) {
   for (int x = from; x < to; ++x) {
     const int a = left[x] * 3, b = right[x] * 3;
     uint8_t* p = d + x * 3;
-    for (int c = 0; c < 3; ++c)
-      p[c] = static_cast<uint8_t>((u[a + c] + l[a + c] + u[b + c] + l[b + c]) >> 2);
+    for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((u[a + c] + l[a + c] + u[b + c] + l[b + c]) >> 2);
   }
 }
 
@@ -335,10 +332,8 @@ void TzelPaintFX::Triangles(TBitmap& Bmp, int Amount) {
       int mt = 0, ms = 0;
       for (int x = 0; x < w; ++x) {
         uint8_t* p = row + x * 3;
-        if (mt == 0 || ms == 1)
-          std::memcpy(colour, p, 3);
-        else
-          std::memcpy(p, colour, 3);
+        if (mt == 0 || ms == 1) std::memcpy(colour, p, 3);
+        else std::memcpy(p, colour, 3);
         if (++mt == t) mt = 0;
         if (++ms == s) ms = 0;
       }

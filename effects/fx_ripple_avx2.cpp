@@ -11,10 +11,11 @@ namespace vorbel::fx::ripple {
 
 // Eight 3-byte pixels (exactly their 24 bytes are read) as eight 4-byte lanes, the top byte 0.
 __attribute__((target("avx2"))) inline __m256i Widen8(const uint8_t* s) {
-  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
-                                          4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
-  const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), 1);
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 4, 5, 6, -1, 7, 8, 9,
+                                          -1, 10, 11, 12, -1, 13, 14, 15, -1);
+  const __m256i v =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), 1);
   return _mm256_shuffle_epi8(v, spread);
 }
 
@@ -28,8 +29,8 @@ __attribute__((target("avx2"))) void WidenRowAvx2(uint8_t* w, const uint8_t* src
 // Eight pixels at a time; a group with three pixels after it writes 32 bytes, the last 8 of
 // which the next group writes again.
 __attribute__((target("avx2"))) void NarrowRowAvx2(uint8_t* dst, const uint8_t* w, int n) {
-  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
+                                        10, 12, 13, 14, -1, -1, -1, -1);
   const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
   int j = 0;
   for (; j + 8 <= n; j += 8) {
@@ -50,7 +51,8 @@ __attribute__((target("avx2"))) void NarrowRowAvx2(uint8_t* dst, const uint8_t* 
 // RippleRowSse2 from pixel 0, eight pixels at a time: `state` steps eight draws a group, lane l
 // takes the state l draws after it, and the targets are found in the lanes (as 32-bit offsets:
 // the ring is below 2 GB); the pixels are then stored one by one.
-__attribute__((target("avx2"))) void RippleRowAvx2(const TRippleBand& band, const uint8_t* src, int slot, uint32_t state) {
+__attribute__((target("avx2"))) void RippleRowAvx2(const TRippleBand& band, const uint8_t* src, int slot,
+                                                   uint32_t state) {
   // In registers: the byte stores could alias the band.
   uint8_t* const ring = band.ring;
   const int n = band.n;
@@ -76,10 +78,11 @@ __attribute__((target("avx2"))) void RippleRowAvx2(const TRippleBand& band, cons
     const __m256i to = _mm256_add_epi32(_mm256_mullo_epi32(t, vSlotBytes), column);
     column = _mm256_add_epi32(column, step);
     const __m128i lo = _mm256_castsi256_si128(to), hi = _mm256_extracti128_si256(to, 1);
-    const uint64_t pairs[4] = {static_cast<uint64_t>(_mm_cvtsi128_si64(lo)), static_cast<uint64_t>(_mm_extract_epi64(lo, 1)),
-                               static_cast<uint64_t>(_mm_cvtsi128_si64(hi)), static_cast<uint64_t>(_mm_extract_epi64(hi, 1))};
-    // The pixels come back from the slot two at a time.
-    #pragma GCC unroll 4
+    const uint64_t pairs[4] = {
+        static_cast<uint64_t>(_mm_cvtsi128_si64(lo)), static_cast<uint64_t>(_mm_extract_epi64(lo, 1)),
+        static_cast<uint64_t>(_mm_cvtsi128_si64(hi)), static_cast<uint64_t>(_mm_extract_epi64(hi, 1))};
+// The pixels come back from the slot two at a time.
+#pragma GCC unroll 4
     for (int q = 0; q < 4; ++q) {
       uint64_t v;
       std::memcpy(&v, w + 4 * j + 8 * q, 8);

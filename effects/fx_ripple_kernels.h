@@ -22,8 +22,8 @@ struct TRippleBand {
   size_t slotBytes;
   int n;
   int b;
-  bool holdFirst;  // the band starts the row: its pixel 0 has no draw before it and stays
-  TRandomLeap next, next4, next8;  // one, four and eight draws on
+  bool holdFirst;                               // the band starts the row: its pixel 0 has no draw before it and stays
+  TRandomLeap next, next4, next8;               // one, four and eight draws on
   alignas(32) uint32_t laneMul[8], laneAdd[8];  // l draws on, for lane l
 };
 

@@ -21,12 +21,14 @@ void RippleRowSse2(const TRippleBand& band, const uint8_t* src, int slot, uint32
   WidenRowPlain(w, src, from, n);
   const __m128i vb = _mm_set1_epi32(band.b), vSlot = _mm_set1_epi32(slot);
   const __m128i vSlots = _mm_set1_epi32(slots), vLast = _mm_set1_epi32(slots - 1);
-  const __m128i vMul4 = _mm_set1_epi32(static_cast<int>(band.next4.Mul)), vAdd4 = _mm_set1_epi32(static_cast<int>(band.next4.Add));
+  const __m128i vMul4 = _mm_set1_epi32(static_cast<int>(band.next4.Mul)),
+                vAdd4 = _mm_set1_epi32(static_cast<int>(band.next4.Add));
   const __m128i low = _mm_set_epi32(0, -1, 0, -1);
   const TRandomLeap next = band.next;
   // Lane l holds the state that gives pixel j + l its draw.
   uint32_t s1 = next.From(state), s2 = next.From(s1);
-  __m128i lanes = _mm_set_epi32(static_cast<int>(next.From(s2)), static_cast<int>(s2), static_cast<int>(s1), static_cast<int>(state));
+  __m128i lanes = _mm_set_epi32(static_cast<int>(next.From(s2)), static_cast<int>(s2), static_cast<int>(s1),
+                                static_cast<int>(state));
   constexpr int kPiece = 64;
   static_assert(kPiece % 4 == 0, "pieces of whole lane groups");
   alignas(16) int32_t to[kPiece];

@@ -51,10 +51,8 @@ inline TAxis WrapAxis(float s, int n) {
       a.w0 = g;
       a.w1 = 1.0f - g;
     }
-    if (t < 0)
-      t = (n - 1) - ((-t) % n);
-    else if (t > n - 1)
-      t %= n;
+    if (t < 0) t = (n - 1) - ((-t) % n);
+    else if (t > n - 1) t %= n;
     a.i0 = t;
   } else {
     // A float this large is a whole number; its index reduces exactly through fmod.
@@ -296,13 +294,13 @@ void TzelPaintFX::FishEye(TBitmap& Src, TBitmap& Dst, extended Amount, const TPa
   const bool quick = fx::QuickPaths();
   ForEachByRings(Dst.Width(), Dst.Height(), static_cast<double>(mx) - Part.X, static_cast<double>(my) - Part.Y,
                  [&](int px, int py) {
-    const int x = Part.X + px, y = Part.Y + py;
-    const float dx = static_cast<float>(x - static_cast<long double>(mx));
-    const float dy = static_cast<float>(y - static_cast<long double>(my));
-    float sx, sy;
-    fx::FishEyeSource(dx, dy, f, mx, my, quick, sx, sy);
-    SampleWrapped(Src, sx, sy, Dst.ScanLine(py) + 3 * px);
-  });
+                   const int x = Part.X + px, y = Part.Y + py;
+                   const float dx = static_cast<float>(x - static_cast<long double>(mx));
+                   const float dy = static_cast<float>(y - static_cast<long double>(my));
+                   float sx, sy;
+                   fx::FishEyeSource(dx, dy, f, mx, my, quick, sx, sy);
+                   SampleWrapped(Src, sx, sy, Dst.ScanLine(py) + 3 * px);
+                 });
 }
 
 float TzelPaintFX::PolarAngle(float DX, float DY) {
@@ -404,8 +402,9 @@ void TzelPaintFX::RotateBilinear(TBitmap& Src, TBitmap& Dst, int CX, int CY, ext
   if (IsEmpty(Src) || IsEmpty(Dst)) return;
   const int SW = Src.Width(), SH = Src.Height(), DW = Part.FullW, DH = Part.FullH;
   const extended t = -Angle * Pi / 180;
-  const TRotation rot{&Src, SW, SH, static_cast<double>(std::sin(t)), static_cast<double>(std::cos(t)),
-                      CX, CY, (DW - SW) / 2, (DH - SH) / 2};
+  const TRotation rot{
+      &Src,          SW,           SH, static_cast<double>(std::sin(t)), static_cast<double>(std::cos(t)), CX, CY,
+      (DW - SW) / 2, (DH - SH) / 2};
   const TQuickRotation q = QuickRotation(rot, DW, DH);
   const int PW = Dst.Width(), PH = Dst.Height();
   // Src and Dst are different bitmaps (the caller's rule): destination rows run in parallel.

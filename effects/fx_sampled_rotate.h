@@ -14,7 +14,6 @@ struct TRotation {
   int64_t CX, CY, OX, OY;
 };
 
-
 // The rule for one destination pixel in long double; false (d untouched) when the source
 // position lies outside Src.
 bool RotatePixelExact(const TRotation& r, int x, int y, uint8_t* d);

@@ -46,7 +46,8 @@ void RotateSpanSse2(const TRotation& r, const TQuickRotation& q, uint8_t* d, int
       continue;
     }
     const int ix = _mm_cvtsi128_si32(ixy), iy = _mm_cvtsi128_si32(_mm_shuffle_epi32(ixy, 1));
-    if (static_cast<unsigned>(ix) >= static_cast<unsigned>(SW) || static_cast<unsigned>(iy) >= static_cast<unsigned>(SH))
+    if (static_cast<unsigned>(ix) >= static_cast<unsigned>(SW) ||
+        static_cast<unsigned>(iy) >= static_cast<unsigned>(SH))
       continue;
     const int ix1 = ix + 1 < SW ? ix + 1 : SW - 1, iy1 = iy + 1 < SH ? iy + 1 : SH - 1;
     if (!q.padded && ix1 == SW - 1 && iy1 == SH - 1) {

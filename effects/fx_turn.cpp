@@ -25,8 +25,7 @@ using namespace turn;
 
 namespace turn {
 
-void TurnBlockPlain(uint8_t* out, const uint8_t* s, size_t step, int nx, int ny, int left,
-                    const uint8_t* next) {
+void TurnBlockPlain(uint8_t* out, const uint8_t* s, size_t step, int nx, int ny, int left, const uint8_t* next) {
   // Row by row through the source, so that each source line is read once; the buffer takes
   // 4-byte copies whose extra byte the next pixel of the turned row (or the slack) receives.
   const int wide = std::min(nx, left - 1);  // columns with a byte after the pixel in the row
@@ -79,8 +78,8 @@ inline void StreamRow(uint8_t* to, uint8_t* row, size_t n, uint8_t* carry, uint8
 
 }  // namespace
 
-void TurnPixelsWith(const uint8_t* src, size_t srcStep, int w, int h, uint8_t* dst, size_t dstStep,
-                    bool shuffles, bool stream) {
+void TurnPixelsWith(const uint8_t* src, size_t srcStep, int w, int h, uint8_t* dst, size_t dstStep, bool shuffles,
+                    bool stream) {
   if (w <= 0 || h <= 0) return;
   // The kernel, chosen once for the processor.
   static const TurnBlockFn kChosen = HasSsse3() ? TurnBlockShuffled : TurnBlockPlain;
@@ -110,10 +109,8 @@ void TurnPixelsWith(const uint8_t* src, size_t srcStep, int w, int h, uint8_t* d
             uint8_t* to = dst + (x0 + c) * dstStep + 3 * size_t(h - y1);
             const size_t n = 3 * size_t(ny);
             const int i = x0 + c - band;
-            if (stream)
-              StreamRow(to, row, n, carry.data() + i * kLine, carried[i], y1 == h);
-            else
-              std::memcpy(to, row, n);
+            if (stream) StreamRow(to, row, n, carry.data() + i * kLine, carried[i], y1 == h);
+            else std::memcpy(to, row, n);
           }
         }
       }

@@ -14,7 +14,7 @@ void TurnPixels(const uint8_t* src, size_t srcStep, int w, int h, uint8_t* dst, 
 // The same on a chosen path: byte shuffles (used only when the processor has SSSE3) or plain
 // copies, and streaming stores that send whole cache lines to memory without reading them first,
 // or ordinary stores.
-void TurnPixelsWith(const uint8_t* src, size_t srcStep, int w, int h, uint8_t* dst, size_t dstStep,
-                    bool shuffles, bool stream);
+void TurnPixelsWith(const uint8_t* src, size_t srcStep, int w, int h, uint8_t* dst, size_t dstStep, bool shuffles,
+                    bool stream);
 
 }  // namespace vorbel::fx

@@ -7,8 +7,8 @@
 
 namespace vorbel::fx::turn {
 
-constexpr int kBlock = 64;   // source rows and columns of a block
-constexpr int kBand = 256;   // source columns of a band
+constexpr int kBlock = 64;  // source rows and columns of a block
+constexpr int kBand = 256;  // source columns of a band
 constexpr size_t kLine = 64;
 // A turned row of the block buffer, with room after it for the bytes carried over.
 constexpr size_t kOutStep = 3 * kBlock + kLine;

@@ -12,8 +12,8 @@ namespace vorbel::fx::turn {
 // the next), spread to one pixel per 32-bit lane, transposed as 32-bit lanes, packed back to
 // 12 bytes and stored 16 bytes wide into the buffer (the next 4 bytes are written again later
 // or lie in the slack). What the tiles leave (the last rows and columns) is copied pixel by pixel.
-__attribute__((target("ssse3"))) void TurnBlockShuffled(uint8_t* out, const uint8_t* s, size_t step, int nx,
-                                                        int ny, int left, const uint8_t* next) {
+__attribute__((target("ssse3"))) void TurnBlockShuffled(uint8_t* out, const uint8_t* s, size_t step, int nx, int ny,
+                                                        int left, const uint8_t* next) {
   const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   // A tile reads 4 bytes past its 12: the row must go on for 2 more pixels.
@@ -33,9 +33,12 @@ __attribute__((target("ssse3"))) void TurnBlockShuffled(uint8_t* out, const uint
       const __m128i lo23 = _mm_unpacklo_epi32(r2, r3), hi23 = _mm_unpackhi_epi32(r2, r3);
       uint8_t* o = out + c * kOutStep + 3 * k;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(_mm_unpacklo_epi64(lo01, lo23), pack));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + kOutStep), _mm_shuffle_epi8(_mm_unpackhi_epi64(lo01, lo23), pack));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * kOutStep), _mm_shuffle_epi8(_mm_unpacklo_epi64(hi01, hi23), pack));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * kOutStep), _mm_shuffle_epi8(_mm_unpackhi_epi64(hi01, hi23), pack));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + kOutStep),
+                       _mm_shuffle_epi8(_mm_unpackhi_epi64(lo01, lo23), pack));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * kOutStep),
+                       _mm_shuffle_epi8(_mm_unpacklo_epi64(hi01, hi23), pack));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * kOutStep),
+                       _mm_shuffle_epi8(_mm_unpackhi_epi64(hi01, hi23), pack));
     }
   }
   if (tileCols == nx && tileRows == ny) return;

@@ -115,7 +115,9 @@ using TPixelMove = uint64_t;
 constexpr int kFromBits = 24;
 constexpr int64_t kMoveReach = int64_t{1} << (63 - kFromBits);
 
-inline bool Packs(int64_t to, uint32_t from) { return to >= -kMoveReach && to < kMoveReach && from < (1u << kFromBits); }
+inline bool Packs(int64_t to, uint32_t from) {
+  return to >= -kMoveReach && to < kMoveReach && from < (1u << kFromBits);
+}
 inline TPixelMove PackMove(int64_t to, uint32_t from) { return static_cast<uint64_t>(to) << kFromBits | from; }
 
 // A run of pixels of a block that land side by side in one row: its target less the row's own
@@ -358,7 +360,8 @@ void RunPlan(const TWingsPlan& plan, const TBitmap& Src, TBitmap& Dst, int y, in
   // the moves within it does not matter.
   const auto forBlocks = [&](int a, int e, auto f) {
     for (int bx = a / Pe * Pe; bx < e; bx += Pe) {
-      f(s + 3 * static_cast<size_t>(bx), row + 3 * static_cast<uintptr_t>(bx), std::max(a - bx, 0), std::min(e - bx, Pe));
+      f(s + 3 * static_cast<size_t>(bx), row + 3 * static_cast<uintptr_t>(bx), std::max(a - bx, 0),
+        std::min(e - bx, Pe));
     }
   };
   const auto interior = [&] {
@@ -379,9 +382,7 @@ void RunPlan(const TWingsPlan& plan, const TBitmap& Src, TBitmap& Dst, int y, in
           }
         });
         break;
-      case TWingsPlan::TKind::Plain:
-        inOrder(x0, x1);
-        break;
+      case TWingsPlan::TKind::Plain: inOrder(x0, x1); break;
       case TWingsPlan::TKind::Moves: {
         const int c0 = x0 + 1, c1 = std::max(x1 - 1, c0);
         const TPixelMove* wide = plan.moves.data();
@@ -443,7 +444,7 @@ struct TWingsGather {
   // np x Pe: by row remainder, the source of each inside pixel of a block of Pe columns, as its
   // bytes less the pixel's own place in Src.
   std::vector<int32_t> lines;
-  std::vector<uint8_t> uniform;  // by row remainder: every pixel of the row has the same source
+  std::vector<uint8_t> uniform;            // by row remainder: every pixel of the row has the same source
   int xa = 0, xb = 0, ya = 0, yb = 0;      // the inside: columns xa .. xb, rows ya .. yb
   int nlo = 0, nhi = 0, mlo = 0, mhi = 0;  // ranges of n and of m, both taking 0 in
 };
@@ -488,7 +489,8 @@ bool PlanGather(TWingsGather& g, const TBitmap& Src, extended T, int64_t P, int 
   const int W = Src.Width(), H = Src.Height();
   const int np = static_cast<int>(std::min<int64_t>(P, H)), nq = static_cast<int>(std::min<int64_t>(P, W));
   // The tables cost a small part of the pixels.
-  if (static_cast<int64_t>(np) * nq > std::min<int64_t>(int64_t{1} << 20, static_cast<int64_t>(W) * H / 8)) return false;
+  if (static_cast<int64_t>(np) * nq > std::min<int64_t>(int64_t{1} << 20, static_cast<int64_t>(W) * H / 8))
+    return false;
   g.np = np;
   g.nq = nq;
   g.Pe = Pe;
@@ -496,7 +498,8 @@ bool PlanGather(TWingsGather& g, const TBitmap& Src, extended T, int64_t P, int 
   int nlo = 0, nhi = 0;
   for (int p = 0; p < np; ++p) {
     const double b = static_cast<double>(rule.XR * rule.Row(T, p));
-    if (!RowOfPairs(colX.data(), b, nq, std::max(W, H), g.n.data() + static_cast<size_t>(p) * nq, nlo, nhi)) return false;
+    if (!RowOfPairs(colX.data(), b, nq, std::max(W, H), g.n.data() + static_cast<size_t>(p) * nq, nlo, nhi))
+      return false;
   }
   const int mlo = sign > 0 ? nlo : -nhi, mhi = sign > 0 ? nhi : -nlo;
   // Inside, every source X - n, Y - m of a move in the table lies in the picture (so it lands
@@ -595,7 +598,8 @@ inline void GatherPixels(uint8_t* d, const uint8_t* s, const int32_t* o, int n) 
   int k = 0;
   for (; k + 4 <= n; k += 4) {
     const uint32_t v0 = at(k), v1 = at(k + 1), v2 = at(k + 2), v3 = at(k + 3);
-    const uint64_t lo = (v0 & 0xFFFFFFu) | static_cast<uint64_t>(v1 & 0xFFFFFFu) << 24 | static_cast<uint64_t>(v2) << 48;
+    const uint64_t lo =
+        (v0 & 0xFFFFFFu) | static_cast<uint64_t>(v1 & 0xFFFFFFu) << 24 | static_cast<uint64_t>(v2) << 48;
     const uint32_t hi = (v2 >> 16 & 0xFFu) | v3 << 8;
     std::memcpy(d + 3 * static_cast<ptrdiff_t>(k), &lo, 8);
     std::memcpy(d + 3 * static_cast<ptrdiff_t>(k) + 8, &hi, 4);
@@ -701,10 +705,10 @@ struct TWingsJob {
   const TWingsRule& rule;
   extended T;
   int W, H;
-  int64_t P;     // |Period|, at least 1
-  int nq, Pe;    // column remainders met; pixels of a block of moves
-  int sign;      // ny moves by sign times the move of nx
-  bool alias;    // Src is Dst: every pixel goes by the rule in order, plain copies only
+  int64_t P;                  // |Period|, at least 1
+  int nq, Pe;                 // column remainders met; pixels of a block of moves
+  int sign;                   // ny moves by sign times the move of nx
+  bool alias;                 // Src is Dst: every pixel goes by the rule in order, plain copies only
   std::vector<extended> col;  // the column term of each remainder
   std::vector<double> colX;   // XC times it, in double
 };
@@ -726,10 +730,10 @@ TRowsOnDemand PrepareTarget(TWingsJob& j) {
 
 // The terms of one row y (remainder p) for every column remainder, and what they allow.
 struct TRowTerms {
-  extended B;    // XR times the row term: the x sum is (x + XC col) + B
-  bool quick;    // nx = |x + n| for every term that lands
-  bool distinct; // ny = y + sign n for every term that lands: no two pixels share a target
-  bool fixed;    // every term lands, in a row y + d with d depending on p alone
+  extended B;       // XR times the row term: the x sum is (x + XC col) + B
+  bool quick;       // nx = |x + n| for every term that lands
+  bool distinct;    // ny = y + sign n for every term that lands: no two pixels share a target
+  bool fixed;       // every term lands, in a row y + d with d depending on p alone
   int top, bottom;  // the rows the pixels land in (bottom < 0: none lands)
   int64_t lo, hi;   // the interior: columns whose every term lands inside the row
 };
@@ -788,7 +792,8 @@ void MoveRowByPixels(const TWingsJob& j, int y, const TRowTerms& r, const std::v
   ForColumns(0, W, j.P, j.rule.Backward, [&](int x, int q) {
     const TWingsTerm& t = terms[q];
     if (t.ny < 0) return;
-    const int64_t nx = t.how == TNx::Quick ? std::abs(x + t.n) : AbsRoundIndex((static_cast<extended>(x) + XC * col[q]) + B, W);
+    const int64_t nx =
+        t.how == TNx::Quick ? std::abs(x + t.n) : AbsRoundIndex((static_cast<extended>(x) + XC * col[q]) + B, W);
     if (nx >= 0 && nx < W) CopyPixel(Dst.ScanLine(t.ny) + 3 * nx, s + 3 * x);
   });
 }
@@ -844,7 +849,8 @@ void Wings(TBitmap& Src, TBitmap& Dst, extended T, int Period, const TWingsRule&
 
   // Steps 3 and 4, row by row in visiting order. Rows of one remainder repeat only when P < H:
   // then the plans of rows whose every term lands in a fixed row are kept for the next rows.
-  const bool keep = !j.alias && P < H && static_cast<size_t>(P) * (16 * nq + 32 * static_cast<size_t>(Pe)) <= kWingsPlanBytes;
+  const bool keep =
+      !j.alias && P < H && static_cast<size_t>(P) * (16 * nq + 32 * static_cast<size_t>(Pe)) <= kWingsPlanBytes;
   std::vector<TWingsPlan> plans(keep ? P : 0);
   TWingsPlan once;
   std::vector<TWingsTerm> term(nq);

@@ -12,7 +12,8 @@ namespace vorbel::fx::wings {
 int RowOfPairsSse2(const double* colX, double b, int nq, int wh, int8_t* t, bool& ok, int& lo, int& hi) {
   int q = 0;
   const __m128d vb = _mm_set1_pd(b), vab = _mm_set1_pd(std::fabs(b)), vwh = _mm_set1_pd(wh);
-  const __m128d shift = _mm_set1_pd(0x1.8p52), one = _mm_set1_pd(1), tiny = _mm_set1_pd(0x1p-48), half = _mm_set1_pd(0.5);
+  const __m128d shift = _mm_set1_pd(0x1.8p52), one = _mm_set1_pd(1), tiny = _mm_set1_pd(0x1p-48),
+                half = _mm_set1_pd(0.5);
   const __m128d big = _mm_set1_pd(0x1p40), top = _mm_set1_pd(127), bottom = _mm_set1_pd(-127);
   const __m128d sign = _mm_set1_pd(-0.0);
   __m128d bad = _mm_setzero_pd(), vlo = _mm_setzero_pd(), vhi = _mm_setzero_pd();
@@ -21,8 +22,8 @@ int RowOfPairsSse2(const double* colX, double b, int nq, int wh, int8_t* t, bool
     for (int h = 0; h < 2; ++h) {
       const __m128d a = _mm_loadu_pd(colX + q + 2 * h), c = _mm_add_pd(a, vb);
       const __m128d r = _mm_sub_pd(_mm_add_pd(c, shift), shift);
-      const __m128d lim = _mm_sub_pd(
-          half, _mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(vwh, _mm_andnot_pd(sign, a)), vab), one), tiny));
+      const __m128d lim =
+          _mm_sub_pd(half, _mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(vwh, _mm_andnot_pd(sign, a)), vab), one), tiny));
       const __m128d far = _mm_cmpnlt_pd(_mm_andnot_pd(sign, c), big);
       const __m128d quick = _mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, _mm_sub_pd(c, r)), lim),
                                        _mm_cmple_pd(_mm_andnot_pd(sign, r), top));

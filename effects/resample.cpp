@@ -116,8 +116,8 @@ TContributorLists BuildLists(int dstLen, int srcLen, TFilterProc Filter, float S
   L.start.reserve(static_cast<size_t>(dstLen) + 1);
   L.start.push_back(0);
   // The scale maps the first and last pixel centres onto each other.
-  const float scale = srcLen == 1 ? static_cast<float>(dstLen)
-                                  : static_cast<float>(static_cast<double>(dstLen - 1) / (srcLen - 1));
+  const float scale =
+      srcLen == 1 ? static_cast<float>(dstLen) : static_cast<float>(static_cast<double>(dstLen - 1) / (srcLen - 1));
   if (scale == 0.0f) {
     // One destination pixel from a longer source: it takes the first source pixel.
     for (int i = 0; i < dstLen; ++i) {
@@ -140,10 +140,8 @@ TContributorLists BuildLists(int dstLen, int srcLen, TFilterProc Filter, float S
       // center - j is exact in double; the quotient rounds once to float.
       const double d = static_cast<double>(center) - static_cast<double>(j);
       float weight;
-      if (shrinking)
-        weight = Filter(static_cast<float>(d / fscale)) / fscale;
-      else
-        weight = Filter(static_cast<float>(d));
+      if (shrinking) weight = Filter(static_cast<float>(d / fscale)) / fscale;
+      else weight = Filter(static_cast<float>(d));
       if (weight == 0.0f) continue;
       L.items.push_back(TContributor{Reflect(j, srcLen), weight});
     }
@@ -163,7 +161,8 @@ void HorizontalPassPlain(const TBitmap& Src, TBitmap& Work, const TContributorLi
       const size_t cnt = L.Count(static_cast<size_t>(i));
       for (int ch = 0; ch < 3; ++ch) {
         float sum = 0.0f;
-        for (size_t t = 0; t < cnt; ++t) sum = sum + static_cast<float>(s[3 * static_cast<size_t>(c[t].k) + ch]) * c[t].w;
+        for (size_t t = 0; t < cnt; ++t)
+          sum = sum + static_cast<float>(s[3 * static_cast<size_t>(c[t].k) + ch]) * c[t].w;
         d[3 * static_cast<size_t>(i) + ch] = ClampRound(sum);
       }
     }
@@ -172,8 +171,10 @@ void HorizontalPassPlain(const TBitmap& Src, TBitmap& Work, const TContributorLi
 
 // VerticalPass byte by byte, with the same sums in the same order.
 void VerticalPassPlain(const TBitmap& Work, TBitmap& Dst, const TContributorLists& L, int ib, int ie) {
-  ForEachVerticalRow(Work, Dst, L, ib, ie, [](uint8_t* d, const uint8_t* const* rows, const TContributor* c, size_t cnt,
-                                              size_t n) { VerticalBytes(d, rows, c, cnt, 0, n); });
+  ForEachVerticalRow(Work, Dst, L, ib, ie,
+                     [](uint8_t* d, const uint8_t* const* rows, const TContributor* c, size_t cnt, size_t n) {
+                       VerticalBytes(d, rows, c, cnt, 0, n);
+                     });
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 namespace vorbel::resample {
 
 struct TContributor {
-  int k;     // source index
-  float w;   // weight
+  int k;    // source index
+  float w;  // weight
 };
 
 // The lists of one pass: list i is items[start[i] .. start[i + 1]).
@@ -32,7 +32,8 @@ inline uint8_t ClampRound(float sum) {
 // Destination rows ib .. ie - 1 of Dst: for each, the Work rows of its list, then
 // fill(d, rows, c, cnt, n) computes its n bytes at d from them with the weights c.
 template <class Fill>
-inline void ForEachVerticalRow(const TBitmap& Work, TBitmap& Dst, const TContributorLists& L, int ib, int ie, Fill fill) {
+inline void ForEachVerticalRow(const TBitmap& Work, TBitmap& Dst, const TContributorLists& L, int ib, int ie,
+                               Fill fill) {
   const size_t n = static_cast<size_t>(Dst.Width()) * 3;
   std::vector<const uint8_t*> rows;
   for (int i = ib; i < ie; ++i) {

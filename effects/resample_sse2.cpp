@@ -80,27 +80,27 @@ inline void Widen8(const uint8_t* p, __m128& lo, __m128& hi) {
 
 // Destination rows ib .. ie - 1.
 void VerticalPassSse2(const TBitmap& Work, TBitmap& Dst, const TContributorLists& L, int ib, int ie) {
-  ForEachVerticalRow(Work, Dst, L, ib, ie, [](uint8_t* d, const uint8_t* const* rows, const TContributor* c, size_t cnt,
-                                              size_t n) {
-    size_t x = 0;
-    for (; x + 16 <= n; x += 16) {
-      __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
-      for (size_t t = 0; t < cnt; ++t) {
-        const __m128 w = _mm_set1_ps(c[t].w);
-        __m128 v0, v1, v2, v3;
-        Widen8(rows[t] + x, v0, v1);
-        Widen8(rows[t] + x + 8, v2, v3);
-        a0 = _mm_add_ps(a0, _mm_mul_ps(v0, w));
-        a1 = _mm_add_ps(a1, _mm_mul_ps(v1, w));
-        a2 = _mm_add_ps(a2, _mm_mul_ps(v2, w));
-        a3 = _mm_add_ps(a3, _mm_mul_ps(v3, w));
-      }
-      const __m128i lo = _mm_packs_epi32(ClampRound4(a0), ClampRound4(a1));
-      const __m128i hi = _mm_packs_epi32(ClampRound4(a2), ClampRound4(a3));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
-    }
-    VerticalBytes(d, rows, c, cnt, x, n);
-  });
+  ForEachVerticalRow(Work, Dst, L, ib, ie,
+                     [](uint8_t* d, const uint8_t* const* rows, const TContributor* c, size_t cnt, size_t n) {
+                       size_t x = 0;
+                       for (; x + 16 <= n; x += 16) {
+                         __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+                         for (size_t t = 0; t < cnt; ++t) {
+                           const __m128 w = _mm_set1_ps(c[t].w);
+                           __m128 v0, v1, v2, v3;
+                           Widen8(rows[t] + x, v0, v1);
+                           Widen8(rows[t] + x + 8, v2, v3);
+                           a0 = _mm_add_ps(a0, _mm_mul_ps(v0, w));
+                           a1 = _mm_add_ps(a1, _mm_mul_ps(v1, w));
+                           a2 = _mm_add_ps(a2, _mm_mul_ps(v2, w));
+                           a3 = _mm_add_ps(a3, _mm_mul_ps(v3, w));
+                         }
+                         const __m128i lo = _mm_packs_epi32(ClampRound4(a0), ClampRound4(a1));
+                         const __m128i hi = _mm_packs_epi32(ClampRound4(a2), ClampRound4(a3));
+                         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
+                       }
+                       VerticalBytes(d, rows, c, cnt, x, n);
+                     });
 }
 
 }  // namespace vorbel::resample

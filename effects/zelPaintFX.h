@@ -28,9 +28,7 @@ class TzelPaintFX {
     return Value > 255 ? 255 : Value < 0 ? 0 : static_cast<uint8_t>(Value);
   }
   // Hi above Hi, otherwise Lo below Lo (the test against Hi comes first).
-  static constexpr int ClampInt(int Value, int Lo, int Hi) {
-    return Value > Hi ? Hi : Value < Lo ? Lo : Value;
-  }
+  static constexpr int ClampInt(int Value, int Lo, int Hi) { return Value > Hi ? Hi : Value < Lo ? Lo : Value; }
 
   // ---- Colour operations (fx_colour.cpp) ----
   // In place on a 24-bit bitmap unless noted. A bitmap of width or height 0 is left alone.
@@ -161,7 +159,6 @@ class TzelPaintFX {
   static void MirrorDown(TBitmap& Bmp);
   // Dst becomes Src turned a quarter clockwise (width and height exchanged).
   static void TurnRight(TBitmap& Src, TBitmap& Dst);
-
 
   // ---- Generators and textures (fx_generators.cpp) ----
 

@@ -55,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 7; ++i) pts[i] = TPoint{in.Coord(), in.Coord()};
     size_t n = 1 + in.Byte() % 7;
     switch (in.Byte() % 20) {
-      case 0: c.MoveTo(v[0], v[1]); c.LineTo(v[2], v[3]); break;
+      case 0:
+        c.MoveTo(v[0], v[1]);
+        c.LineTo(v[2], v[3]);
+        break;
       case 1: c.Polyline(std::span<const TPoint>(pts, n)); break;
       case 2: c.PolyBezier(std::span<const TPoint>(pts, n)); break;
       case 3: c.Rectangle(v[0], v[1], v[2], v[3]); break;

@@ -34,8 +34,8 @@ class Reader {
   }
   // Turbulence: the callers' range, fractions near halves, and a few extremes.
   extended Turbulence() {
-    static const extended kOdd[] = {1, 1.5L, 2.5L, 8, 60, 400, 1e9L, 0.25L, 0,
-                                    -3, std::numeric_limits<extended>::infinity()};
+    static const extended kOdd[] = {
+        1, 1.5L, 2.5L, 8, 60, 400, 1e9L, 0.25L, 0, -3, std::numeric_limits<extended>::infinity()};
     const uint8_t k = Byte();
     if (k < 200) return 1 + k / 8.0L;
     return kOdd[k % (sizeof kOdd / sizeof kOdd[0])];

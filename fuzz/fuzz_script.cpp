@@ -70,12 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (b.Range(0, 11)) {
       case 0: script += "shape \"" + ToolNames()[b.Range(0, static_cast<int>(ToolNames().size()) - 1)] + "\"\n"; break;
       case 1: script += "down " + Coord(b) + " " + Coord(b) + Mods(b) + "\n"; break;
-      case 2: case 3: script += "move " + Coord(b) + " " + Coord(b) + Mods(b, false) + "\n"; break;
+      case 2:
+      case 3: script += "move " + Coord(b) + " " + Coord(b) + Mods(b, false) + "\n"; break;
       case 4: script += "up " + Coord(b) + " " + Coord(b) + Mods(b) + "\n"; break;
-      case 5: script += "drag " + Coord(b) + " " + Coord(b) + " " + Coord(b) + " " + Coord(b) +
-                        " steps=" + std::to_string(b.Range(1, 8)) + Mods(b) + "\n"; break;
-      case 6: script += "pen color=" + Color(b) + " width=" + std::to_string(b.Range(0, 12)) +
-                        (b.Byte() & 1 ? " mode=notxor" : " mode=copy") + (b.Byte() & 1 ? " style=dot" : "") + "\n"; break;
+      case 5:
+        script += "drag " + Coord(b) + " " + Coord(b) + " " + Coord(b) + " " + Coord(b) +
+                  " steps=" + std::to_string(b.Range(1, 8)) + Mods(b) + "\n";
+        break;
+      case 6:
+        script += "pen color=" + Color(b) + " width=" + std::to_string(b.Range(0, 12)) +
+                  (b.Byte() & 1 ? " mode=notxor" : " mode=copy") + (b.Byte() & 1 ? " style=dot" : "") + "\n";
+        break;
       case 7: script += b.Byte() & 1 ? "brush clear\n" : "brush color=" + Color(b) + "\n"; break;
       case 8: {
         static const char* props[] = {"stars", "starpoints", "blocks", "spirals"};
@@ -83,7 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 9: script += "wait " + std::to_string(b.Range(0, 300)) + "\n"; break;
-      case 10: script += "airbrush size=" + std::to_string(b.Range(0, 210)) + " intensity=" + std::to_string(b.Range(0, 101)) + "\n"; break;
+      case 10:
+        script +=
+            "airbrush size=" + std::to_string(b.Range(0, 210)) + " intensity=" + std::to_string(b.Range(0, 101)) + "\n";
+        break;
       default: script += "answer " + std::to_string(b.Range(-5, 400)) + "\n"; break;
     }
   }

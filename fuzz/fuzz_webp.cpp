@@ -2,5 +2,7 @@
 #include "fuzz/fuzz_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return FuzzDecoder(data, size, vorbel::DecodeWebp, [](const vorbel::TBitmap& b) { return vorbel::EncodeWebp(b, 75, true); }, vorbel::DecodeWebp);
+  return FuzzDecoder(
+      data, size, vorbel::DecodeWebp, [](const vorbel::TBitmap& b) { return vorbel::EncodeWebp(b, 75, true); },
+      vorbel::DecodeWebp);
 }

@@ -31,10 +31,8 @@ uint8_t* TPixelAllocator::allocate(size_t n) {
 }
 
 void TPixelAllocator::deallocate(uint8_t* p, size_t n) noexcept {
-  if (n < kHugeFrom)
-    std::allocator<uint8_t>().deallocate(p, n);
-  else
-    std::free(p);
+  if (n < kHugeFrom) std::allocator<uint8_t>().deallocate(p, n);
+  else std::free(p);
 }
 
 int64_t TBitmap::MaxPixels = int64_t(1) << 28;
@@ -44,7 +42,7 @@ namespace {
 std::array<TColor, 256> BuildPalette() {
   std::array<TColor, 256> p{};
   int i = 0;
-  const TColor vga[16] = {clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal, clSilver,
+  const TColor vga[16] = {clBlack, clMaroon, clGreen, clOlive,  clNavy, clPurple,  clTeal, clSilver,
                           clGray,  clRed,    clLime,  clYellow, clBlue, clFuchsia, clAqua, clWhite};
   for (TColor c : vga) p[i++] = c;
   for (TColor c : {clMoneyGreen, clSkyBlue, clCream, clMedGray}) p[i++] = c;
@@ -115,8 +113,8 @@ void TBitmap::Reallocate(int w, int h, TPixelFormat pf, bool keep, bool fillRest
   try {
     data.resize(static_cast<size_t>(stride) * h);
   } catch (const std::bad_alloc&) {
-    throw ELimitError("Not enough memory for a picture of " + std::to_string(w) + " x " +
-                      std::to_string(h) + " pixels");
+    throw ELimitError("Not enough memory for a picture of " + std::to_string(w) + " x " + std::to_string(h) +
+                      " pixels");
   }
   int oldW = width_, oldH = height_, oldStride = stride_;
   TPixelBytes old = std::move(data_);
@@ -234,8 +232,14 @@ TColor TBitmap::GetPixel(int x, int y) const {
   const uint8_t* row = ScanLine(y);
   switch (format_) {
     case pf8bit: return kPalette[row[x]];
-    case pf24bit: { const uint8_t* p = row + x * 3; return RGB(p[2], p[1], p[0]); }
-    default: { const uint8_t* p = row + x * 4; return RGB(p[2], p[1], p[0]); }
+    case pf24bit: {
+      const uint8_t* p = row + x * 3;
+      return RGB(p[2], p[1], p[0]);
+    }
+    default: {
+      const uint8_t* p = row + x * 4;
+      return RGB(p[2], p[1], p[0]);
+    }
   }
 }
 

@@ -100,7 +100,8 @@ class TBmpSource {
   virtual size_t ReadAt(uint64_t offset, uint8_t* dest, size_t n) const = 0;
   // Exactly n bytes from offset, or the file is invalid.
   void Read(uint64_t offset, uint8_t* dest, size_t n) const {
-    if (ReadAt(offset, dest, n) != n) throw EInvalidGraphic("Not a valid BMP picture: the file is shorter than its pixel data (is it cut off?)");
+    if (ReadAt(offset, dest, n) != n)
+      throw EInvalidGraphic("Not a valid BMP picture: the file is shorter than its pixel data (is it cut off?)");
   }
 
  private:
@@ -187,17 +188,25 @@ Header ReadHeader(const uint8_t* data, uint64_t size) {
   // that does not lie inside the file is ignored.
   if (headerSize == 124 && U32(info.data() + 56) == 0x4D424544) {
     uint64_t at = kFileHeaderSize + uint64_t(U32(info.data() + 112)), len = U32(info.data() + 116);
-    if (len > 0 && at < size && len <= size - at) h.profileOffset = static_cast<size_t>(at), h.profileSize = static_cast<size_t>(len);
+    if (len > 0 && at < size && len <= size - at)
+      h.profileOffset = static_cast<size_t>(at), h.profileSize = static_cast<size_t>(len);
   }
   if (h.coding == Coding::Png) NotSupported("an embedded PNG picture");
   if (h.coding == Coding::Huffman) NotSupported("Huffman compression");
   if (h.coding == Coding::Jpeg) {
     // The embedded JPEG carries its own format.
-    if (h.pixelOffset < kFileHeaderSize + headerSize || h.pixelOffset >= size) Bad("the picture data lies outside the file");
+    if (h.pixelOffset < kFileHeaderSize + headerSize || h.pixelOffset >= size)
+      Bad("the picture data lies outside the file");
     return h;
   }
   switch (h.bitCount) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: break;
     default: NotSupported(std::to_string(h.bitCount) + " bits a pixel");
   }
   if ((h.coding == Coding::Rle8 && h.bitCount != 8) || (h.coding == Coding::Rle4 && h.bitCount != 4) ||
@@ -303,7 +312,10 @@ void DecodePlain(const Header& h, const TBmpSource& src, const uint8_t* prefix, 
   // and a source pixel never lies before the bytes of the pixels ahead of it.
   auto decodeRow = [&](const uint8_t* s, uint8_t* d) {
     switch (h.bitCount) {
-      case 1: case 2: case 4: case 8: {
+      case 1:
+      case 2:
+      case 4:
+      case 8: {
         const int bits = h.bitCount, perByte = 8 / bits, mask = (1 << bits) - 1;
         for (int x = 0; x < w; ++x) {
           int shift = 8 - bits * (x % perByte + 1);
@@ -336,7 +348,9 @@ void DecodePlain(const Header& h, const TBmpSource& src, const uint8_t* prefix, 
         }
     }
   };
-  auto pictureRow = [&](int64_t fileRow) { return out.ScanLine(static_cast<int>(h.height < 0 ? fileRow : rows - 1 - fileRow)); };
+  auto pictureRow = [&](int64_t fileRow) {
+    return out.ScanLine(static_cast<int>(h.height < 0 ? fileRow : rows - 1 - fileRow));
+  };
 
   const uint64_t bandRows = std::max<uint64_t>(1, kBandBytes / stride);
   if (bandRows == 1) {
@@ -362,7 +376,10 @@ void DecodePlain(const Header& h, const TBmpSource& src, const uint8_t* prefix, 
 class TByteStream {
  public:
   TByteStream(const TBmpSource& src, uint64_t from, uint64_t length)
-      : src_(src), next_(from), end_(from + length), buffer_(static_cast<size_t>(std::min<uint64_t>(length, kBuffer))) {}
+      : src_(src),
+        next_(from),
+        end_(from + length),
+        buffer_(static_cast<size_t>(std::min<uint64_t>(length, kBuffer))) {}
   // Points at the next n (at most kMaxTake) bytes, or null when fewer are left.
   const uint8_t* Peek(size_t n) {
     if (len_ - pos_ < n) Refill();

@@ -360,7 +360,8 @@ void TCanvas::ArcFigure(int kind, int x1, int y1, int x2, int y2, int x3, int y3
     if (full) return r;
     auto lim = [](int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
     std::vector<TPoint> near;
-    EllipseOutlinePixels(near, e, TRect{lim(int64_t(r.X) - 2), lim(int64_t(r.Y) - 2), lim(int64_t(r.X) + 3), lim(int64_t(r.Y) + 3)});
+    EllipseOutlinePixels(
+        near, e, TRect{lim(int64_t(r.X) - 2), lim(int64_t(r.Y) - 2), lim(int64_t(r.X) + 3), lim(int64_t(r.Y) + 3)});
     bool found = false;
     double best = 0;
     for (TPoint q : near) {

@@ -111,7 +111,9 @@ bool AxisMap(int64_t d0, int64_t dLen, int64_t s0, int64_t sLen, int dstSize, in
   // The map is monotonic, so when its two ends lie inside the source every entry does.
   const int64_t n = hi - lo;
   const int64_t dLast = mirror ? d - (n - 1) : d + (n - 1);
-  const auto sampleAt = [&](int64_t k) { return s0 + static_cast<int64_t>(static_cast<__int128>(2 * k + 1) * sLen / den); };
+  const auto sampleAt = [&](int64_t k) {
+    return s0 + static_cast<int64_t>(static_cast<__int128>(2 * k + 1) * sLen / den);
+  };
   const int64_t sFirst = s0 + q, sLast = sampleAt(dLast);
   const bool inside = std::min(sFirst, sLast) >= 0 && std::max(sFirst, sLast) < srcSize;
   const TMapStep st{sFirst, r, stepQ, stepR, den, srcSize};
@@ -161,10 +163,8 @@ Box BoxOf(const TRect& r) { return Box{r.Left, r.Top, int64_t(r.Right) - r.Left,
 // (a dab or one stretched row is not), else on this thread.
 template <class F>
 void CopyRows(int n, int64_t pixels, F&& band) {
-  if (pixels >= (int64_t{1} << 16))
-    ParallelRows(0, n, band);
-  else if (n > 0)
-    band(0, n);
+  if (pixels >= (int64_t{1} << 16)) ParallelRows(0, n, band);
+  else if (n > 0) band(0, n);
 }
 
 // The destination pixels a stretch copy writes and the source pixel of each: columns x0 ..
@@ -220,10 +220,8 @@ void CopyRowPieces(TBitmap& dst, const TBitmap& src, const Box& dr, const Box& s
       }
     }
   };
-  if (same)
-    pieces(0, ny);
-  else
-    CopyRows(ny, int64_t(b - a) * ny, pieces);
+  if (same) pieces(0, ny);
+  else CopyRows(ny, int64_t(b - a) * ny, pieces);
   dst.MarkChanged(TRect{x0 + a, y0, x0 + b, y0 + ny});
 }
 
@@ -237,7 +235,9 @@ void CopyStretchedBytes(TBitmap& dst, const TBitmap& src, const TCopyMaps& m, co
     return std::array<uint8_t, 4>{uint8_t(GetBValue(c)), uint8_t(GetGValue(c)), uint8_t(GetRValue(c)), 0};
   };
   std::array<uint8_t, 4> key = bytes(o.key), from = bytes(o.from), to = bytes(o.to);
-  auto is = [](const uint8_t* p, const std::array<uint8_t, 4>& c) { return p[0] == c[0] && p[1] == c[1] && p[2] == c[2]; };
+  auto is = [](const uint8_t* p, const std::array<uint8_t, 4>& c) {
+    return p[0] == c[0] && p[1] == c[1] && p[2] == c[2];
+  };
   bool invert = o.rop == cmSrcInvert;
   // Columns whose source lies inside: a run [ja, jb) (the map is monotonic).
   int ja = 0, jb = nx;
@@ -351,7 +351,9 @@ void CopyThroughColours(TBitmap& dst, const TBitmap& src, const TCopyMaps& m, co
       }
       uint8_t s[3] = {uint8_t(GetBValue(v[j])), uint8_t(GetGValue(v[j])), uint8_t(GetRValue(v[j]))};
       for (int c = 0; c < 3; ++c)
-        p[c] = o.rop == cmSrcCopy ? s[c] : o.rop == cmSrcInvert ? uint8_t(p[c] ^ s[c]) : Rop3(o.rop, pat[c], s[c], p[c]);
+        p[c] = o.rop == cmSrcCopy     ? s[c]
+               : o.rop == cmSrcInvert ? uint8_t(p[c] ^ s[c])
+                                      : Rop3(o.rop, pat[c], s[c], p[c]);
     }
   };
   // Rows are gathered and written on their own (within one bitmap all are gathered first).
@@ -393,17 +395,22 @@ void StretchCopy(TBitmap& dst, const Box& dr, const TBitmap& src, const Box& sr,
   thread_local TAxisMap xs, ys;
   if (!xs.Build(dr.x, dw, sr.x, sw, dst.Width(), src.Width())) return;
   if (!ys.Build(dr.y, dh, sr.y, sh, dst.Height(), src.Height())) return;
-  const TCopyMaps m{xs.map, ys.map, xs.first, ys.first, int(xs.map.size()), int(ys.map.size()),
-                    dst.BytesPerPixel(), src.BytesPerPixel(), &dst == &src};
+  const TCopyMaps m{xs.map,
+                    ys.map,
+                    xs.first,
+                    ys.first,
+                    int(xs.map.size()),
+                    int(ys.map.size()),
+                    dst.BytesPerPixel(),
+                    src.BytesPerPixel(),
+                    &dst == &src};
   const bool bytes = !o.keyed && !o.replace && m.dbpp == m.sbpp && (o.rop == cmSrcCopy || o.rop == cmSrcInvert);
   const bool straight = bytes && std::abs(dw) == std::abs(sw) && (dw < 0) == (sw < 0) && std::abs(dh) == std::abs(sh) &&
                         (dh < 0) == (sh < 0);
-  if (straight)
-    CopyRowPieces(dst, src, dr, sr, m, o);
+  if (straight) CopyRowPieces(dst, src, dr, sr, m, o);
   else if (!m.same && m.dbpp == m.sbpp && m.dbpp != 1 && (o.rop == cmSrcCopy || o.rop == cmSrcInvert))
     CopyStretchedBytes(dst, src, m, o);
-  else
-    CopyThroughColours(dst, src, m, o);
+  else CopyThroughColours(dst, src, m, o);
 }
 
 // Which pixels a fill has taken, one bit each, in blocks made on first use: the memory follows
@@ -538,7 +545,10 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
   const TColor fill = ColorToRGB(brush_.Color());
   auto paint = [&](const Spans& spans) { WriteSpans(bitmap_, spans, fill, pmCopy); };
   switch (bitmap_.BytesPerPixel()) {
-    case 1: FloodRegion(bitmap_, x, y, [&](const uint8_t* row, int px) { return member8[row[px]]; }, paint); break;
+    case 1:
+      FloodRegion(
+          bitmap_, x, y, [&](const uint8_t* row, int px) { return member8[row[px]]; }, paint);
+      break;
     case 3: FloodRegion(bitmap_, x, y, rgbMember(std::integral_constant<int, 3>{}), paint); break;
     default: FloodRegion(bitmap_, x, y, rgbMember(std::integral_constant<int, 4>{}), paint); break;
   }

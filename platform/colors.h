@@ -57,7 +57,9 @@ constexpr TColor clInfoBk = SystemColor(24);
 TColor ColorToRGB(TColor c);
 
 // Builds a colour from bytes.
-constexpr TColor RGB(int r, int g, int b) { return static_cast<TColor>((r & 255) | ((g & 255) << 8) | ((b & 255) << 16)); }
+constexpr TColor RGB(int r, int g, int b) {
+  return static_cast<TColor>((r & 255) | ((g & 255) << 8) | ((b & 255) << 16));
+}
 inline int GetRValue(TColor c) { return c & 255; }
 inline int GetGValue(TColor c) { return (c >> 8) & 255; }
 inline int GetBValue(TColor c) { return (c >> 16) & 255; }

@@ -45,10 +45,10 @@ namespace vorbel::fonts {
 namespace {
 
 constexpr const char* kFallbackFamily = "DejaVu Sans";
-constexpr int kDefaultEm = 11;           // a height of 0 means the default character height
-constexpr size_t kMaxFaces = 24;         // cached FT_Face objects
-constexpr size_t kMaxResolved = 256;     // cached family look-ups
-constexpr size_t kMaxGlyphInfos = 65536; // cached advances per face
+constexpr int kDefaultEm = 11;                        // a height of 0 means the default character height
+constexpr size_t kMaxFaces = 24;                      // cached FT_Face objects
+constexpr size_t kMaxResolved = 256;                  // cached family look-ups
+constexpr size_t kMaxGlyphInfos = 65536;              // cached advances per face
 constexpr size_t kMaxUprightBytes = size_t{8} << 20;  // cached upright glyph bitmaps per face
 constexpr FT_Int32 kLoadFlags = FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO;
 
@@ -64,10 +64,22 @@ uint32_t NextCodePoint(std::string_view text, size_t& pos) {
   }
   int extra = 0;
   uint32_t cp = 0, min = 0;
-  if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1F; min = 0x80; }
-  else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; min = 0x800; }
-  else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; min = 0x10000; }
-  else { ++pos; return 0xFFFD; }
+  if ((b0 & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = b0 & 0x1F;
+    min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = b0 & 0x0F;
+    min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = b0 & 0x07;
+    min = 0x10000;
+  } else {
+    ++pos;
+    return 0xFFFD;
+  }
   if (pos + extra >= text.size()) {
     ++pos;
     return 0xFFFD;
@@ -173,7 +185,7 @@ struct UprightGlyph {
 struct Face {
   FT_Face Ft = nullptr;
   LineMetrics Line;
-  double EmPixels = 0;  // pixels per em
+  double EmPixels = 0;                       // pixels per em
   int UnderlineTop = 0, UnderlineThick = 1;  // rows below the top of the cell box
   int StrikeTop = 0, StrikeThick = 1;
   bool Embolden = false, Oblique = false;
@@ -235,7 +247,8 @@ bool SetUp(Face& f, int height) {
 
   // Underline: FreeType gives the centre of the stroke relative to the baseline (up positive).
   f.UnderlineThick = std::max(1, RoundInt(ft->underline_thickness * scale));
-  int centre = ft->underline_thickness > 0 ? RoundInt(-ft->underline_position * scale) : std::max(1, f.Line.Descent / 2);
+  int centre =
+      ft->underline_thickness > 0 ? RoundInt(-ft->underline_position * scale) : std::max(1, f.Line.Descent / 2);
   f.UnderlineTop = f.Line.Ascent + centre - f.UnderlineThick / 2;
   // Strike-out: the OS/2 table gives the top of the stroke above the baseline.
   if (os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
@@ -322,8 +335,9 @@ class FontSystem {
       return it->second.get();
     }
     if (faces_.size() >= kMaxFaces) {
-      auto oldest = std::min_element(faces_.begin(), faces_.end(),
-                                     [](const auto& a, const auto& b) { return a.second->LastUse < b.second->LastUse; });
+      auto oldest = std::min_element(faces_.begin(), faces_.end(), [](const auto& a, const auto& b) {
+        return a.second->LastUse < b.second->LastUse;
+      });
       faces_.erase(oldest);
     }
     auto face = std::make_unique<Face>();
@@ -355,8 +369,8 @@ class FontSystem {
  private:
   FontSystem() {
     if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
-    // Fontconfig loses a few bytes while parsing its configuration files; that is its own
-    // one-time state, so the leak checker is told to ignore what the loading allocates.
+      // Fontconfig loses a few bytes while parsing its configuration files; that is its own
+      // one-time state, so the leak checker is told to ignore what the loading allocates.
 #ifdef VORBEL_LSAN
     __lsan_disable();
 #endif
@@ -415,9 +429,18 @@ struct Rotation {
     if (t < 0) t += 3600;
     switch (t) {
       case 0: break;
-      case 900: Cos = 0; Sin = 1; break;
-      case 1800: Cos = -1; Sin = 0; break;
-      case 2700: Cos = 0; Sin = -1; break;
+      case 900:
+        Cos = 0;
+        Sin = 1;
+        break;
+      case 1800:
+        Cos = -1;
+        Sin = 0;
+        break;
+      case 2700:
+        Cos = 0;
+        Sin = -1;
+        break;
       default: {
         double a = t * std::numbers::pi / 1800.0;
         Cos = std::cos(a);
@@ -499,7 +522,6 @@ class Painter {
     }
   }
 
-
   // Copies the set bits of a monochrome bitmap whose top-left pixel lands on (left, top).
   void Blit(const unsigned char* first, ptrdiff_t pitch, int rows, int cols, int left, int top, const Ink& ink) {
     const int r0 = std::max(0, clip_.Top - top), r1 = std::min(rows, clip_.Bottom - top);
@@ -540,7 +562,6 @@ class Painter {
       changed_.Bottom = std::max(changed_.Bottom, py + 1);
     }
   }
-
 
   TBitmap& bmp_;
   TRect clip_;
@@ -622,21 +643,25 @@ TRect Render(TBitmap& bitmap, const TFont& font, int x, int y, std::string_view 
   Painter painter(bitmap, clip, x, y, rot);
   const LineMetrics& line = f->Line;
   const Ink ink(bitmap, paint.Color);
-  if (paint.FillBackground) painter.FillBox(0, static_cast<double>(width), 0, line.Cell(), Ink(bitmap, paint.Background));
+  if (paint.FillBackground)
+    painter.FillBox(0, static_cast<double>(width), 0, line.Cell(), Ink(bitmap, paint.Background));
 
   // Glyphs whose origin lies this far outside the clip cannot reach it.
   const double reach = 3 * f->EmPixels + 8;
-  const FT_Matrix matrix{static_cast<FT_Fixed>(std::lround(rot.Cos * 65536)), static_cast<FT_Fixed>(std::lround(-rot.Sin * 65536)),
-                         static_cast<FT_Fixed>(std::lround(rot.Sin * 65536)), static_cast<FT_Fixed>(std::lround(rot.Cos * 65536))};
+  const FT_Matrix matrix{
+      static_cast<FT_Fixed>(std::lround(rot.Cos * 65536)), static_cast<FT_Fixed>(std::lround(-rot.Sin * 65536)),
+      static_cast<FT_Fixed>(std::lround(rot.Sin * 65536)), static_cast<FT_Fixed>(std::lround(rot.Cos * 65536))};
   const bool rotated = font.Escapement() % 3600 != 0;
   for (const Placed& p : glyphs) {
     double ox = painter.ScreenX(static_cast<double>(p.PenX), line.Ascent);
     double oy = painter.ScreenY(static_cast<double>(p.PenX), line.Ascent);
-    if (ox < clip.Left - reach || ox > clip.Right + reach || oy < clip.Top - reach || oy > clip.Bottom + reach) continue;
+    if (ox < clip.Left - reach || ox > clip.Right + reach || oy < clip.Top - reach || oy > clip.Bottom + reach)
+      continue;
     if (!rotated) {
       // Upright text sits on whole pixels: the cached bitmap serves every time.
       if (const UprightGlyph* g = Upright(*f, p.Glyph.Index))
-        painter.Blit(g->Bits.data(), g->Pitch, g->Rows, g->Cols, static_cast<int>(ox) + g->Left, static_cast<int>(oy) + g->Top, ink);
+        painter.Blit(g->Bits.data(), g->Pitch, g->Rows, g->Cols, static_cast<int>(ox) + g->Left,
+                     static_cast<int>(oy) + g->Top, ink);
       continue;
     }
     if (!LoadGlyph(*f, p.Glyph.Index)) continue;
@@ -653,9 +678,9 @@ TRect Render(TBitmap& bitmap, const TFont& font, int x, int y, std::string_view 
                  static_cast<int>(ix) + slot->bitmap_left, -(static_cast<int>(iy) + slot->bitmap_top), ink);
   }
 
-
   const TFontStyles st = font.Style();
-  if (st.Underline) painter.FillBox(0, static_cast<double>(width), f->UnderlineTop, f->UnderlineTop + f->UnderlineThick, ink);
+  if (st.Underline)
+    painter.FillBox(0, static_cast<double>(width), f->UnderlineTop, f->UnderlineTop + f->UnderlineThick, ink);
   if (st.StrikeOut) painter.FillBox(0, static_cast<double>(width), f->StrikeTop, f->StrikeTop + f->StrikeThick, ink);
 
   bitmap.MarkChanged(painter.Changed());

@@ -39,10 +39,10 @@ struct Prefix {
 std::vector<Prefix> PrefixWidths(const TFont& font, std::string_view text);
 
 struct Paint {
-  TColor Color = clBlack;        // glyphs, underline and strike-out (RGB, already resolved)
-  bool FillBackground = false;   // fill the cell box with Background
+  TColor Color = clBlack;       // glyphs, underline and strike-out (RGB, already resolved)
+  bool FillBackground = false;  // fill the cell box with Background
   TColor Background = clWhite;
-  TRect Clip{};                  // only pixels inside this rectangle (and the bitmap) change
+  TRect Clip{};  // only pixels inside this rectangle (and the bitmap) change
 };
 
 // Fills a rectangle (clipped to the bitmap) with one colour, marks and returns it.

@@ -66,15 +66,16 @@ void ConvertProfileToSrgb(const uint8_t* profile, size_t size, TBitmap& bmp, boo
   // Large photographs are converted in bands on several threads: the transform is a lookup per
   // pixel and each row is independent.
   const int64_t pixels = static_cast<int64_t>(w) * rows;
-  int threads = static_cast<int>(std::min<int64_t>({std::max(1u, std::thread::hardware_concurrency()), 16,
-                                                    pixels / (int64_t(1) << 18) + 1, rows}));
+  int threads = static_cast<int>(std::min<int64_t>(
+      {std::max(1u, std::thread::hardware_concurrency()), 16, pixels / (int64_t(1) << 18) + 1, rows}));
   if (threads <= 1) {
     band(0, rows);
     return;
   }
   std::vector<std::thread> pool;
   for (int t = 1; t < threads; ++t)
-    pool.emplace_back(band, static_cast<int>(int64_t(rows) * t / threads), static_cast<int>(int64_t(rows) * (t + 1) / threads));
+    pool.emplace_back(band, static_cast<int>(int64_t(rows) * t / threads),
+                      static_cast<int>(int64_t(rows) * (t + 1) / threads));
   band(0, rows / threads);
   for (auto& t : pool) t.join();
 }

@@ -52,10 +52,14 @@ void EmitMessage(j_common_ptr c, int level) {
   if (level >= 0) return;
   c->err->num_warnings++;
   switch (c->err->msg_code) {
-    case JWRN_JPEG_EOF: case JWRN_HIT_MARKER: case JWRN_HUFF_BAD_CODE: case JWRN_ARITH_BAD_CODE:
-    case JWRN_MUST_RESYNC: case JWRN_EXTRANEOUS_DATA: case JWRN_BOGUS_PROGRESSION: case JWRN_NOT_SEQUENTIAL:
-      reinterpret_cast<ErrorManager*>(c->err)->damage++;
-      break;
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_NOT_SEQUENTIAL: reinterpret_cast<ErrorManager*>(c->err)->damage++; break;
     default: break;
   }
 }
@@ -168,8 +172,14 @@ bool RunDecode(DecodeJob& job, char (&message)[JMSG_LENGTH_MAX]) {
   job.grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
   bool cmyk = false;
   switch (cinfo.jpeg_color_space) {
-    case JCS_GRAYSCALE: case JCS_RGB: case JCS_YCbCr: cinfo.out_color_space = JCS_EXT_BGR; break;
-    case JCS_CMYK: case JCS_YCCK: cinfo.out_color_space = JCS_CMYK; cmyk = true; break;
+    case JCS_GRAYSCALE:
+    case JCS_RGB:
+    case JCS_YCbCr: cinfo.out_color_space = JCS_EXT_BGR; break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+      cinfo.out_color_space = JCS_CMYK;
+      cmyk = true;
+      break;
     default: Fail(reinterpret_cast<j_common_ptr>(&cinfo), "The JPEG file uses an unknown colour space");
   }
   if (!job.Allocate(cmyk)) {
@@ -182,7 +192,8 @@ bool RunDecode(DecodeJob& job, char (&message)[JMSG_LENGTH_MAX]) {
     JDIMENSION y = cinfo.output_scanline;
     if (cmyk) {
       JSAMPROW row = job.cmyk.data();
-      if (jpeg_read_scanlines(&cinfo, &row, 1) == 1) CmykToBgr(row, job.bitmap.ScanLine(static_cast<int>(y)), job.width, inverted);
+      if (jpeg_read_scanlines(&cinfo, &row, 1) == 1)
+        CmykToBgr(row, job.bitmap.ScanLine(static_cast<int>(y)), job.width, inverted);
     } else {
       JSAMPROW rows[16];
       JDIMENSION n = std::min<JDIMENSION>(16, cinfo.output_height - y);

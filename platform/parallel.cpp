@@ -128,9 +128,9 @@ void RunBands(int begin, int end, TBandFn fn, void* context) {
   if (error) std::rethrow_exception(error);
 #else
   ArenaFor(threads).execute([&] {
-    tbb::parallel_for(tbb::blocked_range<int>(begin, end, grain),
-                      [&](const tbb::blocked_range<int>& r) { runBand(r.begin(), r.end()); },
-                      tbb::simple_partitioner());
+    tbb::parallel_for(
+        tbb::blocked_range<int>(begin, end, grain),
+        [&](const tbb::blocked_range<int>& r) { runBand(r.begin(), r.end()); }, tbb::simple_partitioner());
   });
 #endif
 }

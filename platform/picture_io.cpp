@@ -164,7 +164,8 @@ std::string ResolveLinks(const std::string& path) {
     char target[PATH_MAX + 1];
     ssize_t n = ::readlink(at.c_str(), target, sizeof target);
     if (n < 0) throw EFileError("Cannot write " + path + ": " + ErrnoText(errno));
-    if (static_cast<size_t>(n) >= sizeof target) throw EFileError("Cannot write " + path + ": " + ErrnoText(ENAMETOOLONG));
+    if (static_cast<size_t>(n) >= sizeof target)
+      throw EFileError("Cannot write " + path + ": " + ErrnoText(ENAMETOOLONG));
     std::string next(target, static_cast<size_t>(n));
     at = next.starts_with('/') ? next : DirectoryOf(at) + "/" + next;
   }

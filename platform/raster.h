@@ -54,8 +54,14 @@ class PixelRuns {
     if (!out_.empty()) {
       Span& last = out_.back();
       if (last.y == y) {
-        if (x == last.x1) { ++last.x1; return; }
-        if (x == last.x0 - 1) { --last.x0; return; }
+        if (x == last.x1) {
+          ++last.x1;
+          return;
+        }
+        if (x == last.x0 - 1) {
+          --last.x0;
+          return;
+        }
         if (x >= last.x0 && x < last.x1) return;
       }
     }

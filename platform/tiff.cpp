@@ -81,12 +81,14 @@ void DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest) {
   TIFFOpenOptionsSetErrorHandlerExtR(h.options, OnError, &src);
   TIFFOpenOptionsSetWarningHandlerExtR(h.options, OnWarning, &src);
   // No single buffer of libtiff's (a strip, a tile, a tag) may be larger than a whole picture.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(h.options, static_cast<tmsize_t>(std::min<uint64_t>(MaxPictureFileBytes(), INT64_MAX)));
+  TIFFOpenOptionsSetMaxSingleMemAlloc(h.options,
+                                      static_cast<tmsize_t>(std::min<uint64_t>(MaxPictureFileBytes(), INT64_MAX)));
   h.tif = TIFFClientOpenExt("TIFF picture", "r", &src, Read, Write, Seek, Close, Size, Map, Unmap, h.options);
   if (!h.tif) Bad(src.message[0] ? src.message : "libtiff cannot open it");
 
   uint32_t w = 0, ht = 0;
-  if (!TIFFGetField(h.tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(h.tif, TIFFTAG_IMAGELENGTH, &ht) || w == 0 || ht == 0)
+  if (!TIFFGetField(h.tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(h.tif, TIFFTAG_IMAGELENGTH, &ht) || w == 0 ||
+      ht == 0)
     Bad("the picture has no size");
   CheckPictureSize(w, ht);
   // Fax coding can describe a blank row in one bit; beyond that no coding libtiff reads reaches.

@@ -55,8 +55,8 @@ std::vector<uint8_t> EncodeWebp(const TBitmap& src, int quality, bool lossless) 
   const int w = src.Width(), h = src.Height();
   if (w <= 0 || h <= 0) throw EInvalidGraphic("An empty picture cannot be saved as WebP");
   if (w > WebpMaxSize || h > WebpMaxSize)
-    throw ELimitError("A WebP picture is at most " + std::to_string(WebpMaxSize) + " pixels wide and high; this one is " +
-                      std::to_string(w) + " x " + std::to_string(h));
+    throw ELimitError("A WebP picture is at most " + std::to_string(WebpMaxSize) +
+                      " pixels wide and high; this one is " + std::to_string(w) + " x " + std::to_string(h));
   TBitmap scratch;
   const TBitmap& pic = As24Bit(src, scratch);
 
@@ -84,7 +84,8 @@ std::vector<uint8_t> EncodeWebp(const TBitmap& src, int quality, bool lossless) 
       WebPMemoryWriterClear(&w);
     }
   } cleanup{p, writer};
-  if (!WebPPictureImportBGR(&p, pic.ScanLine(0), pic.RowStep())) throw ELimitError("Not enough memory to save the picture");
+  if (!WebPPictureImportBGR(&p, pic.ScanLine(0), pic.RowStep()))
+    throw ELimitError("Not enough memory to save the picture");
   if (!WebPEncode(&config, &p)) {
     if (p.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY || p.error_code == VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY)
       throw ELimitError("Not enough memory to save the picture");

@@ -104,8 +104,8 @@ TDabSquare KeepSquareInside(const TBitmap& Clip, int CX, int CY, int R) {
   sq.CX = static_cast<int>(cx);
   sq.CY = static_cast<int>(cy);
   sq.R = static_cast<int>(r);
-  sq.Rect = TRect{static_cast<int>(cx - r), static_cast<int>(cy - r), static_cast<int>(cx + r),
-                  static_cast<int>(cy + r)};
+  sq.Rect =
+      TRect{static_cast<int>(cx - r), static_cast<int>(cy - r), static_cast<int>(cx + r), static_cast<int>(cy + r)};
   return sq;
 }
 
@@ -121,7 +121,9 @@ void CopySquare(const TBitmap& Clip, const TRect& Square, TBitmap& Work) {
   c.CopyRect(BoundsOf(Work), Clip.Canvas(), Square);
 }
 
-void MaskDisc(TBitmap& Dst, TBitmap& Scratch) { MaskDisc(Dst, Scratch, TzelPaintFX::TPart{0, 0, Dst.Width(), Dst.Height()}); }
+void MaskDisc(TBitmap& Dst, TBitmap& Scratch) {
+  MaskDisc(Dst, Scratch, TzelPaintFX::TPart{0, 0, Dst.Width(), Dst.Height()});
+}
 
 void MaskDisc(TBitmap& Dst, TBitmap& Scratch, const TzelPaintFX::TPart& Part) {
   const int w = Dst.Width(), h = Dst.Height();
@@ -190,10 +192,15 @@ void DistortDab(TzelDrawImage& S, int CX, int CY, int Kind, extended Amount, int
     case 4: TzelPaintFX::RotateBilinear(src, dst, sq.R, sq.R, Amount, part); break;
     case 5: TzelPaintFX::Twist(src, dst, std::max(RoundToInt(Amount), 1), part); break;
     case 6: RippleDisc(src, dst, Amount, part); break;
-    case 7: case 8: case 9: case 10: case 11: case 12: case 13:
-      TzelPaintFX::Squeeze(src, dst, Kind, RoundToInt(Amount));
-      break;
-    case 14: case 15: TzelPaintFX::Split(src, dst, Kind, RoundToInt(Amount)); break;
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13: TzelPaintFX::Squeeze(src, dst, Kind, RoundToInt(Amount)); break;
+    case 14:
+    case 15: TzelPaintFX::Split(src, dst, Kind, RoundToInt(Amount)); break;
     default: break;
   }
   MaskDisc(dst, src, part);  // src is done with: it holds the mask

@@ -33,8 +33,8 @@ int DragRadius(const TzelDrawImage& S, int X, int Y);
 void DragCentre(TzelDrawImage& S, int X, int Y);
 
 struct TDragGesture {
-  TPoint Centre;  // StartPoint after the Alt step
-  int R = 10;     // DragRadius
+  TPoint Centre;       // StartPoint after the Alt step
+  int R = 10;          // DragRadius
   extended Theta = 0;  // atan2(dy, dx) of the drag, -pi < Theta <= pi; dx = 0 counts as 0.01
 };
 // One move event of the gesture: with Alt the centre follows the mouse first (DragCentre).

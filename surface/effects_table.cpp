@@ -241,7 +241,6 @@ void Blend(S_& S, B_& B) {
   S.TakePreview(result);
 }
 
-
 constexpr uint8_t M = ReadsMainOnly, E = ReadsExtra, C = ReadsCentre;
 
 constexpr auto kTable = std::to_array<TEffectEntry>({

@@ -17,8 +17,7 @@ namespace vorbel {
 // 24-bit; the written pixels are marked changed.
 void DrawGradientRow(TBitmap& Bmp, int Row, int64_t X1, int64_t X2, TColor C1, TColor C2, bool Smooth = true);
 // The same down Column, rows Y1..Y2, smoothing the pixels just above and below.
-void DrawGradientColumn(TBitmap& Bmp, int Column, int64_t Y1, int64_t Y2, TColor C1, TColor C2,
-                        bool Smooth = true);
+void DrawGradientColumn(TBitmap& Bmp, int Column, int64_t Y1, int64_t Y2, TColor C1, TColor C2, bool Smooth = true);
 // An interior pixel of a 24-bit bitmap becomes, channel by channel, (up + down + left + right)
 // shr 2 of its four neighbours; pixels on the border rows and columns (and outside) stay.
 void SmoothPixel(TBitmap& Bmp, int64_t X, int64_t Y);

@@ -89,13 +89,15 @@ struct TStep {
 void ReadTile(const TBitmap& pic, const TShape& s, int index, uint8_t* out) {
   const TRect r = s.TileRect(index);
   const size_t n = static_cast<size_t>(r.Width()) * s.Bpp();
-  for (int y = r.Top; y < r.Bottom; ++y, out += n) std::memcpy(out, pic.ScanLine(y) + static_cast<size_t>(r.Left) * s.Bpp(), n);
+  for (int y = r.Top; y < r.Bottom; ++y, out += n)
+    std::memcpy(out, pic.ScanLine(y) + static_cast<size_t>(r.Left) * s.Bpp(), n);
 }
 
 void WriteTile(TBitmap& pic, const TShape& s, int index, const uint8_t* in) {
   const TRect r = s.TileRect(index);
   const size_t n = static_cast<size_t>(r.Width()) * s.Bpp();
-  for (int y = r.Top; y < r.Bottom; ++y, in += n) std::memcpy(pic.ScanLine(y) + static_cast<size_t>(r.Left) * s.Bpp(), in, n);
+  for (int y = r.Top; y < r.Bottom; ++y, in += n)
+    std::memcpy(pic.ScanLine(y) + static_cast<size_t>(r.Left) * s.Bpp(), in, n);
 }
 
 bool TileDiffers(const TBitmap& pic, const TShape& s, int index, const uint8_t* in) {
@@ -126,8 +128,8 @@ void Pack(TTile& t) {
   const int raw = static_cast<int>(t.Data.size());
   thread_local std::vector<uint8_t> scratch;
   scratch.resize(static_cast<size_t>(LZ4_compressBound(raw)));
-  const int n = LZ4_compress_default(reinterpret_cast<const char*>(t.Data.data()), reinterpret_cast<char*>(scratch.data()), raw,
-                                     static_cast<int>(scratch.size()));
+  const int n = LZ4_compress_default(reinterpret_cast<const char*>(t.Data.data()),
+                                     reinterpret_cast<char*>(scratch.data()), raw, static_cast<int>(scratch.size()));
   if (n <= 0 || n > raw - raw / 8) return;
   TBytes packed(scratch.begin(), scratch.begin() + n);  // a buffer of its own size, not the raw one's
   t.Data.swap(packed);
@@ -183,13 +185,13 @@ struct THistory::TImpl {
   std::string Name;
   bool AnyTouch = false;
   bool SizeTouched = false;
-  std::vector<int> Dirty;         // tiles marked in the open step, each once
-  std::vector<uint8_t> DirtyFlag; // per shadow tile
+  std::vector<int> Dirty;          // tiles marked in the open step, each once
+  std::vector<uint8_t> DirtyFlag;  // per shadow tile
   // Steps [0, Pos) can be undone, [Pos, size) redone.
   std::deque<TStep> Steps;
   size_t Pos = 0;
   uint64_t NextId = 1;
-  uint64_t BaseId = 0;   // the state before Steps[0]
+  uint64_t BaseId = 0;  // the state before Steps[0]
   uint64_t SavedId = 0;
   int64_t Budget = DefaultHistoryBudget;
   int64_t Bytes = 0;

@@ -27,8 +27,7 @@ std::optional<std::string> PictureSizeProblem(int64_t width, int64_t height) {
            std::to_string(height) + " is not possible.";
   if (width > INT32_MAX || height > INT32_MAX || width * height > TBitmap::MaxPixels)
     return "A picture of " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels is larger than Vorbel accepts (at most " + std::to_string(TBitmap::MaxPixels) +
-           " pixels).";
+           " pixels is larger than Vorbel accepts (at most " + std::to_string(TBitmap::MaxPixels) + " pixels).";
   return std::nullopt;
 }
 
@@ -47,7 +46,8 @@ std::optional<std::string> ResizeCanvas(TzelDrawImage& art, int64_t width, int64
 }
 
 std::string UnsupportedPictureMessage(const std::string& path, bool saving) {
-  return std::string(saving ? "Vorbel saves only " + SavedExtensionsText() : "Vorbel opens only " + OpenedExtensionsText()) +
+  return std::string(saving ? "Vorbel saves only " + SavedExtensionsText()
+                            : "Vorbel opens only " + OpenedExtensionsText()) +
          " pictures; \"" + path + "\" is none of them.";
 }
 
@@ -101,7 +101,8 @@ size_t JpegPreview(const TBitmap& picture, int quality, bool grayscale, TBitmap&
 std::string WithJpgExtension(const std::string& path) {
   auto slash = path.find_last_of('/');
   auto dot = path.find_last_of('.');
-  std::string base = (dot == std::string::npos || (slash != std::string::npos && dot < slash)) ? path : path.substr(0, dot);
+  std::string base =
+      (dot == std::string::npos || (slash != std::string::npos && dot < slash)) ? path : path.substr(0, dot);
   return base + ".jpg";
 }
 

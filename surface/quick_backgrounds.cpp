@@ -20,9 +20,15 @@ namespace vorbel {
 namespace {
 
 // 32-bit two's complement arithmetic that wraps instead of overflowing.
-constexpr int32_t Mul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
-constexpr int32_t Add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-constexpr int32_t Sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+constexpr int32_t Mul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+constexpr int32_t Add(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+constexpr int32_t Sub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
 // Remainder truncated toward zero (the sign of a); b is always positive here.
 constexpr int32_t Rem(int32_t a, int32_t b) { return a % b; }
 
@@ -191,10 +197,8 @@ TPresetResult ApplyPresetFields(TQuickBackState& s, std::string_view line, TQBBa
     TQBBar bar = static_cast<TQBBar>(field - 3);
     int lo = bar == TQBBar::Factor ? 16 : 0;
     int pos = std::clamp<int>(*v % 256, lo, 255);
-    if (bars)
-      bars->SetBarPosition(bar, pos);
-    else
-      BarValue(s, bar) = static_cast<uint8_t>(pos);
+    if (bars) bars->SetBarPosition(bar, pos);
+    else BarValue(s, bar) = static_cast<uint8_t>(pos);
   }
   return TPresetResult::Applied;
 }
@@ -290,8 +294,7 @@ void TPresetStore::Load(TPresetList& list) {
 }
 
 void TPresetStore::Save(const TPresetList& list) const {
-  if (unreadable_)
-    throw EFileError("The presets file " + path_ + " could not be read, so it is left as it was");
+  if (unreadable_) throw EFileError("The presets file " + path_ + " could not be read, so it is left as it was");
   std::string text = list.SaveText();
   WriteFileAtomically(path_, text.data(), text.size());
 }

@@ -297,8 +297,8 @@ struct TScaleFilterName {
 };
 
 constexpr TScaleFilterName kScaleFilters[] = {
-    {"box", "Box"},           {"triangle", "Triangle"}, {"hermite", "Hermite"},   {"bell", "Bell"},
-    {"spline", "B-Spline"},   {"lanczos3", "Lanczos3"}, {"mitchell", "Mitchell"}, {"nearest", nullptr}};
+    {"box", "Box"},         {"triangle", "Triangle"}, {"hermite", "Hermite"},   {"bell", "Bell"},
+    {"spline", "B-Spline"}, {"lanczos3", "Lanczos3"}, {"mitchell", "Mitchell"}, {"nearest", nullptr}};
 
 const TScaleFilterName* ScaleFilter(std::string_view name) {
   for (const TScaleFilterName& f : kScaleFilters)

@@ -36,8 +36,8 @@ class TSelection {
   TRect rect_{};
   bool floating_ = false;
   bool writing_ = false;  // the selection's own change is being reported
-  TBitmap float_;  // the floating pixels, in the picture's format
-  TBitmap base_;   // the picture beneath them, as it was when they were lifted
+  TBitmap float_;         // the floating pixels, in the picture's format
+  TBitmap base_;          // the picture beneath them, as it was when they were lifted
 };
 
 // ---- Selecting (no step: the picture does not change) ----

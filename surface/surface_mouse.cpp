@@ -13,8 +13,7 @@ struct TzelDrawImage::TGestureEnd {
   ~TGestureEnd() {
     try {
       S.EndGestureIfComplete();
-    } catch (...) {
-    }
+    } catch (...) {}
   }
 };
 
@@ -93,9 +92,7 @@ void TzelDrawImage::DrawBand(TBandKind Kind, TPoint a, TPoint b) {
       c.LineTo(b.X, b.Y);
       break;
     case TBandKind::Rectangle: c.Rectangle(a.X, a.Y, b.X, b.Y); break;
-    case TBandKind::RoundRect:
-      c.RoundRect(a.X, a.Y, b.X, b.Y, Stroke.RoundCorner, Stroke.RoundCorner);
-      break;
+    case TBandKind::RoundRect: c.RoundRect(a.X, a.Y, b.X, b.Y, Stroke.RoundCorner, Stroke.RoundCorner); break;
     case TBandKind::Ellipse: c.Ellipse(a.X, a.Y, b.X, b.Y); break;
     case TBandKind::DottedRect:
       c.Pen().SetStyle(psDot);

@@ -5,15 +5,15 @@
 
 namespace vorbel {
 
-void RegisterBasicTools(TToolRegistry& reg);  // tools_basic.cpp
-void RegisterStrokeTools(TToolRegistry& reg);  // tools_strokes.cpp
-void RegisterShapeTools(TToolRegistry& reg);  // tools_shapes.cpp
+void RegisterBasicTools(TToolRegistry& reg);    // tools_basic.cpp
+void RegisterStrokeTools(TToolRegistry& reg);   // tools_strokes.cpp
+void RegisterShapeTools(TToolRegistry& reg);    // tools_shapes.cpp
 void RegisterDistortTools(TToolRegistry& reg);  // tools_distort.cpp
-void RegisterCopyTools(TToolRegistry& reg);  // tools_copy.cpp
+void RegisterCopyTools(TToolRegistry& reg);     // tools_copy.cpp
 void RegisterTextureTools(TToolRegistry& reg);  // tools_texture.cpp
-void RegisterMorphTools(TToolRegistry& reg);  // tools_morph.cpp
-void RegisterColourTools(TToolRegistry& reg);  // tools_colour.cpp
-void RegisterShadedTools(TToolRegistry& reg);  // tools_shaded.cpp
+void RegisterMorphTools(TToolRegistry& reg);    // tools_morph.cpp
+void RegisterColourTools(TToolRegistry& reg);   // tools_colour.cpp
+void RegisterShadedTools(TToolRegistry& reg);   // tools_shaded.cpp
 
 void RegisterToolFamilies(TToolRegistry& reg) {
   RegisterBasicTools(reg);

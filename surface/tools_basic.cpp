@@ -85,10 +85,8 @@ void PolyBezierRight(TzelDrawImage& S, const TToolEvent& E) {
 
 void FloodFillRelease(TzelDrawImage& S, const TToolEvent& E) {
   TCanvas& c = S.Canvas();
-  if (E.Shift.Alt())
-    c.FloodFill(E.X, E.Y, c.Pen().Color(), fsBorder);
-  else
-    c.FloodFill(E.X, E.Y, c.Pixels(E.X, E.Y), fsSurface);
+  if (E.Shift.Alt()) c.FloodFill(E.X, E.Y, c.Pen().Color(), fsBorder);
+  else c.FloodFill(E.X, E.Y, c.Pixels(E.X, E.Y), fsSurface);
 }
 
 // Points outside the picture read the nearest edge pixel.
@@ -96,8 +94,7 @@ void PaintPickRelease(TzelDrawImage& S, const TToolEvent& E) {
   TBrush& brush = S.Canvas().Brush();
   if (E.Shift.Alt())
     brush.SetColor(TzelDrawImage::MixColors(S.PixelClamped(E.X - 5, E.Y), S.PixelClamped(E.X + 5, E.Y)));
-  else
-    brush.SetColor(S.PixelClamped(E.X, E.Y));
+  else brush.SetColor(S.PixelClamped(E.X, E.Y));
   S.DoColorPicked(brush.Color());
   S.SetShape("");
 }
@@ -106,16 +103,18 @@ template <const char* Base>
 void ResetStage(TzelDrawImage& S, const TToolEvent&) {
   S.SetShape(Base);
 }
-constexpr char kArc[] = "arc", kChord[] = "chord", kPie[] = "pie", kBezier[] = "bezier",
-               kSkewRect[] = "skewrect", kTriangle[] = "triangle", kCube[] = "cube";
+constexpr char kArc[] = "arc", kChord[] = "chord", kPie[] = "pie", kBezier[] = "bezier", kSkewRect[] = "skewrect",
+               kTriangle[] = "triangle", kCube[] = "cube";
 
 }  // namespace
 
 void RegisterBasicTools(TToolRegistry& reg) {
   reg.Register("line", {.Move = &BandLine, .Release = &LineRelease});
   reg.Register("freehand", {.Move = &FreehandMove});
-  reg.Register("polygon", {.Move = &BandLine, .Release = &PolyRelease, .Right = &PolygonRight, .KeepsFigureOpen = true});
-  reg.Register("polyline", {.Move = &BandLine, .Release = &PolyRelease, .Right = &PolylineRight, .KeepsFigureOpen = true});
+  reg.Register("polygon",
+               {.Move = &BandLine, .Release = &PolyRelease, .Right = &PolygonRight, .KeepsFigureOpen = true});
+  reg.Register("polyline",
+               {.Move = &BandLine, .Release = &PolyRelease, .Right = &PolylineRight, .KeepsFigureOpen = true});
   reg.Register("polybezier", {.Move = &PolyBezierMove, .Right = &PolyBezierRight, .KeepsFigureOpen = true});
   reg.Register("floodfill", {.Release = &FloodFillRelease});
   reg.Register("paintpick", {.Release = &PaintPickRelease});

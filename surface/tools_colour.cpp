@@ -212,8 +212,8 @@ void ClipMove(TzelDrawImage& S, const TToolEvent& E) {
   clip.SetPixelFormat(pf24bit);
   const size_t bytes = static_cast<size_t>(win.Width()) * 3;
   for (int y = win.Top; y < win.Bottom; ++y)
-    std::memcpy(clip.ScanLine(y) + static_cast<size_t>(win.Left) * 3, pic.ScanLine(y) + static_cast<size_t>(win.Left) * 3,
-                bytes);
+    std::memcpy(clip.ScanLine(y) + static_cast<size_t>(win.Left) * 3,
+                pic.ScanLine(y) + static_cast<size_t>(win.Left) * 3, bytes);
 }
 
 // ---- Brightness, contrast and saturation discs ----

@@ -156,10 +156,8 @@ void PasteColorRelease(TzelDrawImage& S, const TToolEvent& E) {
   TRun x(0), y(0);
   if (!ClipPlacedRange(S, E.X, E.Y, x, y)) return;
   const TColor brush = S.Canvas().Brush().Color();
-  if (Keep)
-    S.FPaintFX->ExtractColor(S.FClip, brush);
-  else
-    S.FPaintFX->ExcludeColor(S.FClip, brush);
+  if (Keep) S.FPaintFX->ExtractColor(S.FClip, brush);
+  else S.FPaintFX->ExcludeColor(S.FClip, brush);
   S.Canvas().Draw(static_cast<int>(E.X + x.Lo), static_cast<int>(E.Y + y.Lo), S.FClip);
   S.FClip.SetTransparent(false);
 }
@@ -170,8 +168,8 @@ void TransCopyRelease(TzelDrawImage& S, const TToolEvent& E) {
   TRun x(0), y(0);
   if (!ClipPlacedRange(S, E.X, E.Y, x, y)) return;
   const TRect all{0, 0, S.FClip.Width(), S.FClip.Height()};
-  const TRect dest{static_cast<int>(E.X + x.Lo), static_cast<int>(E.Y + y.Lo),
-                   static_cast<int>(E.X + x.Hi), static_cast<int>(E.Y + y.Hi)};
+  const TRect dest{static_cast<int>(E.X + x.Lo), static_cast<int>(E.Y + y.Lo), static_cast<int>(E.X + x.Hi),
+                   static_cast<int>(E.Y + y.Hi)};
   S.Canvas().BrushCopy(dest, S.FClip, all, S.Stroke.TransCopyColor);
 }
 
@@ -184,7 +182,7 @@ void TransCopyRelease(TzelDrawImage& S, const TToolEvent& E) {
 
 // Where the part of the range on the picture sits within the whole range.
 struct TRangeOnPicture {
-  bool Valid = false;  // the range is not dragged up or to the left
+  bool Valid = false;    // the range is not dragged up or to the left
   int64_t W = 0, H = 0;  // size of the whole range
   TRun X{0}, Y{0};       // columns and rows of the range that lie on the picture
 };
@@ -265,8 +263,7 @@ void CloneSource(const TzelDrawImage& S, const TToolEvent& E, int64_t& sx, int64
 
 // The n x n square at the source, copied one to one to the mouse; only pixels whose source and
 // target both lie on the picture (a source off the picture clones nothing).
-bool CloneRuns(const TzelDrawImage& S, const TToolEvent& E, int64_t n, TRun& x, TRun& y, int64_t& sx,
-               int64_t& sy) {
+bool CloneRuns(const TzelDrawImage& S, const TToolEvent& E, int64_t n, TRun& x, TRun& y, int64_t& sx, int64_t& sy) {
   CloneSource(S, E, sx, sy);
   const int W = S.Picture().Width(), H = S.Picture().Height();
   x = TRun(n);

@@ -85,9 +85,7 @@ void ZoomKeepRelease(TzelDrawImage& S, const TToolEvent&) {
   S.Canvas().Pen().SetWidth(2);
 }
 
-void FishEyeMove(TzelDrawImage& S, const TToolEvent& E) {
-  DistortDab(S, E.X, E.Y, 3, 0.9L, BrushSize(S));
-}
+void FishEyeMove(TzelDrawImage& S, const TToolEvent& E) { DistortDab(S, E.X, E.Y, 3, 0.9L, BrushSize(S)); }
 
 // Amounts of the drag-gesture brushes from the drag angle.
 extended FishEyeFixAmount(extended t) {
@@ -115,7 +113,8 @@ void RegisterDistortTools(TToolRegistry& reg) {
   reg.Register("fisheyebrush", {.Press = &DistortPress, .Move = &FishEyeMove, .Release = &DistortRelease});
   reg.Register("fisheyefixbrush",
                {.Press = &DistortPress, .Move = &GestureMove<3, &FishEyeFixAmount>, .Release = &DistortRelease});
-  reg.Register("twistbrush", {.Press = &DistortPress, .Move = &GestureMove<5, &TwistAmount>, .Release = &DistortRelease});
+  reg.Register("twistbrush",
+               {.Press = &DistortPress, .Move = &GestureMove<5, &TwistAmount>, .Release = &DistortRelease});
   reg.Register("rotatebrush",
                {.Press = &DistortPress, .Move = &GestureMove<4, &RotateAmount>, .Release = &DistortRelease});
   reg.Register("rimplebrush",

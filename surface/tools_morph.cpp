@@ -83,7 +83,8 @@ void RegisterMorphTools(TToolRegistry& reg) {
       {"mbRound2", &GestureMove<&DistortDab, 13>},     {"mbSplitRound", &GestureMove<&DistortDab, 14>},
       {"mbSplitWaste", &GestureMove<&DistortDab, 15>},
   };
-  for (const auto& t : tools) reg.Register(t.name, {.Press = &DistortPress, .Move = t.move, .Release = &DistortRelease});
+  for (const auto& t : tools)
+    reg.Register(t.name, {.Press = &DistortPress, .Move = t.move, .Release = &DistortRelease});
 }
 
 }  // namespace vorbel

@@ -90,8 +90,7 @@ struct TSphereColors {
 // Pen and brush colours at the press, or with Alt the picture's pixels at the press and
 // release points (the nearest edge pixel for points outside the picture).
 TSphereColors SphereColors(const TzelDrawImage& S, const TToolEvent& E) {
-  if (E.Shift.Alt())
-    return {S.PixelClamped(S.Stroke.StartPoint.X, S.Stroke.StartPoint.Y), S.PixelClamped(E.X, E.Y)};
+  if (E.Shift.Alt()) return {S.PixelClamped(S.Stroke.StartPoint.X, S.Stroke.StartPoint.Y), S.PixelClamped(E.X, E.Y)};
   return {S.Stroke.DownPenColor, S.Stroke.DownBrushColor};
 }
 
@@ -147,10 +146,8 @@ void CircleRun(TBitmap& Bmp, TSphere kind, const TBox& b, TColor C1, TColor C2) 
   const int64_t k1 = std::min<int64_t>(n - 1, (extent - start + reach) / s + 1);
   for (int64_t k = k0; k <= k1; ++k) {
     const int64_t rk = radius(k);
-    if (row)
-      ShadeEllipse(Bmp, b.x0 + k * cw + offset, b.y0 + b.hh, rk, rk, C1, C2);
-    else
-      ShadeEllipse(Bmp, b.x0 + b.hw, b.y0 + k * ch + offset, rk, rk, C1, C2);
+    if (row) ShadeEllipse(Bmp, b.x0 + k * cw + offset, b.y0 + b.hh, rk, rk, C1, C2);
+    else ShadeEllipse(Bmp, b.x0 + b.hw, b.y0 + k * ch + offset, rk, rk, C1, C2);
   }
 }
 
@@ -167,10 +164,8 @@ void SphereRelease(TzelDrawImage& S, const TToolEvent& E) {
   const TSphereColors c = SphereColors(S, E);
   const TBox b = BoxOf(s, E.X, E.Y);
   InWorkingCopy(S, [&](TBitmap& bmp) {
-    if constexpr (Kind == TSphere::Inter)
-      ShadeEllipse(bmp, b.x0 + b.hw, b.y0 + b.hh, b.hw, b.hh, c.C1, c.C2);
-    else
-      CircleRun(bmp, Kind, b, c.C1, c.C2);
+    if constexpr (Kind == TSphere::Inter) ShadeEllipse(bmp, b.x0 + b.hw, b.y0 + b.hh, b.hw, b.hh, c.C1, c.C2);
+    else CircleRun(bmp, Kind, b, c.C1, c.C2);
   });
 }
 
@@ -324,7 +319,8 @@ void InterpolateRect(TBitmap& Bmp, int64_t x0, int64_t y0, int64_t x1, int64_t y
       for (int64_t x = 0; x <= x1 - x0; ++x, V += step) row[3 * x + i] = static_cast<uint8_t>(V >> 20);
     }
   }
-  Bmp.MarkChanged(TRect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1) + 1, static_cast<int>(y1) + 1});
+  Bmp.MarkChanged(
+      TRect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1) + 1, static_cast<int>(y1) + 1});
 }
 
 void RegisterShadedTools(TToolRegistry& reg) {

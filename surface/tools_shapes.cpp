@@ -48,12 +48,9 @@ void Line(TCanvas& c, int x1, int y1, int x2, int y2) {
 template <TBandKind Kind>
 void Figure(TzelDrawImage& S, int l, int t, int r, int b) {
   TCanvas& c = S.Canvas();
-  if constexpr (Kind == TBandKind::Rectangle)
-    c.Rectangle(l, t, r, b);
-  else if constexpr (Kind == TBandKind::RoundRect)
-    c.RoundRect(l, t, r, b, S.Stroke.RoundCorner, S.Stroke.RoundCorner);
-  else
-    c.Ellipse(l, t, r, b);
+  if constexpr (Kind == TBandKind::Rectangle) c.Rectangle(l, t, r, b);
+  else if constexpr (Kind == TBandKind::RoundRect) c.RoundRect(l, t, r, b, S.Stroke.RoundCorner, S.Stroke.RoundCorner);
+  else c.Ellipse(l, t, r, b);
 }
 
 template <TBandKind Kind>
@@ -228,9 +225,7 @@ void SpiralRelease(TzelDrawImage& S, const TToolEvent& E) {
   const TPoint C = Hundredths(st.StartPoint);
   const double angle = static_cast<double>(st.SpiralStep * Pi / 18);
   const double factor = st.SpiralFactor;
-  auto step = [&](TPoint p) {
-    return TzelDrawImage::ScalePoint(C, TzelDrawImage::RotatePoint(C, p, angle), factor);
-  };
+  auto step = [&](TPoint p) { return TzelDrawImage::ScalePoint(C, TzelDrawImage::RotatePoint(C, p, angle), factor); };
   auto draw = [&](TPoint p) { c.LineTo(p.X / 100, p.Y / 100); };
   auto key = [](TPoint p) { return (uint64_t(uint32_t(p.X)) << 32) | uint32_t(p.Y); };
 

@@ -52,12 +52,9 @@ void ArcEndRelease(TzelDrawImage& S, const TToolEvent& E) {
   c.Ellipse(r);
   c.Pen().SetMode(st.SavedPenMode);
   const TPoint a = st.ArcStart, b = st.ArcEnd;
-  if constexpr (Kind == TArcKind::Arc)
-    c.Arc(r.Left, r.Top, r.Right, r.Bottom, a.X, a.Y, b.X, b.Y);
-  else if constexpr (Kind == TArcKind::Chord)
-    c.Chord(r.Left, r.Top, r.Right, r.Bottom, a.X, a.Y, b.X, b.Y);
-  else
-    c.Pie(r.Left, r.Top, r.Right, r.Bottom, a.X, a.Y, b.X, b.Y);
+  if constexpr (Kind == TArcKind::Arc) c.Arc(r.Left, r.Top, r.Right, r.Bottom, a.X, a.Y, b.X, b.Y);
+  else if constexpr (Kind == TArcKind::Chord) c.Chord(r.Left, r.Top, r.Right, r.Bottom, a.X, a.Y, b.X, b.Y);
+  else c.Pie(r.Left, r.Top, r.Right, r.Bottom, a.X, a.Y, b.X, b.Y);
 }
 
 template <TArcKind Kind>

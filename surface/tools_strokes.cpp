@@ -24,10 +24,8 @@ void SLineMove(TzelDrawImage& S, const TToolEvent& E) {
   }
   if (dir == "h" && std::abs(E.Y - st.LastPoint.Y) > st.SLineThreshold) dir = "v";
   if (dir == "v" && std::abs(E.X - st.LastPoint.X) > st.SLineThreshold) dir = "h";
-  if (dir == "h")
-    S.Canvas().LineTo(E.X, st.LastPoint.Y);
-  else if (dir == "v")
-    S.Canvas().LineTo(st.LastPoint.X, E.Y);
+  if (dir == "h") S.Canvas().LineTo(E.X, st.LastPoint.Y);
+  else if (dir == "v") S.Canvas().LineTo(st.LastPoint.X, E.Y);
 }
 
 // One dab at the mouse when the airbrush's interval has run out.

@@ -260,10 +260,8 @@ void TexBoxes(TzelDrawImage& S, const TToolEvent& E) {
     k.Pen().SetColor(colour);
     if (!cull.Visible(l, t, r, b)) return;
     k.Brush().SetColor(colour);
-    if constexpr (Ovals)
-      k.Ellipse(l, t, r, b);
-    else
-      k.Rectangle(l, t, r, b);
+    if constexpr (Ovals) k.Ellipse(l, t, r, b);
+    else k.Rectangle(l, t, r, b);
   };
   const TCells cells = Measure(S, E, 3);
   ForEachCell(S, cells, [&](int tx, int ty) {
@@ -296,10 +294,8 @@ void TexPaths(TzelDrawImage& S, const TToolEvent& E) {
         q.Y = ty + Random(cells.hr);
       }
       if (!cull.Visible(p)) continue;
-      if constexpr (Curves)
-        k.PolyBezier(std::span<const TPoint>(p, 4));
-      else
-        k.Polyline(std::span<const TPoint>(p, 4));
+      if constexpr (Curves) k.PolyBezier(std::span<const TPoint>(p, 4));
+      else k.Polyline(std::span<const TPoint>(p, 4));
     }
   });
 }

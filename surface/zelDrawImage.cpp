@@ -18,27 +18,106 @@ namespace vorbel {
 namespace {
 
 // The selectable tools in the order the shapes list shows them.
-const char* const kShapeNames[] = {
-    "airbrush",      "arc",          "bars",          "bezier",           "blocks",
-    "bluebrush",     "blurcurves",   "blurlines",     "blurovals",        "blurpoly",
-    "blurrects",     "border",       "brightnessbrush", "chord",          "cloneall",
-    "clonenottarget", "cmirror",     "cone",          "contrastbrush",    "cube",
-    "darkerbrush",   "decobar",      "decooval",      "dropletsphere",    "ellipse",
-    "fisheyebrush",  "fisheyefixbrush", "floodfill",  "freehand",         "globe",
-    "gradientbrush", "graybrush",    "greenbrush",    "halfbluebrush",    "halfgreenbrush",
-    "halfredbrush",  "hmirror",      "intercolumn",   "interprect",       "intersphere",
-    "lighterbrush",  "line",         "maze",          "mbBottom",         "mbDiamond",
-    "mbHor",         "mbHorBox",     "mbHorOval",     "mbRound",          "mbRound2",
-    "mbSplitRound",  "mbSplitWaste", "mbTop",         "mbVerBox",         "mbVerOval",
-    "mbWaste",       "mirror4",      "mixbrush",      "multisphere",      "notbluebrush",
-    "notgreenbrush", "notredbrush",  "paintpick",     "paste",            "pastecolor",
-    "pastecolorx",   "pie",          "polybezier",    "polygon",          "polyline",
-    "rangemove",     "rangesmear",   "rectangle",     "redbrush",         "rimplebrush",
-    "risingwavesphere", "rollmixbrush", "rotatebrush", "roundrect",       "saturationbrush",
-    "skewrect",      "sline",        "smoothbrush",   "snapshot",         "spiral",
-    "spiro",         "star",         "sym",           "texcurves",        "texlines",
-    "texovals",      "texpoly",      "texrects",      "transcopy",        "triangle",
-    "twistbrush",    "vmirror",      "wavesphere",    "zoombrush",        "zoomkeepbrush"};
+const char* const kShapeNames[] = {"airbrush",
+                                   "arc",
+                                   "bars",
+                                   "bezier",
+                                   "blocks",
+                                   "bluebrush",
+                                   "blurcurves",
+                                   "blurlines",
+                                   "blurovals",
+                                   "blurpoly",
+                                   "blurrects",
+                                   "border",
+                                   "brightnessbrush",
+                                   "chord",
+                                   "cloneall",
+                                   "clonenottarget",
+                                   "cmirror",
+                                   "cone",
+                                   "contrastbrush",
+                                   "cube",
+                                   "darkerbrush",
+                                   "decobar",
+                                   "decooval",
+                                   "dropletsphere",
+                                   "ellipse",
+                                   "fisheyebrush",
+                                   "fisheyefixbrush",
+                                   "floodfill",
+                                   "freehand",
+                                   "globe",
+                                   "gradientbrush",
+                                   "graybrush",
+                                   "greenbrush",
+                                   "halfbluebrush",
+                                   "halfgreenbrush",
+                                   "halfredbrush",
+                                   "hmirror",
+                                   "intercolumn",
+                                   "interprect",
+                                   "intersphere",
+                                   "lighterbrush",
+                                   "line",
+                                   "maze",
+                                   "mbBottom",
+                                   "mbDiamond",
+                                   "mbHor",
+                                   "mbHorBox",
+                                   "mbHorOval",
+                                   "mbRound",
+                                   "mbRound2",
+                                   "mbSplitRound",
+                                   "mbSplitWaste",
+                                   "mbTop",
+                                   "mbVerBox",
+                                   "mbVerOval",
+                                   "mbWaste",
+                                   "mirror4",
+                                   "mixbrush",
+                                   "multisphere",
+                                   "notbluebrush",
+                                   "notgreenbrush",
+                                   "notredbrush",
+                                   "paintpick",
+                                   "paste",
+                                   "pastecolor",
+                                   "pastecolorx",
+                                   "pie",
+                                   "polybezier",
+                                   "polygon",
+                                   "polyline",
+                                   "rangemove",
+                                   "rangesmear",
+                                   "rectangle",
+                                   "redbrush",
+                                   "rimplebrush",
+                                   "risingwavesphere",
+                                   "rollmixbrush",
+                                   "rotatebrush",
+                                   "roundrect",
+                                   "saturationbrush",
+                                   "skewrect",
+                                   "sline",
+                                   "smoothbrush",
+                                   "snapshot",
+                                   "spiral",
+                                   "spiro",
+                                   "star",
+                                   "sym",
+                                   "texcurves",
+                                   "texlines",
+                                   "texovals",
+                                   "texpoly",
+                                   "texrects",
+                                   "transcopy",
+                                   "triangle",
+                                   "twistbrush",
+                                   "vmirror",
+                                   "wavesphere",
+                                   "zoombrush",
+                                   "zoomkeepbrush"};
 static_assert(std::size(kShapeNames) == 100);
 
 // Combines src's pixels (sx, sy, w, h) into dst at (dx, dy), both 24-bit or 32-bit rows;
@@ -112,7 +191,8 @@ void TzelDrawImage::Create() {
   SetShape("line");
 
   for (int i = 0; i < 256; ++i)
-    FLightTable[i] = static_cast<uint8_t>(RoundViaDouble(255.0L * std::sin(static_cast<extended>(i) / 255.0L * Pi / 2.0L)));
+    FLightTable[i] =
+        static_cast<uint8_t>(RoundViaDouble(255.0L * std::sin(static_cast<extended>(i) / 255.0L * Pi / 2.0L)));
 
   ShapeList.assign(std::begin(kShapeNames), std::end(kShapeNames));
   FPicture->TakeChanged();
@@ -163,8 +243,7 @@ void TzelDrawImage::ClipRange() {
   FClip.SetSize(std::max(r.Right - r.Left + 1, 0), std::max(r.Bottom - r.Top + 1, 0));
   FClip.Canvas().SetCopyMode(Stroke.ClipCopyMode);
   if (FClip.Width() == 0 || FClip.Height() == 0) return;
-  CopyInto(*FPicture, TRect{r.Left, r.Top, r.Right + 1, r.Bottom + 1}, FClip, 0, 0,
-           Stroke.ClipCopyMode == cmSrcInvert);
+  CopyInto(*FPicture, TRect{r.Left, r.Top, r.Right + 1, r.Bottom + 1}, FClip, 0, 0, Stroke.ClipCopyMode == cmSrcInvert);
 }
 
 void TzelDrawImage::ClipAll() {

@@ -127,28 +127,28 @@ enum class TBandKind {
 // The stroke state shared by every tool: one per surface.
 struct TStrokeState {
   // ---- The mouse frame (surface_mouse.cpp), read by every tool ----
-  TPoint StartPoint{};        // where the stroke was pressed (the anchor with Ctrl+Shift)
-  TPoint LastPoint{};         // the previous event's position while a branch runs
-  bool Drawing = false;       // a stroke is open; polygon, polyline and polybezier keep it open
+  TPoint StartPoint{};             // where the stroke was pressed (the anchor with Ctrl+Shift)
+  TPoint LastPoint{};              // the previous event's position while a branch runs
+  bool Drawing = false;            // a stroke is open; polygon, polyline and polybezier keep it open
   TPenMode SavedPenMode = pmCopy;  // the pen mode before the branch, put back after it
-  TColor DownPenColor = 0;    // pen and brush colours at the press: shaded shapes, decoline
+  TColor DownPenColor = 0;         // pen and brush colours at the press: shaded shapes, decoline
   TColor DownBrushColor = 0;
-  TPoint AnchorPoint{};       // the last right press: Ctrl+Shift presses, cloneall, clonenottarget
-  int RoundCorner = 10;       // the corner of the RoundRect band: roundrect
+  TPoint AnchorPoint{};  // the last right press: Ctrl+Shift presses, cloneall, clonenottarget
+  int RoundCorner = 10;  // the corner of the RoundRect band: roundrect
 
   // ---- The range and FClip: copy tools (snapshot, paste*, transcopy, range*), ClipRange ----
-  TRect RangeRect{0, 0, 256, 256};  // the range; Left, Top, Right, Bottom all inclusive
-  TCopyMode ClipCopyMode = 0;       // how ClipRange combines the range into FClip
-  TColor TransCopyColor = 0xFFFFFF; // transcopy: the colour the brush replaces
+  TRect RangeRect{0, 0, 256, 256};        // the range; Left, Top, Right, Bottom all inclusive
+  TCopyMode ClipCopyMode = 0;             // how ClipRange combines the range into FClip
+  TColor TransCopyColor = 0xFFFFFF;       // transcopy: the colour the brush replaces
   TBrushStyle SavedBrushStyle = bsSolid;  // snapshot: brush and pen width during the drag
   int SavedPenWidth = 0;
 
   // ---- Figure tools ----
   static constexpr int MaxPolyPoints = 100;
   TPoint PolyPoints[MaxPolyPoints + 1] = {};  // polygon, polyline: the vertices so far
-  int PolyCount = 0;                           // 0..MaxPolyPoints
-  TPoint BezierPoints[4] = {};                 // polybezier and the multi-stage bezier
-  bool BezierCtrl1Fixed = false;               // polybezier: control points already placed
+  int PolyCount = 0;                          // 0..MaxPolyPoints
+  TPoint BezierPoints[4] = {};                // polybezier and the multi-stage bezier
+  bool BezierCtrl1Fixed = false;              // polybezier: control points already placed
   bool BezierCtrl2Fixed = false;
   TPoint ShapePoints[5] = {};  // multi-stage skewrect, triangle, cube: the corners so far
   TRect ArcRect{};             // multi-stage arc, chord, pie: the box, then the rays' two points
@@ -157,7 +157,7 @@ struct TStrokeState {
   TPoint StarVertices[13] = {};  // star: its first points; sym: the copies' positions
   double SpiralFactor = 0.99;    // spiral
   int SpiralStep = 1;
-  int SpiroTurns = 40;           // spiro
+  int SpiroTurns = 40;  // spiro
 
   // ---- Strokes ----
   std::string LineDirection;  // sline: "none", "h" or "v"; "none" at each press
@@ -170,8 +170,8 @@ struct TStrokeState {
 
 // What the view must repaint after a handler.
 struct TPictureChange {
-  TRect Rect;               // changed pixels, inside the picture; may be empty when only the size changed
-  bool SizeChanged = false; // the picture has a new size: lay out and repaint all of it
+  TRect Rect;                // changed pixels, inside the picture; may be empty when only the size changed
+  bool SizeChanged = false;  // the picture has a new size: lay out and repaint all of it
 };
 
 class TzelDrawImage {
@@ -220,10 +220,10 @@ class TzelDrawImage {
 
   // ---- Fields used directly by tools and windows ----
   std::array<uint8_t, 256> FLightTable{};  // Round(255 * sin(i/255 * pi/2))
-  std::vector<std::string> ShapeList;     // the 100 selectable tools, in list order
-  TBitmap FZoomSource;                    // picture copy taken by the zoom tools
+  std::vector<std::string> ShapeList;      // the 100 selectable tools, in list order
+  TBitmap FZoomSource;                     // picture copy taken by the zoom tools
   std::unique_ptr<TkwAirBrush> FAirBrush;
-  TBitmap FClip;                          // the working bitmap, 24-bit after ClipRange
+  TBitmap FClip;  // the working bitmap, 24-bit after ClipRange
   std::unique_ptr<TzelPaintFX> FPaintFX;
   TStrokeState Stroke;
 

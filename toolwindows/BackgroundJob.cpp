@@ -36,7 +36,9 @@ TBackgroundJobs& TBackgroundJobs::Instance() {
   return *instance;
 }
 
-TBackgroundJobs::TBackgroundJobs() { worker_ = std::thread([this] { WorkerLoop(); }); }
+TBackgroundJobs::TBackgroundJobs() {
+  worker_ = std::thread([this] { WorkerLoop(); });
+}
 
 TBackgroundJobs::~TBackgroundJobs() {
   {
@@ -76,7 +78,11 @@ void TBackgroundJobs::WorkerLoop() {
     }
     wake_.notify_all();
     QMetaObject::invokeMethod(
-        this, [r] { if (r->loop) r->loop->quit(); }, Qt::QueuedConnection);
+        this,
+        [r] {
+          if (r->loop) r->loop->quit();
+        },
+        Qt::QueuedConnection);
   }
 }
 
@@ -248,8 +254,7 @@ bool TBackgroundJobs::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::ShortcutOverride:
         if (!InsideProgress(watched) && !InsideModalDialog(watched)) return true;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return QObject::eventFilter(watched, event);

@@ -107,8 +107,8 @@ class TBackgroundJobs : public QObject {
   int modal_ = 0;
   int onPicture_ = 0;  // computations drawing on the picture itself
   QPointer<QWidget> view_;
-  bool gesture_ = false;             // a mouse button is held on the picture
-  Qt::MouseButtons heldBack_;        // presses on the picture not handed on
+  bool gesture_ = false;       // a mouse button is held on the picture
+  Qt::MouseButtons heldBack_;  // presses on the picture not handed on
   friend class TJobProgress;
   std::vector<QPointer<QWidget>> progress_;
 

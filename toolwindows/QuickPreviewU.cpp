@@ -16,11 +16,13 @@
 namespace vorbel {
 
 QPoint PlaceBeside(QRect mainFrame, QSize size, QRect keepClear, QRect available) {
-  const int top = std::clamp(mainFrame.top(), available.top(), std::max(available.top(), available.bottom() + 1 - size.height()));
+  const int top =
+      std::clamp(mainFrame.top(), available.top(), std::max(available.top(), available.bottom() + 1 - size.height()));
   if (mainFrame.right() + 1 + size.width() <= available.right() + 1) return QPoint(mainFrame.right() + 1, top);
   if (mainFrame.left() - size.width() >= available.left()) return QPoint(mainFrame.left() - size.width(), top);
   const int x = std::max(available.left(), available.right() + 1 - size.width());
-  const int y = std::clamp(keepClear.bottom() + 1, available.top(), std::max(available.top(), available.bottom() + 1 - size.height()));
+  const int y = std::clamp(keepClear.bottom() + 1, available.top(),
+                           std::max(available.top(), available.bottom() + 1 - size.height()));
   return QPoint(x, y);
 }
 

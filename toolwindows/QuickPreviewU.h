@@ -41,8 +41,8 @@ class TQuickPreviewF : public QWidget {
  private:
   void ShowImage();
   TzelDrawImage* FDrawImage = nullptr;
-  QImage FShown;        // the preview at 1:1
-  bool FPlaced = false; // placed beside the main window once; after that where the user left it
+  QImage FShown;         // the preview at 1:1
+  bool FPlaced = false;  // placed beside the main window once; after that where the user left it
 };
 
 }  // namespace vorbel

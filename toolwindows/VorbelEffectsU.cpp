@@ -51,8 +51,7 @@ QScrollBar* Bar(QWidget* parent, Qt::Orientation o, int x, int y, int w, int h, 
 
 }  // namespace
 
-TVorbelEffectsF::TVorbelEffectsF(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+TVorbelEffectsF::TVorbelEffectsF(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
   setWindowTitle("Vorbel Effects");
   move(480, 153);
   setFixedSize(222, 373);

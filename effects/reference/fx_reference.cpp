@@ -61,13 +61,20 @@ void Wave(TBitmap& bmp, int a, int kind, int inference) {
 
 const std::vector<TWingsRule>& WingsRules() {
   static const std::vector<TWingsRule> rules = {
-      {"Deep", FX::WingsDeep, [](L T, L p) { return T * cosl(p / T); }, [](L T, L q) { return -T * sinl(q / T); }, 1, 1, 1, 1, false},
-      {"Down", FX::WingsDown, [](L T, L p) { return T * cosl(p / T); }, [](L T, L q) { return -T * sinl(q / T); }, 1, -1, 1, -1, false},
-      {"Up", FX::WingsUp, [](L T, L p) { return T * cosl(p / T); }, [](L T, L q) { return -T * sinl(q / T); }, -1, 1, -1, 1, false},
-      {"Fold", FX::WingsFold, [](L T, L p) { return T * sinl(p / T); }, [](L T, L q) { return -T * cosl(q / T); }, 1, 1, 1, 1, false},
-      {"Touche", FX::WingsTouche, [](L T, L p) { return T * cosl(p / T); }, [](L T, L q) { return -T * sinl(q / T); }, 1, 1, 1, 1, true},
-      {"Flyer", FX::WingsFlyer, [](L T, L p) { return T * cosl(p / T); }, [](L T, L q) { return -tanl(q / T) / T; }, 1, 1, 1, 1, false},
-      {"Flipover", FX::WingsFlipover, [](L T, L p) { return T * sinl(p / T); }, [](L T, L q) { return -tanl(q / T) / (T * T); }, 1, 1, 1, 1, false},
+      {"Deep", FX::WingsDeep, [](L T, L p) { return T * cosl(p / T); }, [](L T, L q) { return -T * sinl(q / T); }, 1, 1,
+       1, 1, false},
+      {"Down", FX::WingsDown, [](L T, L p) { return T * cosl(p / T); }, [](L T, L q) { return -T * sinl(q / T); }, 1,
+       -1, 1, -1, false},
+      {"Up", FX::WingsUp, [](L T, L p) { return T * cosl(p / T); }, [](L T, L q) { return -T * sinl(q / T); }, -1, 1,
+       -1, 1, false},
+      {"Fold", FX::WingsFold, [](L T, L p) { return T * sinl(p / T); }, [](L T, L q) { return -T * cosl(q / T); }, 1, 1,
+       1, 1, false},
+      {"Touche", FX::WingsTouche, [](L T, L p) { return T * cosl(p / T); }, [](L T, L q) { return -T * sinl(q / T); },
+       1, 1, 1, 1, true},
+      {"Flyer", FX::WingsFlyer, [](L T, L p) { return T * cosl(p / T); }, [](L T, L q) { return -tanl(q / T) / T; }, 1,
+       1, 1, 1, false},
+      {"Flipover", FX::WingsFlipover, [](L T, L p) { return T * sinl(p / T); },
+       [](L T, L q) { return -tanl(q / T) / (T * T); }, 1, 1, 1, 1, false},
       {"Wavy", FX::WingsWavy, [](L T, L p) { return T * sinl(p / T) * cosl(1.5L * p / T); },
        [](L T, L q) { return -T * sinl(2 * q / T) * cosl(q / T); }, 1, 1, 1, 1, false},
   };

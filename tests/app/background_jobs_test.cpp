@@ -177,12 +177,11 @@ TEST_F(BackgroundJobs, CancelLeavesThePictureByteIdenticalAndOtherInputWaits) {
       if (a->text() == "Trace") a->trigger();
   };
   // The progress's Cancel, and Escape.
-  const std::function<void()> cancels[] = {
-      [&] { Click(win->JobProgress->CancelButton); },
-      [&] {
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(win->EffectsWindow, &esc);
-      }};
+  const std::function<void()> cancels[] = {[&] { Click(win->JobProgress->CancelButton); },
+                                           [&] {
+                                             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                                             QApplication::sendEvent(win->EffectsWindow, &esc);
+                                           }};
   for (const auto& cancel : cancels) {
     computations = 0;
     HoldFirst();
@@ -231,10 +230,12 @@ TEST_F(BackgroundJobs, TheWindowAnswersWhileWorkRunsAndNoGestureStarts) {
     if (pressed || !jobs.Busy()) return;
     win->Art().SetShape("rectangle");
     const QPointF at(5, 5);
-    QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(view, &press);
     pressedDuring = win->Art().Stroke.Drawing;
-    QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(view, &release);
     pressed = true;
   });

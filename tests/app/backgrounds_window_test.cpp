@@ -32,9 +32,8 @@ class BackgroundsWindow : public ::testing::Test {
     TestApp();
     SetHost(&host);
     old = fs::current_path();
-    dir = fs::temp_directory_path() /
-          ("vorbel_qbw_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() / ("vorbel_qbw_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::current_path(dir);
@@ -155,8 +154,9 @@ TEST_F(BackgroundsWindow, BarsStoreTheirValueAndRender) {
 }
 
 TEST_F(BackgroundsWindow, PresetsFromTheFile) {
-  WriteFile("zeta=1,1,1,1,1,1,16\r\nStripes=0,3,18,40,0,200,300,9\nno separator\nCut=Name=0,0,0,0,0,0,16\n"
-            "Short=17,2\n");
+  WriteFile(
+      "zeta=1,1,1,1,1,1,16\r\nStripes=0,3,18,40,0,200,300,9\nno separator\nCut=Name=0,0,0,0,0,0,16\n"
+      "Short=17,2\n");
   Create();
   EXPECT_EQ(Entries(), (std::vector<std::string>{"Cut", "", "Short", "Stripes", "zeta"}));
   EXPECT_EQ(win->qbpresets->currentIndex(), -1);

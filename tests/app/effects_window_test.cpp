@@ -120,7 +120,11 @@ TEST_F(EffectsWindow, ShowEffectsCentresTheRotationBarsAndPlasmaRaisesTurbulence
 
 TEST(PreviewPlace, BesideTheMainWindowElseClearOfItsToolbar) {
   const QRect screen(0, 0, 1920, 1040), clear(128, 148, 700, 80);
-  struct Case { QRect main; QSize size; QPoint want; };
+  struct Case {
+    QRect main;
+    QSize size;
+    QPoint want;
+  };
   const Case cases[] = {
       {{124, 116, 708, 566}, {320, 383}, {832, 116}},   // room on the right
       {{1300, 116, 608, 566}, {320, 383}, {980, 116}},  // room on the left only

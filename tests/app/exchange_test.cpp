@@ -311,7 +311,8 @@ TEST(SaveQualityDialog, EstimatesGrowWithTheQualityAndAreExactForSmallPictures) 
   TSaveQualityDialog big(nullptr, false, large, 10, false);
   const int64_t low = big.ExpectedBytes();
   big.Slider->setValue(95);
-  const int64_t high = big.ExpectedBytes(), real = static_cast<int64_t>(EncodePicture(TPictureKind::Jpeg, large, 95).size());
+  const int64_t high = big.ExpectedBytes(),
+                real = static_cast<int64_t>(EncodePicture(TPictureKind::Jpeg, large, 95).size());
   EXPECT_LT(low, high);
   EXPECT_NEAR(static_cast<double>(high), static_cast<double>(real), real * 0.25);
   TSaveQualityDialog webp(nullptr, true, small, 75, true);
@@ -335,9 +336,12 @@ TEST_F(Exchange, DialogFiltersKeepTheirFirstEntryAndGiveNamesTheChosenExtension)
   EXPECT_FALSE(save.contains("GIF Images (*.gif)"));
   EXPECT_TRUE(open.back().startsWith("All pictures ("));
   EXPECT_TRUE(save.back().startsWith("All pictures ("));
-  for (auto [filter, ext] : {std::pair{"PNG Images (*.png)", ".png"}, {"WebP Images (*.webp)", ".webp"},
-                             {"BMP Images (*.bmp)", ".bmp"}, {"JPEG Images (*.jpg *.jpeg)", ".jpg"},
-                             {"BMP and JPG Images (*.bmp *jpg)", ""}, {"All pictures (*.png)", ""}})
+  for (auto [filter, ext] : {std::pair{"PNG Images (*.png)", ".png"},
+                             {"WebP Images (*.webp)", ".webp"},
+                             {"BMP Images (*.bmp)", ".bmp"},
+                             {"JPEG Images (*.jpg *.jpeg)", ".jpg"},
+                             {"BMP and JPG Images (*.bmp *jpg)", ""},
+                             {"All pictures (*.png)", ""}})
     EXPECT_EQ(ExtensionOfFilter(filter), ext) << filter;
 
   // Through the real dialog: a bare name under the PNG filter becomes name.png, and the folder

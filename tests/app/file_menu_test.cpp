@@ -197,10 +197,8 @@ TEST_F(FileMenu, FailedSaveKeepsTheWindowAndThePicture) {
   for (int round = 0; round < 2; ++round) {
     Answer(QMessageBox::Save);
     host.answers.push_back((dir / "missing" / "x.bmp").string());
-    if (round == 0)
-      win->close();
-    else
-      win->btnnewClick();
+    if (round == 0) win->close();
+    else win->btnnewClick();
     QCoreApplication::processEvents();
     EXPECT_TRUE(win->isVisible());
     EXPECT_EQ(win->Art().Canvas().Pixels(20, 20), clBlack);

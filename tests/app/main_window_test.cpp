@@ -95,8 +95,8 @@ TEST_F(MainWindow, SavesByExtension) {
   struct Case {
     const char* name;
     const char* magic;  // empty: nothing written
-  } cases[] = {{"a.bmp", "BM"}, {"b.jpg", "\xFF\xD8"}, {"c.jpeg", "\xFF\xD8"}, {"d.JPG", "\xFF\xD8"},
-                 {"e.png", "\x89P"}, {"f.gif", ""}, {"g.xcf", ""}};
+  } cases[] = {{"a.bmp", "BM"},    {"b.jpg", "\xFF\xD8"}, {"c.jpeg", "\xFF\xD8"}, {"d.JPG", "\xFF\xD8"},
+               {"e.png", "\x89P"}, {"f.gif", ""},         {"g.xcf", ""}};
   for (const Case& c : cases) {
     host.answers.push_back(File(c.name));
     win->btnSaveClick();
@@ -181,13 +181,14 @@ TEST_F(MainWindow, NewPaintingClearsToWhiteWithAClearBrush) {
 
 TEST_F(MainWindow, EditMenuRunsItsCommandsOnThePicture) {
   // The picture commands, in their order, beside the selection's commands placed before them.
-  const QStringList added{"Cu&t",         "&Copy",       "&Paste",          "&Delete", "Copy &Picture",
-                          "Paste as &New Picture", "Select &All", "Select &None"};
+  const QStringList added{"Cu&t",        "&Copy",       "&Paste", "&Delete", "Copy &Picture", "Paste as &New Picture",
+                          "Select &All", "Select &None"};
   QStringList captions;
   for (QAction* a : win->Edit1->actions())
     if (!a->isSeparator() && !added.contains(a->text())) captions << a->text();
   // Undo and Redo head the menu; then the picture commands.
-  EXPECT_EQ(captions, (QStringList{"&Undo", "&Redo", "Anti Alias", "Flip", "Grayscale", "Mirror", "Shadow", "Trace", "TurnRight"}));
+  EXPECT_EQ(captions, (QStringList{"&Undo", "&Redo", "Anti Alias", "Flip", "Grayscale", "Mirror", "Shadow", "Trace",
+                                   "TurnRight"}));
   TCanvas& c = win->Art().Canvas();
   c.SetPixels(0, 0, clRed);
   for (QAction* a : win->Edit1->actions())

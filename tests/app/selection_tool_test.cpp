@@ -47,7 +47,8 @@ void Key(QWidget& to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
 void Pattern(TzelDrawImage& art, int w, int h) {
   art.Picture().SetSize(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) art.Picture().SetPixel(x, y, RGB((x * 37 + y * 11) & 255, (x * 5 + y * 29) & 255, (x * y) & 127));
+    for (int x = 0; x < w; ++x)
+      art.Picture().SetPixel(x, y, RGB((x * 37 + y * 11) & 255, (x * 5 + y * 29) & 255, (x * y) & 127));
   art.Canvas().Brush().SetColor(0x203040);
   art.NotifyChanges();
   art.ClearHistory();
@@ -79,7 +80,8 @@ struct TRig {
   }
   void Drag(TPoint from, TPoint to, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     Send(view, QEvent::MouseButtonPress, At(from), Qt::LeftButton, Qt::LeftButton, mods);
-    Send(view, QEvent::MouseMove, At(TPoint{(from.X + to.X) / 2, (from.Y + to.Y) / 2}), Qt::NoButton, Qt::LeftButton, mods);
+    Send(view, QEvent::MouseMove, At(TPoint{(from.X + to.X) / 2, (from.Y + to.Y) / 2}), Qt::NoButton, Qt::LeftButton,
+         mods);
     Send(view, QEvent::MouseMove, At(to), Qt::NoButton, Qt::LeftButton, mods);
     Send(view, QEvent::MouseButtonRelease, At(to), Qt::LeftButton, Qt::NoButton, mods);
   }
@@ -213,8 +215,9 @@ TEST_F(MainWindowSelection, ClipboardCopyCutPasteAndDelete) {
   win->CopyAction->trigger();
   QImage clip = QApplication::clipboard()->image();
   ASSERT_EQ(clip.size(), QSize(40, 30));
-  EXPECT_EQ(clip.pixel(7, 9) & 0xFFFFFF, static_cast<QRgb>(
-      (GetRValue(before.GetPixel(7, 9)) << 16) | (GetGValue(before.GetPixel(7, 9)) << 8) | GetBValue(before.GetPixel(7, 9))));
+  EXPECT_EQ(clip.pixel(7, 9) & 0xFFFFFF,
+            static_cast<QRgb>((GetRValue(before.GetPixel(7, 9)) << 16) | (GetGValue(before.GetPixel(7, 9)) << 8) |
+                              GetBValue(before.GetPixel(7, 9))));
   SelectCorners(art, {4, 4}, {9, 7});
   win->CutAction->trigger();
   EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(6, 4));

@@ -92,7 +92,8 @@ TEST_F(SidePanel, DropDownColoursReachPenBrushAndAirbrush) {
   EXPECT_EQ(c.Pen().Color(), 0xFFFFF0);
   grid->MouseUp(Qt::LeftButton, Qt::ShiftModifier, 11 * 12 + 5, 5 * 12 + 5);
   EXPECT_EQ(win->Art().FAirBrush->Color(), 0x0000FF);
-  EXPECT_EQ(win->zelColorDropDown1->toolTip(), "Left-click ForeColor\nRight-click BackColor\nShift-Click AirBrushColor");
+  EXPECT_EQ(win->zelColorDropDown1->toolTip(),
+            "Left-click ForeColor\nRight-click BackColor\nShift-Click AirBrushColor");
 }
 
 TEST_F(SidePanel, OpeningAppliesTheDropDownColours) {

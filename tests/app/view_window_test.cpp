@@ -86,7 +86,9 @@ TEST(ViewLayout, ColourTextStartGeometryAndOverlayPlace) {
   EXPECT_EQ(ColourText(clWhite), "#FFFFFF");
   EXPECT_EQ(ColourText(RGB(1, 2, 3)), "#010203");
 
-  struct Case { QRect wanted, available, want; };
+  struct Case {
+    QRect wanted, available, want;
+  };
   const QMargins frame(4, 32, 4, 4);
   const Case cases[] = {
       // Scale 1 on 1920 x 1080: as laid out.
@@ -106,7 +108,7 @@ TEST(ViewLayout, ColourTextStartGeometryAndOverlayPlace) {
   }
 
   const QRect seen(0, 0, 256, 256);
-  EXPECT_EQ(OverlayPlace(QRect(10, 10, 100, 50), seen), QRect(10, 10, 100, 50));     // inside: stays
+  EXPECT_EQ(OverlayPlace(QRect(10, 10, 100, 50), seen), QRect(10, 10, 100, 50));    // inside: stays
   EXPECT_EQ(OverlayPlace(QRect(144, 288, 113, 89), seen), QRect(71, 83, 113, 89));  // below: into the middle
   EXPECT_EQ(OverlayPlace(QRect(0, 0, 300, 100), seen), QRect(0, 78, 300, 100));     // too wide: from the left
   EXPECT_EQ(OverlayPlace(QRect(5, 5, 40, 40), QRect(1000, 500, 400, 300)), QRect(1180, 630, 40, 40));
@@ -394,19 +396,20 @@ TEST_F(ViewWindow, ModalDialogsStayAboveTheToolWindows) {
   SetUpApplication();
   TQtHost qt;
   qt.SetWindows(win.get(), win->ArtView());
-  const std::pair<const char*, std::function<void()>> dialogs[] = {
-      {"Scale", [&] { win->ScaleClick(); }},
-      {"Canvas Size", [&] { win->CanvasSizeClick(); }},
-      {"unsaved changes", [&] {
-         win->Art().Picture().Canvas().SetPixels(1, 1, clBlack);
-         win->Art().NotifyChanges();
-         win->MayDiscardChanges();
-       }},
-      {"message", [&] { qt.ShowMessage("a message"); }},
-      {"open", [&] {
-         std::string path;
-         qt.ChooseFile(TFileDialog::OpenPicture, path);
-       }}};
+  const std::pair<const char*, std::function<void()>> dialogs[] = {{"Scale", [&] { win->ScaleClick(); }},
+                                                                   {"Canvas Size", [&] { win->CanvasSizeClick(); }},
+                                                                   {"unsaved changes",
+                                                                    [&] {
+                                                                      win->Art().Picture().Canvas().SetPixels(1, 1,
+                                                                                                              clBlack);
+                                                                      win->Art().NotifyChanges();
+                                                                      win->MayDiscardChanges();
+                                                                    }},
+                                                                   {"message", [&] { qt.ShowMessage("a message"); }},
+                                                                   {"open", [&] {
+                                                                      std::string path;
+                                                                      qt.ChooseFile(TFileDialog::OpenPicture, path);
+                                                                    }}};
   for (const auto& [name, open] : dialogs) {
     SCOPED_TRACE(name);
     bool above = false, seen = false;

@@ -35,7 +35,9 @@ QImage Shown(TSurfaceView& view) {
 
 bool SamePixels(TBitmap& a, TBitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat()) return false;
-  const size_t bytes = static_cast<size_t>(a.Width()) * (a.PixelFormat() == pf24bit ? 3 : a.PixelFormat() == pf8bit ? 1 : 4);
+  const size_t bytes = static_cast<size_t>(a.Width()) * (a.PixelFormat() == pf24bit  ? 3
+                                                         : a.PixelFormat() == pf8bit ? 1
+                                                                                     : 4);
   for (int y = 0; y < a.Height(); ++y)
     if (std::memcmp(a.ScanLine(y), b.ScanLine(y), bytes) != 0) return false;
   return true;
@@ -44,8 +46,14 @@ bool SamePixels(TBitmap& a, TBitmap& b) {
 // Records the picture points the view hands on, consuming presses only.
 struct TRecorder : TSurfaceView::TViewTool {
   std::vector<TPoint> seen;
-  bool Press(TPoint p, Qt::MouseButton, Qt::KeyboardModifiers) override { seen.push_back(p); return true; }
-  bool Move(TPoint p, Qt::MouseButtons, Qt::KeyboardModifiers) override { seen.push_back(p); return false; }
+  bool Press(TPoint p, Qt::MouseButton, Qt::KeyboardModifiers) override {
+    seen.push_back(p);
+    return true;
+  }
+  bool Move(TPoint p, Qt::MouseButtons, Qt::KeyboardModifiers) override {
+    seen.push_back(p);
+    return false;
+  }
   bool Release(TPoint, Qt::MouseButton, Qt::KeyboardModifiers) override { return true; }
 };
 
@@ -62,14 +70,24 @@ class View : public ::testing::Test {
 }  // namespace
 
 TEST(Zoom, StepsTextsAndFit) {
-  struct Case { TZoom z; const char* text; TZoom in, out; };
+  struct Case {
+    TZoom z;
+    const char* text;
+    TZoom in, out;
+  };
   const Case cases[] = {
-      {{1, 32}, "3.125%", {1, 16}, {1, 32}}, {{1, 16}, "6.25%", {1, 8}, {1, 32}},
-      {{1, 8}, "12.5%", {1, 4}, {1, 16}},    {{1, 4}, "25%", {1, 3}, {1, 8}},
-      {{1, 3}, "33%", {1, 2}, {1, 4}},       {{1, 2}, "50%", {2, 3}, {1, 3}},
-      {{2, 3}, "66%", {1, 1}, {1, 2}},       {{1, 1}, "100%", {2, 1}, {2, 3}},
-      {{3, 1}, "300%", {4, 1}, {2, 1}},      {{8, 1}, "800%", {12, 1}, {6, 1}},
-      {{16, 1}, "1600%", {24, 1}, {12, 1}},  {{64, 1}, "6400%", {64, 1}, {48, 1}},
+      {{1, 32}, "3.125%", {1, 16}, {1, 32}},
+      {{1, 16}, "6.25%", {1, 8}, {1, 32}},
+      {{1, 8}, "12.5%", {1, 4}, {1, 16}},
+      {{1, 4}, "25%", {1, 3}, {1, 8}},
+      {{1, 3}, "33%", {1, 2}, {1, 4}},
+      {{1, 2}, "50%", {2, 3}, {1, 3}},
+      {{2, 3}, "66%", {1, 1}, {1, 2}},
+      {{1, 1}, "100%", {2, 1}, {2, 3}},
+      {{3, 1}, "300%", {4, 1}, {2, 1}},
+      {{8, 1}, "800%", {12, 1}, {6, 1}},
+      {{16, 1}, "1600%", {24, 1}, {12, 1}},
+      {{64, 1}, "6400%", {64, 1}, {48, 1}},
       // Off the steps (a fit): to the neighbouring steps.
       {{700, 5120}, "13.671%", {1, 4}, {1, 8}},
   };
@@ -92,11 +110,15 @@ TEST(Zoom, StepsTextsAndFit) {
 }
 
 TEST_F(View, ADevicePointHitsTheFloorOfItsQuotient) {
-  struct Case { TZoom z; double dx, dy; int px, py; };
+  struct Case {
+    TZoom z;
+    double dx, dy;
+    int px, py;
+  };
   const Case cases[] = {
-      {{1, 1}, 7, 9, 7, 9},     {{1, 1}, 5.5, 0.9, 5, 0},  {{4, 1}, 7, 8, 1, 2},     {{4, 1}, 7.9, 3.99, 1, 0},
-      {{3, 1}, 2, 3, 0, 1},     {{64, 1}, 63, 64, 0, 1},   {{2, 3}, 1, 2, 1, 3},     {{1, 3}, 5, 0, 15, 0},
-      {{1, 32}, 1, 2, 32, 64},  {{4, 1}, -1, -4, -1, -1},  {{4, 1}, -5, -8, -2, -2}, {{1, 4}, -1, 0, -4, 0},
+      {{1, 1}, 7, 9, 7, 9},       {{1, 1}, 5.5, 0.9, 5, 0}, {{4, 1}, 7, 8, 1, 2},     {{4, 1}, 7.9, 3.99, 1, 0},
+      {{3, 1}, 2, 3, 0, 1},       {{64, 1}, 63, 64, 0, 1},  {{2, 3}, 1, 2, 1, 3},     {{1, 3}, 5, 0, 15, 0},
+      {{1, 32}, 1, 2, 32, 64},    {{4, 1}, -1, -4, -1, -1}, {{4, 1}, -5, -8, -2, -2}, {{1, 4}, -1, 0, -4, 0},
       {{8, 1}, 1023, 17, 127, 2},
   };
   for (const Case& c : cases) {

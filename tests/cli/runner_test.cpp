@@ -98,7 +98,9 @@ TEST(ScriptRunner, EmptyScriptRunsClean) {
 }
 
 TEST(ScriptRunner, MessagesAndExpectations) {
-  Result ok = RunText("picture 0 10\nexpect-message \"A picture must be at least 1 pixel wide and high; 0 x 10 is not possible.\"\nexpect-no-message\n");
+  Result ok = RunText(
+      "picture 0 10\nexpect-message \"A picture must be at least 1 pixel wide and high; 0 x 10 is not "
+      "possible.\"\nexpect-no-message\n");
   EXPECT_EQ(ok.rc, ExitOk) << ok.out;
   Result missing = RunText("expect-message hello\nprint size\n");
   EXPECT_EQ(missing.rc, ExitExpectFailed);
@@ -110,7 +112,8 @@ TEST(ScriptRunner, MessagesAndExpectations) {
 TEST(ScriptRunner, HugePictureIsRefusedAndTheSizeKept) {
   Result r = RunText("picture 100000 100000\nprint size\npicture 300 200\nprint size\n");
   EXPECT_EQ(r.rc, ExitOk);
-  EXPECT_NE(r.out.find("message: A picture of 100000 x 100000 pixels is larger than Vorbel accepts"), std::string::npos);
+  EXPECT_NE(r.out.find("message: A picture of 100000 x 100000 pixels is larger than Vorbel accepts"),
+            std::string::npos);
   EXPECT_NE(r.out.find("size 256 256\n"), std::string::npos);
   EXPECT_NE(r.out.find("size 300 200\n"), std::string::npos);
 }
@@ -119,13 +122,17 @@ TEST(ScriptRunner, UnreadableFilesReportErrorsAndKeepThePicture) {
   Result r = RunText("open /nonexistent/x.bmp\nopen picture.xcf\nprint size\nprint brush\n");
   EXPECT_EQ(r.rc, ExitOk);
   EXPECT_EQ(r.out.rfind("error: ", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find("message: Vorbel opens only .bmp, .jpg, .jpeg, .png, .webp, .tif, .tiff or .gif pictures; \"picture.xcf\""), std::string::npos);
+  EXPECT_NE(
+      r.out.find(
+          "message: Vorbel opens only .bmp, .jpg, .jpeg, .png, .webp, .tif, .tiff or .gif pictures; \"picture.xcf\""),
+      std::string::npos);
   // The colours are applied after every open: the brush becomes solid white.
   EXPECT_NE(r.out.find("size 256 256\nbrush color=#FFFFFF solid\n"), std::string::npos) << r.out;
 }
 
 TEST(ScriptRunner, SaveTakesAQualityAndTheFormatOfTheExtension) {
-  const std::string dir = (std::filesystem::temp_directory_path() / ("vorbel-save-" + std::to_string(::getpid()))).string();
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / ("vorbel-save-" + std::to_string(::getpid()))).string();
   std::filesystem::create_directories(dir);
   auto size = [&](const char* name) { return std::filesystem::file_size(dir + "/" + name); };
   // A detailed picture, so that the quality shows in the file size.
@@ -140,14 +147,16 @@ TEST(ScriptRunner, SaveTakesAQualityAndTheFormatOfTheExtension) {
   EXPECT_GT(size("x.webp"), size("h.webp"));
   EXPECT_GT(size("p.PNG"), 0u);
   EXPECT_FALSE(std::filesystem::exists(dir + "/g.gif"));
-  EXPECT_NE(r.out.find("message: Vorbel saves only .bmp, .jpg, .jpeg, .png or .webp pictures"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("message: Vorbel saves only .bmp, .jpg, .jpeg, .png or .webp pictures"), std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("size 160 120\nsize 160 120\n"), std::string::npos) << r.out;
   EXPECT_EQ(RunText("save a.jpg quality=0\n").err, "line 1: quality out of range: 0\n");
   std::filesystem::remove_all(dir);
 }
 
 TEST(ScriptRunner, CutOffJpegOpensWithAMessage) {
-  const std::string path = (std::filesystem::temp_directory_path() / ("vorbel-cut-" + std::to_string(::getpid()) + ".jpg")).string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("vorbel-cut-" + std::to_string(::getpid()) + ".jpg")).string();
   Result whole = RunText("picture 64 48\npen color=#3366CC width=9\ndrag 0 0 63 47\nsave " + path + "\n");
   ASSERT_EQ(whole.rc, ExitOk) << whole.out;
   std::filesystem::resize_file(path, std::filesystem::file_size(path) * 2 / 3);
@@ -171,8 +180,10 @@ TEST(ScriptRunner, GesturesGiveTheSamePixelsAsDirectCalls) {
   vorbel::TBitmap scripted;
   TRunOptions opts;
   opts.FinalPicture = &scripted;
-  RunText("picture 80 60\npen color=#00FF00 width=3\nshape freehand\ndrag 5 5 70 50 steps=7 shift\n"
-          "shape ellipse\nbrush color=#FF0000\ndrag 60 5 20 40 steps=3\n", opts);
+  RunText(
+      "picture 80 60\npen color=#00FF00 width=3\nshape freehand\ndrag 5 5 70 50 steps=7 shift\n"
+      "shape ellipse\nbrush color=#FF0000\ndrag 60 5 20 40 steps=3\n",
+      opts);
 
   using namespace vorbel;
   TzelDrawImage art;
@@ -183,13 +194,15 @@ TEST(ScriptRunner, GesturesGiveTheSamePixelsAsDirectCalls) {
   art.SetShape("freehand");
   art.MouseDown(mbLeft, ssShift, 5, 5);
   for (int i = 1; i <= 7; ++i)
-    art.MouseMove(ssShift, i < 7 ? (int)std::nearbyint(5 + 65.0 * i / 7) : 70, i < 7 ? (int)std::nearbyint(5 + 45.0 * i / 7) : 50);
+    art.MouseMove(ssShift, i < 7 ? (int)std::nearbyint(5 + 65.0 * i / 7) : 70,
+                  i < 7 ? (int)std::nearbyint(5 + 45.0 * i / 7) : 50);
   art.MouseUp(mbLeft, ssShift, 70, 50);
   art.SetShape("ellipse");
   art.Canvas().Brush().SetColor(clRed);
   art.MouseDown(mbLeft, {}, 60, 5);
   for (int i = 1; i <= 3; ++i)
-    art.MouseMove({}, i < 3 ? (int)std::nearbyint(60 - 40.0 * i / 3) : 20, i < 3 ? (int)std::nearbyint(5 + 35.0 * i / 3) : 40);
+    art.MouseMove({}, i < 3 ? (int)std::nearbyint(60 - 40.0 * i / 3) : 20,
+                  i < 3 ? (int)std::nearbyint(5 + 35.0 * i / 3) : 40);
   art.MouseUp(mbLeft, {}, 20, 40);
 
   ASSERT_EQ(scripted.Width(), 80);
@@ -251,11 +264,12 @@ TEST(ScriptRunner, RandomRippleFollowsTheScriptClock) {
 
 TEST(ScriptRunner, CoordinatesReachEveryRowOfATallPicture) {
   // 1 x 1,000,100 lies within the pixel limit; its last rows are past a million.
-  Result r = RunText("picture 1 1000100\npen color=#FF0000\nshape line\ndrag 0 1000050 0 1000099\n"
-                     "pixel 0 1000098\npixel 0 1000049\nshape freehand\ndrag 0 -268435456 0 268435456\n"
-                     // Tools that scale or turn points keep to the int range at the far ends.
-                     "shape spiral\ndrag -268435456 -268435456 268435456 268435456\n"
-                     "shape star\ndrag 268435456 -268435456 -268435456 268435456\n");
+  Result r = RunText(
+      "picture 1 1000100\npen color=#FF0000\nshape line\ndrag 0 1000050 0 1000099\n"
+      "pixel 0 1000098\npixel 0 1000049\nshape freehand\ndrag 0 -268435456 0 268435456\n"
+      // Tools that scale or turn points keep to the int range at the far ends.
+      "shape spiral\ndrag -268435456 -268435456 268435456 268435456\n"
+      "shape star\ndrag 268435456 -268435456 -268435456 268435456\n");
   EXPECT_EQ(r.rc, ExitOk) << r.err;
   EXPECT_EQ(r.out, "pixel 0 1000098 #FF0000\npixel 0 1000049 #FFFFFF\n");
 }

@@ -37,12 +37,14 @@ int Mid(int cell) { return cell * 12 + 6; }
 TEST(ColorStrings, PaletteEntriesAndColours) {
   TColorStrings cs;
   ASSERT_EQ(cs.Count(), 139);
-  struct Case { int index; const char* entry; } cases[] = {
-      {0, "azure=F0FFFF"},       {3, "lighcyan=E0FFFF"},   {11, "mediumslateblue=7B68EE"},
-      {12, "slateblue=6A5ACD"},  {23, "aqua=00FFFF"},      {24, "cyan=00FFFF"},
-      {42, "lawngree=7CFC00"},   {69, "fuchsia=FF00FF"},   {70, "magenta=FF00FF"},
-      {71, "red=FF0000"},        {92, "ivory=FFFFF0"},     {131, "silver=C0C0C0"},
-      {132, "darkgray=A9A9A9"},  {138, "black=000000"}};
+  struct Case {
+    int index;
+    const char* entry;
+  } cases[] = {{0, "azure=F0FFFF"},      {3, "lighcyan=E0FFFF"}, {11, "mediumslateblue=7B68EE"},
+               {12, "slateblue=6A5ACD"}, {23, "aqua=00FFFF"},    {24, "cyan=00FFFF"},
+               {42, "lawngree=7CFC00"},  {69, "fuchsia=FF00FF"}, {70, "magenta=FF00FF"},
+               {71, "red=FF0000"},       {92, "ivory=FFFFF0"},   {131, "silver=C0C0C0"},
+               {132, "darkgray=A9A9A9"}, {138, "black=000000"}};
   for (auto c : cases) EXPECT_EQ(cs.FColorList[c.index], c.entry) << c.index;
   EXPECT_EQ(cs.EntryName(3), "lighcyan");
   EXPECT_EQ(cs.EntryToColor(71), clRed);
@@ -73,9 +75,11 @@ TEST(ZelColorGrid, DefaultsAndCells) {
   EXPECT_EQ(g.FBackColor, clWhite);
   EXPECT_EQ(g.FAirBrushColor, clRed);
   EXPECT_EQ(g.FDropDown, nullptr);
-  struct Case { int x, y; TPoint cell; } cases[] = {
-      {0, 0, {0, 0}},   {11, 11, {0, 0}},  {12, 0, {1, 0}},    {144, 0, {12, 0}},
-      {0, 144, {0, 12}}, {-11, -5, {0, 0}}, {-12, 30, {-1, 2}}, {47, -13, {3, -1}}};
+  struct Case {
+    int x, y;
+    TPoint cell;
+  } cases[] = {{0, 0, {0, 0}},    {11, 11, {0, 0}},  {12, 0, {1, 0}},    {144, 0, {12, 0}},
+               {0, 144, {0, 12}}, {-11, -5, {0, 0}}, {-12, 30, {-1, 2}}, {47, -13, {3, -1}}};
   for (auto c : cases) EXPECT_EQ(g.CellAt(c.x, c.y), c.cell) << c.x << "," << c.y;
 }
 
@@ -254,11 +258,13 @@ TEST(ZelColorDropDown, PaintsFrameFieldAndBar) {
   ASSERT_EQ(dd.Buffer().Width(), 23);
   ASSERT_EQ(dd.Buffer().Height(), 22);
   const TColor face = ColorToRGB(clBtnFace), fore = clBlue, back = clLime, air = clRed;
-  struct Case { int x, y; TColor color; } cases[] = {
-      {0, 0, face},  {1, 10, face},  {21, 10, face}, {10, 20, face}, {22, 21, face},
-      {2, 2, fore},  {4, 10, fore},  {20, 19, fore}, {10, 2, fore},  {10, 19, fore}, {18, 12, fore},
-      {5, 5, back},  {17, 16, back}, {5, 10, back},  {17, 11, back}, {10, 8, back},  {10, 13, back},
-      {6, 9, air},   {16, 12, air},  {11, 10, air}};
+  struct Case {
+    int x, y;
+    TColor color;
+  } cases[] = {{0, 0, face},   {1, 10, face},  {21, 10, face}, {10, 20, face}, {22, 21, face},
+               {2, 2, fore},   {4, 10, fore},  {20, 19, fore}, {10, 2, fore},  {10, 19, fore},
+               {18, 12, fore}, {5, 5, back},   {17, 16, back}, {5, 10, back},  {17, 11, back},
+               {10, 8, back},  {10, 13, back}, {6, 9, air},    {16, 12, air},  {11, 10, air}};
   for (auto k : cases) EXPECT_EQ(c.Pixels(k.x, k.y), k.color) << k.x << "," << k.y;
 
   dd.FGrid->MouseUp(Qt::LeftButton, Qt::ShiftModifier, Mid(0), Mid(0));

@@ -70,8 +70,9 @@ TEST(ZelTracker, DefaultsAndRectangles) {
 }
 
 TEST(ZelTracker, DragSetsValueRoundingHalvesToEven) {
-  struct Case { int x, value; } cases[] = {
-      {75, 50}, {18, 2}, {134, 99}, {15, 0}, {16, 1}, {20, 4}, {21, 5}, {30, 12}, {33, 15}};
+  struct Case {
+    int x, value;
+  } cases[] = {{75, 50}, {18, 2}, {134, 99}, {15, 0}, {16, 1}, {20, 4}, {21, 5}, {30, 12}, {33, 15}};
   // 20 -> 4.1666, 21 -> 5, 30 -> 12.5 rounds to 12, 33 -> 15.
   for (auto c : cases) {
     TzelTracker t;
@@ -122,7 +123,8 @@ TEST(ZelTracker, NarrowSlidersOfTheSidePanel) {
     return std::pair{lo, hi};
   };
   TzelTracker intensity;
-  intensity.Load({.Width = 137, .Height = 25, .Minimum = 1, .Maximum = 100, .Value = 12, .TumbWidth = 16, .TumbHeight = 20});
+  intensity.Load(
+      {.Width = 137, .Height = 25, .Minimum = 1, .Maximum = 100, .Value = 12, .TumbWidth = 16, .TumbHeight = 20});
   EXPECT_EQ(intensity.TumbHeight(), 20);
   EXPECT_EQ(intensity.Value(), 12);
   EXPECT_EQ(reach(intensity), std::pair(1, 99));
@@ -260,10 +262,11 @@ TEST(ZelTracker, PlainBackgroundWithAndWithoutBorder) {
   t.SetBackColor(kBack);
   t.Paint();
   // A clear-pen rectangle over the control: its last column and row keep the window's face.
-  struct Case { int x, y; TColor plain, bordered; } cases[] = {
-      {0, 0, kBack, clBlack},    {1, 1, kBack, kBack},      {148, 22, kBack, kBack},
-      {149, 0, face, clBlack},   {0, 23, face, clBlack},    {149, 23, face, clBlack},
-      {148, 0, kBack, clBlack},  {100, 2, kBack, kBack}};
+  struct Case {
+    int x, y;
+    TColor plain, bordered;
+  } cases[] = {{0, 0, kBack, clBlack}, {1, 1, kBack, kBack},     {148, 22, kBack, kBack},  {149, 0, face, clBlack},
+               {0, 23, face, clBlack}, {149, 23, face, clBlack}, {148, 0, kBack, clBlack}, {100, 2, kBack, kBack}};
   for (auto c : cases) EXPECT_EQ(Px(t, c.x, c.y), c.plain) << c.x << "," << c.y;
   t.SetBackBorder(true);
   t.Paint();
@@ -396,8 +399,15 @@ TEST(ZelTracker, LongCaptionIsCutToTheThumb) {
 TEST(ZelTracker, AtADisplayScaleShapesScaleUpAndDigitsAreDrawnSharp) {
   TzelTracker t;
   // The airbrush intensity slider of the side panel: two digits in a 16-pixel thumb.
-  t.Load({.Width = 137, .Height = 25, .Minimum = 1, .Maximum = 100, .Value = 12, .TumbWidth = 16, .TumbHeight = 20,
-          .ShowCaption = true, .CaptionColor = clBlack});
+  t.Load({.Width = 137,
+          .Height = 25,
+          .Minimum = 1,
+          .Maximum = 100,
+          .Value = 12,
+          .TumbWidth = 16,
+          .TumbHeight = 20,
+          .ShowCaption = true,
+          .CaptionColor = clBlack});
   TBitmap one;
   one.Assign(t.RenderAt(1));
   for (double dpr : {2.0, 1.5}) {
@@ -411,7 +421,8 @@ TEST(ZelTracker, AtADisplayScaleShapesScaleUpAndDigitsAreDrawnSharp) {
     ScaleUp(one, dpr, up);
     const TRect thumb = t.TumbRect();
     const TRect onThumb{static_cast<int>(thumb.Left * dpr), static_cast<int>(thumb.Top * dpr),
-                        static_cast<int>(std::ceil(thumb.Right * dpr)), static_cast<int>(std::ceil(thumb.Bottom * dpr))};
+                        static_cast<int>(std::ceil(thumb.Right * dpr)),
+                        static_cast<int>(std::ceil(thumb.Bottom * dpr))};
     int finer = 0;
     for (int y = 0; y < dev.Height(); ++y)
       for (int x = 0; x < dev.Width(); ++x) {

@@ -17,8 +17,8 @@ using namespace fxtest;
 using FX = TzelPaintFX;
 
 // Amounts the window, the brushes (negative) and scripts (extreme) can pass.
-const int kAmounts[] = {INT_MIN, -100000, -510, -255, -254, -128, -1, 0, 1, 2, 127,
-                        128,     254,     255,  256,  510,  1000, 100000, INT_MAX};
+const int kAmounts[] = {INT_MIN, -100000, -510, -255, -254, -128, -1,   0,      1,      2,
+                        127,     128,     254,  255,  256,  510,  1000, 100000, INT_MAX};
 
 uint8_t Clamp(int64_t v) { return v > 255 ? 255 : v < 0 ? 0 : static_cast<uint8_t>(v); }
 
@@ -66,12 +66,12 @@ TEST(Contrast, PivotIs127) {
 }
 
 TEST(Saturation, ExamplesAndFormula) {
-  const struct { int amount; Px in, want; } cases[] = {
-      {0, {30, 60, 90}, {60, 60, 60}},
-      {255, {30, 60, 90}, {30, 60, 90}},
-      {510, {30, 60, 90}, {0, 60, 120}},
-      {-255, {30, 60, 90}, {90, 60, 30}},
-      {255, {1, 2, 250}, {1, 2, 250}},
+  const struct {
+    int amount;
+    Px in, want;
+  } cases[] = {
+      {0, {30, 60, 90}, {60, 60, 60}},    {255, {30, 60, 90}, {30, 60, 90}}, {510, {30, 60, 90}, {0, 60, 120}},
+      {-255, {30, 60, 90}, {90, 60, 30}}, {255, {1, 2, 250}, {1, 2, 250}},
   };
   for (auto c : cases) {
     auto bmp = Filled(1, 1, c.in);
@@ -112,12 +112,12 @@ TEST(Lightness, ExamplesAndFormula) {
 }
 
 TEST(GrayScale, Examples) {
-  const struct { Px in; int want; } cases[] = {
+  const struct {
+    Px in;
+    int want;
+  } cases[] = {
       {{0, 0, 255}, 76},  // 0.3 x 255 = 76.5 rounds to the even 76
-      {{0, 255, 0}, 150},
-      {{255, 0, 0}, 28},
-      {{255, 255, 255}, 255},
-      {{0, 0, 0}, 0},
+      {{0, 255, 0}, 150}, {{255, 0, 0}, 28}, {{255, 255, 255}, 255}, {{0, 0, 0}, 0},
   };
   for (auto c : cases) {
     auto bmp = Filled(2, 1, c.in);
@@ -181,7 +181,11 @@ TEST(Noise, SmallAmountsAndDrawOrder) {
 
 TEST(ChannelFilters, BoundsExcludedAndOtherChannels) {
   using Op = void (*)(TBitmap&, int, int);
-  const struct { Op op; int channel; bool zeroOthers; } filters[] = {
+  const struct {
+    Op op;
+    int channel;
+    bool zeroOthers;
+  } filters[] = {
       {FX::FilterBlue, 0, true},   {FX::FilterGreen, 1, true},   {FX::FilterRed, 2, true},
       {FX::FilterXBlue, 0, false}, {FX::FilterXGreen, 1, false}, {FX::FilterXRed, 2, false},
   };

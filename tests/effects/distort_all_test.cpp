@@ -28,7 +28,8 @@ std::vector<Operation> AllOperations() {
   const int amounts[] = {INT_MIN, -300, -1, 0, 1, 2, 3, 15, 255, INT_MAX};
   const long double reals[] = {-1e300L, -2.5L, 0, 0.55L, 0.6000000238L, 1, 1e-300L, 1e300L, INFINITY, NAN};
   for (long double r : reals) {
-    ops.push_back({"FishEye " + std::to_string(static_cast<double>(r)), [r](TBitmap& s, TBitmap& d) { FX::FishEye(s, d, r); }});
+    ops.push_back(
+        {"FishEye " + std::to_string(static_cast<double>(r)), [r](TBitmap& s, TBitmap& d) { FX::FishEye(s, d, r); }});
     ops.push_back({"Rotate " + std::to_string(static_cast<double>(r)), [r](TBitmap& s, TBitmap& d) {
                      FX::RotateBilinear(s, d, s.Width() / 2, s.Height() / 2, r);
                      FX::RotateBilinear(s, d, INT_MIN, INT_MAX, r);
@@ -43,8 +44,10 @@ std::vector<Operation> AllOperations() {
                        FX::Wave(s, a, kind, INT_MIN);
                      }});
     for (int kind = 6; kind <= 16; ++kind) {
-      ops.push_back({"Squeeze" + n + " kind " + std::to_string(kind), [a, kind](TBitmap& s, TBitmap& d) { FX::Squeeze(s, d, kind, a); }});
-      ops.push_back({"Split" + n + " kind " + std::to_string(kind), [a, kind](TBitmap& s, TBitmap& d) { FX::Split(s, d, kind, a); }});
+      ops.push_back({"Squeeze" + n + " kind " + std::to_string(kind),
+                     [a, kind](TBitmap& s, TBitmap& d) { FX::Squeeze(s, d, kind, a); }});
+      ops.push_back({"Split" + n + " kind " + std::to_string(kind),
+                     [a, kind](TBitmap& s, TBitmap& d) { FX::Split(s, d, kind, a); }});
     }
     ops.push_back({"RippleTooth" + n, [a](TBitmap& s, TBitmap&) { FX::RippleTooth(s, a); }});
     ops.push_back({"RippleRandom" + n, [a](TBitmap& s, TBitmap&) { FX::RippleRandom(s, a); }});
@@ -52,8 +55,8 @@ std::vector<Operation> AllOperations() {
   }
   using WingsOp = void (*)(TBitmap&, TBitmap&, extended, int);
   const std::pair<const char*, WingsOp> wings[] = {
-      {"WingsDeep", FX::WingsDeep},   {"WingsDown", FX::WingsDown},     {"WingsUp", FX::WingsUp},
-      {"WingsFold", FX::WingsFold},   {"WingsTouche", FX::WingsTouche}, {"WingsFlyer", FX::WingsFlyer},
+      {"WingsDeep", FX::WingsDeep},         {"WingsDown", FX::WingsDown},     {"WingsUp", FX::WingsUp},
+      {"WingsFold", FX::WingsFold},         {"WingsTouche", FX::WingsTouche}, {"WingsFlyer", FX::WingsFlyer},
       {"WingsFlipover", FX::WingsFlipover}, {"WingsWavy", FX::WingsWavy}};
   for (auto [name, op] : wings)
     for (long double t : reals)

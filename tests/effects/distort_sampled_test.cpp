@@ -187,13 +187,14 @@ TEST(QuickSampling, TwistAndFishEyeMatchThePlainRuleOnRandomInput) {
     const int dw = std::max(1, w + pick(-20, 20)), dh = std::max(1, h + pick(-20, 20));
     auto src = fxtest::Noise(w, h, static_cast<uint32_t>(trial));
     const int twist = trial % 10 == 0 ? pick(-3, 0) : pick(1, 60);
-    ExpectQuickEqualsPlain(*src, dw, dh, [&](TBitmap& s, TBitmap& d) { FX::Twist(s, d, twist); },
-                           "Twist " + std::to_string(twist) + " on " + std::to_string(w) + "x" + std::to_string(h));
+    ExpectQuickEqualsPlain(
+        *src, dw, dh, [&](TBitmap& s, TBitmap& d) { FX::Twist(s, d, twist); },
+        "Twist " + std::to_string(twist) + " on " + std::to_string(w) + "x" + std::to_string(h));
     const long double lens = trial % 7 == 0 ? std::uniform_real_distribution<double>(-2, 3)(gen)
                                             : std::uniform_real_distribution<double>(0.55, 1)(gen);
-    ExpectQuickEqualsPlain(*src, dw, dh, [&](TBitmap& s, TBitmap& d) { FX::FishEye(s, d, lens); },
-                           "FishEye " + std::to_string(static_cast<double>(lens)) + " on " + std::to_string(w) + "x" +
-                               std::to_string(h));
+    ExpectQuickEqualsPlain(
+        *src, dw, dh, [&](TBitmap& s, TBitmap& d) { FX::FishEye(s, d, lens); },
+        "FishEye " + std::to_string(static_cast<double>(lens)) + " on " + std::to_string(w) + "x" + std::to_string(h));
   }
 }
 
@@ -210,19 +211,9 @@ TEST(QuickSampling, PositionsNearARoundingBoundaryFollowTheRule) {
   struct Case {
     int amount, x, y;
   };
-  const Case twist[] = {
-      {2, 1622, 1033},
-      {2, 3458, 970},
-      {5, 3498, 285},
-      {7, 4842, 2656},
-      {11, 1439, 502},
-      {16, 625, 2663},
-      {21, 240, 2756},
-      {21, 404, 2369},
-      {24, 3139, 2785},
-      {28, 3805, 652},
-      {31, 1551, 2816},
-      {28, 3563, 2593}};
+  const Case twist[] = {{2, 1622, 1033},  {2, 3458, 970},  {5, 3498, 285},   {7, 4842, 2656},
+                        {11, 1439, 502},  {16, 625, 2663}, {21, 240, 2756},  {21, 404, 2369},
+                        {24, 3139, 2785}, {28, 3805, 652}, {31, 1551, 2816}, {28, 3563, 2593}};
   for (const Case& c : twist) {
     const float dx = c.x - cx, dy = c.y - cy;
     float qx, qy, px, py;
@@ -231,13 +222,7 @@ TEST(QuickSampling, PositionsNearARoundingBoundaryFollowTheRule) {
     EXPECT_TRUE(qx == px && qy == py) << "Twist " << c.amount << " at " << c.x << ", " << c.y;
   }
   // FishEye bar position a: the rim at 5120 (a / 50 0.45 + 0.55).
-  const Case lens[] = {
-      {2, 690, 593},
-      {2, 4430, 593},
-      {7, 574, 400},
-      {7, 4546, 400},
-      {7, 306, 384},
-      {7, 4814, 384}};
+  const Case lens[] = {{2, 690, 593}, {2, 4430, 593}, {7, 574, 400}, {7, 4546, 400}, {7, 306, 384}, {7, 4814, 384}};
   for (const Case& c : lens) {
     const float f = static_cast<float>(5120 * (c.amount / 50.0L * 0.45L + 0.55L));
     const float dx = c.x - mx, dy = c.y - my;

@@ -15,9 +15,7 @@ struct Px {
   friend bool operator==(const Px&, const Px&) = default;
 };
 
-inline void PrintTo(const Px& p, std::ostream* os) {
-  *os << "(b " << p.b << ", g " << p.g << ", r " << p.r << ")";
-}
+inline void PrintTo(const Px& p, std::ostream* os) { *os << "(b " << p.b << ", g " << p.g << ", r " << p.r << ")"; }
 
 inline Px Grey(int v) { return Px{v, v, v}; }
 

@@ -76,9 +76,9 @@ TEST(Fractal, MatchesThePlainLoop) {
       {37, 23, 16, kX1, kY1, 0.75L, 1.5L, true},
       {37, 23, 16, kX1, kY1, 0.75L, 1.5L, false},
       {19, 17, 3, 50 * 0.028L - 2.25L, 300 * 0.009L - 1.5L, 0.75L, 1.5L, false},  // Count raised to 16
-      {21, 13, 40, -2.0L, -1.2L, 0.6L, 1.2L, true},    // index Round(k / 2.5)
-      {21, 13, 100, -1.6L, -1.0L, 1.6L, 1.0L, false},  // late escapes reach index 16: white
-      {5, 3, 16, -1.0L, -1.0L, 1.0L, 1.0L, false},     // narrower than one vector of lanes
+      {21, 13, 40, -2.0L, -1.2L, 0.6L, 1.2L, true},                               // index Round(k / 2.5)
+      {21, 13, 100, -1.6L, -1.0L, 1.6L, 1.0L, false},                             // late escapes reach index 16: white
+      {5, 3, 16, -1.0L, -1.0L, 1.0L, 1.0L, false},                                // narrower than one vector of lanes
   };
   for (const Case& c : cases) {
     TBitmap bmp(c.w, c.h);

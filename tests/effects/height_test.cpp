@@ -75,7 +75,7 @@ void ExpectPlainRaise(int w, int h, size_t pad, const Table& t, RaisePath path) 
 TEST(RaisePixels, EveryPathMatchesTheRule) {
   // Widths around groups of eight and the widest band (256); heights below and above the
   // rises, and tall enough for narrower bands when the rise is large.
-  const int sizes[][2] = {{1, 1}, {1, 60}, {2, 3}, {7, 9}, {8, 52}, {9, 51}, {17, 70},
+  const int sizes[][2] = {{1, 1},    {1, 60},   {2, 3},    {7, 9},    {8, 52},   {9, 51},   {17, 70},
                           {255, 20}, {256, 53}, {259, 57}, {517, 12}, {45, 300}, {11, 2100}};
   const auto tables = Tables();
   for (RaisePath path : kPaths)

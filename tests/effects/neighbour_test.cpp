@@ -30,8 +30,8 @@ void SplitBlurPlain(TBitmap& b, int a) {
       const int up = y - a < 0 ? y : y - a, lo = y + a < h ? y + a : std::min(h - y, h - 1);
       const int le = x - a < 0 ? x : x - a, ri = x + a < w ? x + a : std::min(w - x, w - 1);
       for (int c = 0; c < 3; ++c)
-        Ch(b, x, y, c) = static_cast<uint8_t>(
-            (Ch(b, le, up, c) + Ch(b, le, lo, c) + Ch(b, ri, up, c) + Ch(b, ri, lo, c)) / 4);
+        Ch(b, x, y, c) =
+            static_cast<uint8_t>((Ch(b, le, up, c) + Ch(b, le, lo, c) + Ch(b, ri, up, c) + Ch(b, ri, lo, c)) / 4);
     }
 }
 
@@ -87,8 +87,7 @@ void MakeSeamlessPlain(TBitmap& b, int depth) {
   for (int y = 0; y < h; ++y) {
     Put(b, w - 1, y, At(b, 0, y));
     for (int c = 1; c <= wb - 1; ++c)
-      for (int k = 0; k < 3; ++k)
-        Ch(b, w - 1 - c, y, k) = Band(Ch(b, w - wb, y, k), Ch(b, w - 1, y, k), wb, c);
+      for (int k = 0; k < 3; ++k) Ch(b, w - 1 - c, y, k) = Band(Ch(b, w - wb, y, k), Ch(b, w - 1, y, k), wb, c);
   }
 }
 
@@ -182,9 +181,16 @@ TEST(GaussianBlur, RepeatsSplitBlurThree) {
 // ---- AntiAlias ----
 
 TEST(AntiAlias, ThreeByThreeChangesOnlyTheCentre) {
-  auto bmp = FromPixels(3, 3, {{1, 2, 3}, {10, 20, 30}, {4, 5, 6},
-                               {11, 21, 31}, {200, 200, 200}, {13, 23, 33},
-                               {7, 8, 9}, {15, 25, 35}, {0, 0, 0}});
+  auto bmp = FromPixels(3, 3,
+                        {{1, 2, 3},
+                         {10, 20, 30},
+                         {4, 5, 6},
+                         {11, 21, 31},
+                         {200, 200, 200},
+                         {13, 23, 33},
+                         {7, 8, 9},
+                         {15, 25, 35},
+                         {0, 0, 0}});
   auto before = Bytes(*bmp);
   FX::AntiAlias(*bmp);
   // (10 + 15 + 11 + 13) div 4 = 12, (20 + 25 + 21 + 23) div 4 = 22, (30 + 35 + 31 + 33) div 4 = 32.
@@ -197,8 +203,9 @@ TEST(AntiAlias, ThreeByThreeChangesOnlyTheCentre) {
 }
 
 TEST(AntiAlias, RectMatchesPlainVersion) {
-  const struct { int x1, y1, x2, y2; } rects[] = {
-      {0, 0, 100, 100}, {5, 4, 2, 1}, {2, 2, 2, 2}, {-5, 3, 6, -1}, {3, 0, 3, 50}};
+  const struct {
+    int x1, y1, x2, y2;
+  } rects[] = {{0, 0, 100, 100}, {5, 4, 2, 1}, {2, 2, 2, 2}, {-5, 3, 6, -1}, {3, 0, 3, 50}};
   uint32_t seed = 50;
   for (Size s : kSizes)
     for (auto r : rects) {
@@ -259,8 +266,7 @@ TEST(Emboss, UniformGreyAndPlainVersion) {
   auto bmp = Filled(6, 4, Grey(128));
   FX::Emboss(*bmp);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 6; ++x)
-      EXPECT_EQ(At(*bmp, x, y), Grey(y == 3 || x >= 3 ? 128 : 127)) << x << "," << y;
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(At(*bmp, x, y), Grey(y == 3 || x >= 3 ? 128 : 127)) << x << "," << y;
   uint32_t seed = 90;
   for (Size s : kSizes) {
     auto fast = Noise(s.w, s.h, ++seed);
@@ -471,7 +477,11 @@ TEST(Trace, MatchesThePlainScanInBandsOnRandomPictures) {
 
 TEST(NeighbourOperations, DegenerateSizes) {
   // Pictures narrower than minW or lower than minH are left unchanged.
-  const struct { const char* name; std::function<void(TBitmap&)> op; int minW, minH; } ops[] = {
+  const struct {
+    const char* name;
+    std::function<void(TBitmap&)> op;
+    int minW, minH;
+  } ops[] = {
       {"SplitBlur", [](TBitmap& b) { FX::SplitBlur(b, 5); }, 0, 0},
       {"GaussianBlur", [](TBitmap& b) { FX::GaussianBlur(b, 1); }, 0, 0},
       {"AntiAlias", [](TBitmap& b) { FX::AntiAlias(b); }, 3, 3},

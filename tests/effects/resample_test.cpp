@@ -19,7 +19,8 @@ using namespace fxtest;
 TEST(Filters, TableOrderAndSupports) {
   const char* names[] = {"Box", "Triangle", "Hermite", "Bell", "B-Spline", "Lanczos3", "Mitchell"};
   const float supports[] = {0.5f, 1.0f, 1.0f, 1.5f, 2.0f, 3.0f, 2.0f};
-  const TFilterProc procs[] = {BoxFilter, TriangleFilter, HermiteFilter, BellFilter, SplineFilter, Lanczos3Filter, MitchellFilter};
+  const TFilterProc procs[] = {BoxFilter,    TriangleFilter, HermiteFilter, BellFilter,
+                               SplineFilter, Lanczos3Filter, MitchellFilter};
   for (size_t i = 0; i < 7; ++i) {
     EXPECT_STREQ(FilterTable[i].Name, names[i]);
     EXPECT_EQ(FilterTable[i].Support, supports[i]);
@@ -49,7 +50,6 @@ TEST(Filters, Values) {
     EXPECT_EQ(e.Filter(e.Support + 0.01f), 0.0f) << e.Name;
   }
 }
-
 
 TEST(StretchFiltered, SameSizeTriangleIsExact) {
   auto src = Noise(13, 7, 1);
@@ -136,7 +136,8 @@ std::vector<std::vector<Contrib>> Lists(int dst, int src, TFilterProc f, float s
         if (wt != 0) lists[i].push_back({ReflectPlain(j, src), wt});
       }
     } else {
-      for (long j = static_cast<long>(std::floor(center - support)); j <= static_cast<long>(std::ceil(center + support)); ++j) {
+      for (long j = static_cast<long>(std::floor(center - support));
+           j <= static_cast<long>(std::ceil(center + support)); ++j) {
         const float wt = f(static_cast<float>(static_cast<double>(center) - j));
         if (wt != 0) lists[i].push_back({ReflectPlain(j, src), wt});
       }
@@ -174,8 +175,8 @@ TEST(StretchFiltered, MatchesThePlainRulesOnRandomPictures) {
   struct Size {
     int sw, sh, dw, dh;
   };
-  const Size sizes[] = {{17, 11, 40, 23}, {40, 23, 9, 7},  {3, 2, 2, 3},   {2, 2, 1, 5},
-                        {1, 1, 6, 6},     {1, 7, 5, 2},    {31, 5, 31, 5}, {64, 9, 21, 33}};
+  const Size sizes[] = {{17, 11, 40, 23}, {40, 23, 9, 7}, {3, 2, 2, 3},   {2, 2, 1, 5},
+                        {1, 1, 6, 6},     {1, 7, 5, 2},   {31, 5, 31, 5}, {64, 9, 21, 33}};
   uint32_t seed = 10;
   for (const TFilterEntry& e : FilterTable)
     for (const Size& s : sizes) {

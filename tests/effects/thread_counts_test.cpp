@@ -29,9 +29,11 @@ struct TCase {
 std::vector<TCase> Cases() {
   std::vector<TCase> c;
   auto add = [&](std::string name, TOp op) { c.push_back({std::move(name), std::move(op)}); };
-  for (int a : {1, 2, 3, 5, 17, 200}) add("SplitBlur " + std::to_string(a), [a](TBitmap& p, TBitmap&) { FX::SplitBlur(p, a); });
+  for (int a : {1, 2, 3, 5, 17, 200})
+    add("SplitBlur " + std::to_string(a), [a](TBitmap& p, TBitmap&) { FX::SplitBlur(p, a); });
   add("GaussianBlur 2", [](TBitmap& p, TBitmap&) { FX::GaussianBlur(p, 2); });
-  for (int d : {1, 2, 3, 7, 100}) add("MakeSeamless " + std::to_string(d), [d](TBitmap& p, TBitmap&) { FX::MakeSeamless(p, d); });
+  for (int d : {1, 2, 3, 7, 100})
+    add("MakeSeamless " + std::to_string(d), [d](TBitmap& p, TBitmap&) { FX::MakeSeamless(p, d); });
   for (int s : {2, 3, 16, 1000}) add("Mosaic " + std::to_string(s), [s](TBitmap& p, TBitmap&) { FX::Mosaic(p, s); });
   add("Triangles", [](TBitmap& p, TBitmap&) { FX::Triangles(p, 9); });
   add("Emboss", [](TBitmap& p, TBitmap&) { FX::Emboss(p); });
@@ -65,7 +67,8 @@ std::vector<TCase> Cases() {
   add("MirrorRight", [](TBitmap& p, TBitmap&) { FX::MirrorRight(p); });
   add("MirrorDown", [](TBitmap& p, TBitmap&) { FX::MirrorDown(p); });
   add("TurnRight", [](TBitmap& p, TBitmap& d) { FX::TurnRight(p, d); });
-  for (int k : {7, 10, 13}) add("Squeeze " + std::to_string(k), [k](TBitmap& p, TBitmap& d) { FX::Squeeze(p, d, k, 9); });
+  for (int k : {7, 10, 13})
+    add("Squeeze " + std::to_string(k), [k](TBitmap& p, TBitmap& d) { FX::Squeeze(p, d, k, 9); });
   add("Split", [](TBitmap& p, TBitmap& d) { FX::Split(p, d, 14, 5); });
   add("WingsWavy", [](TBitmap& p, TBitmap& d) { FX::WingsWavy(p, d, 30, 7); });
   add("Fractal", [](TBitmap& p, TBitmap&) { FX::Fractal(p, 60, -2, -1.2L, 1, 1.2L, true); });

@@ -45,8 +45,8 @@ void ExpectPlainTurn(int w, int h, size_t offset, size_t pad, Path path) {
 }
 
 TEST(TurnPixels, EveryPathMatchesThePlainRuleAcrossBlockAndBandEdges) {
-  const int sizes[][2] = {{1, 1},   {1, 70},  {70, 1},  {2, 3},    {5, 4},   {37, 23},  {63, 64},
-                          {64, 64}, {65, 63}, {66, 129}, {129, 66}, {200, 7}, {7, 200}, {257, 131}, {300, 65}};
+  const int sizes[][2] = {{1, 1},   {1, 70},   {70, 1},   {2, 3},   {5, 4},   {37, 23},   {63, 64}, {64, 64},
+                          {65, 63}, {66, 129}, {129, 66}, {200, 7}, {7, 200}, {257, 131}, {300, 65}};
   for (Path path : kPaths)
     for (auto [w, h] : sizes)
       for (size_t offset : {0, 3, 16, 47})

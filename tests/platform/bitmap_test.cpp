@@ -12,8 +12,11 @@
 using namespace vorbel;
 
 TEST(Numeric, RoundTiesToEvenAndTrunc) {
-  struct Case { long double x; int64_t round, trunc; } cases[] = {
-      {0.5L, 0, 0}, {1.5L, 2, 1}, {2.5L, 2, 2}, {-0.5L, 0, 0}, {-1.5L, -2, -1}, {127.5L, 128, 127}, {-2.7L, -3, -2}};
+  struct Case {
+    long double x;
+    int64_t round, trunc;
+  } cases[] = {{0.5L, 0, 0},    {1.5L, 2, 1},       {2.5L, 2, 2},   {-0.5L, 0, 0},
+               {-1.5L, -2, -1}, {127.5L, 128, 127}, {-2.7L, -3, -2}};
   for (auto c : cases) {
     EXPECT_EQ(Round(c.x), c.round) << (double)c.x;
     EXPECT_EQ(Trunc(c.x), c.trunc) << (double)c.x;
@@ -66,7 +69,10 @@ TEST(Bitmap, NearestIndexMatchesExhaustiveSearch) {
       int dr = GetRValue(c) - GetRValue(pal[i]), dg = GetGValue(c) - GetGValue(pal[i]),
           db = GetBValue(c) - GetBValue(pal[i]);
       int d = dr * dr + dg * dg + db * db;
-      if (d < bestD) { bestD = d; best = i; }
+      if (d < bestD) {
+        bestD = d;
+        best = i;
+      }
     }
     ASSERT_EQ(TBitmap::NearestIndex(c), best) << std::hex << c;
   }

@@ -46,7 +46,6 @@ std::string Chars(const TBitmap& b) {
   return s;
 }
 
-
 }  // namespace
 
 TEST(CanvasFloodFill, BorderAndSurfaceFillsAreFourConnected) {
@@ -63,10 +62,12 @@ TEST(CanvasFloodFill, BorderAndSurfaceFillsAreFourConnected) {
       // Only the white pixels joined to the start.
       {"surface", 5, 0, clWhite, fsSurface, clRed, Rows({"...#rrrr", ".#.#r#rr", "..#rbrrr", "##rr#rrr", "rrrrrr#r"})},
       // A brush of the surface colour must end, not loop.
-      {"same colour", 0, 4, clWhite, fsSurface, clWhite, Rows({"...#....", ".#.#.#..", "..#.b...", "##..#...", "......#."})},
+      {"same colour", 0, 4, clWhite, fsSurface, clWhite,
+       Rows({"...#....", ".#.#.#..", "..#.b...", "##..#...", "......#."})},
       // Start on the border colour / off the surface / outside: nothing.
       {"on border", 3, 0, clBlack, fsBorder, clRed, Rows({"...#....", ".#.#.#..", "..#.b...", "##..#...", "......#."})},
-      {"off surface", 4, 2, clWhite, fsSurface, clRed, Rows({"...#....", ".#.#.#..", "..#.b...", "##..#...", "......#."})},
+      {"off surface", 4, 2, clWhite, fsSurface, clRed,
+       Rows({"...#....", ".#.#.#..", "..#.b...", "##..#...", "......#."})},
       {"outside", -1, 2, clBlack, fsBorder, clRed, Rows({"...#....", ".#.#.#..", "..#.b...", "##..#...", "......#."})},
   };
   for (const Case& c : cases) {

@@ -30,7 +30,6 @@ std::string Mask(const TBitmap& b) {
   return s;
 }
 
-
 void Noise(TBitmap& b, unsigned seed) {
   std::mt19937 g(seed);
   for (int y = 0; y < b.Height(); ++y)
@@ -50,8 +49,16 @@ std::vector<NamedFigure> Figures() {
   static const TPoint zig[5] = {{-3, 2}, {8, 15}, {12, 1}, {12, 1}, {25, 18}};
   static const TPoint bez[7] = {{1, 18}, {3, -4}, {16, -4}, {18, 18}, {19, 25}, {0, 5}, {10, 10}};
   return {
-      {"LineTo", [](TCanvas& c) { c.MoveTo(2, 3); c.LineTo(17, 11); }},
-      {"LineSteep", [](TCanvas& c) { c.MoveTo(15, -5); c.LineTo(3, 30); }},
+      {"LineTo",
+       [](TCanvas& c) {
+         c.MoveTo(2, 3);
+         c.LineTo(17, 11);
+       }},
+      {"LineSteep",
+       [](TCanvas& c) {
+         c.MoveTo(15, -5);
+         c.LineTo(3, 30);
+       }},
       {"Polyline", [](TCanvas& c) { c.Polyline(zig); }},
       {"PolyBezier", [](TCanvas& c) { c.PolyBezier(bez); }},
       {"Rectangle", [](TCanvas& c) { c.Rectangle(3, 2, 15, 17); }},

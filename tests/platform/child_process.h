@@ -44,7 +44,9 @@ inline rlim_t MappedBytes() {
 
 // Caps the address space at what is mapped now plus extra bytes.
 inline void LimitAddressSpace(rlim_t extra) {
-  struct rlimit lim {MappedBytes() + extra, RLIM_INFINITY};
+  struct rlimit lim {
+    MappedBytes() + extra, RLIM_INFINITY
+  };
   ::setrlimit(RLIMIT_AS, &lim);
 }
 

@@ -91,8 +91,11 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 }  // namespace
 
 TEST(BmpCodec, RoundTripKeepsPixelsAndDepth) {
-  struct Case { TPixelFormat pf; int fileBits; TPixelFormat loaded; } cases[] = {
-      {pf24bit, 24, pf24bit}, {pf32bit, 32, pf32bit}, {pf8bit, 24, pf24bit}};
+  struct Case {
+    TPixelFormat pf;
+    int fileBits;
+    TPixelFormat loaded;
+  } cases[] = {{pf24bit, 24, pf24bit}, {pf32bit, 32, pf32bit}, {pf8bit, 24, pf24bit}};
   for (auto c : cases) {
     SCOPED_TRACE(c.fileBits);
     TBitmap src(5, 3, c.pf);  // odd width: rows need padding
@@ -119,7 +122,10 @@ TEST(BmpCodec, RowsLongerThanTheReadBufferDecodeInPlace) {
   std::vector<uint8_t> palette;
   for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i ^ 0x5A), 0});
   auto paletteColour = [](unsigned i) { return RGB(i ^ 0x5A, 255 - i, i); };
-  struct Case { int bits; int width; } cases[] = {{1, 8400000}, {4, 2100000}, {8, 1050000}, {16, 530000}, {24, 350000}, {32, 262200}};
+  struct Case {
+    int bits;
+    int width;
+  } cases[] = {{1, 8400000}, {4, 2100000}, {8, 1050000}, {16, 530000}, {24, 350000}, {32, 262200}};
   TempDir dir;
   for (auto c : cases) {
     SCOPED_TRACE(c.bits);
@@ -129,7 +135,8 @@ TEST(BmpCodec, RowsLongerThanTheReadBufferDecodeInPlace) {
     for (uint8_t& v : rows) v = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
     auto file = MakeBmp(c.width, 2, c.bits, 0, c.bits <= 8 ? palette : std::vector<uint8_t>{}, rows);
     const std::string path = dir / "wide.bmp";
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(file.data()), file.size());
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), file.size());
     TBitmap b;
     b.LoadFromFile(path);
     ASSERT_EQ(b.Width(), c.width);
@@ -229,7 +236,8 @@ TEST(BmpCodec, HostileFilesThrowAndLeaveTheBitmapAlone) {
       {"size beyond the pixel limit", MakeBmp(0x7FFFFFFF, 0x7FFFFFFF, 24, 0, {}, std::vector<uint8_t>(46)), true},
       {"huge picture in a tiny file", MakeBmp(16000, 16000, 24, 0, {}, std::vector<uint8_t>(46)), false},
       {"negative width", MakeBmp(-5, 2, 24, 0, {}, std::vector<uint8_t>(32)), false},
-      {"most negative height", MakeBmp(2, std::numeric_limits<int32_t>::min(), 24, 0, {}, std::vector<uint8_t>(32)), false},
+      {"most negative height", MakeBmp(2, std::numeric_limits<int32_t>::min(), 24, 0, {}, std::vector<uint8_t>(32)),
+       false},
       {"rows cut off", MakeBmp(4, 4, 24, 0, {}, std::vector<uint8_t>(40)), false},
       {"offset past the end", offsetPastEnd, false},
       {"offset inside the header", offsetInHeader, false},
@@ -252,16 +260,15 @@ TEST(BmpCodec, HostileFilesThrowAndLeaveTheBitmapAlone) {
   const std::string path = dir / "hostile.bmp";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(c.file.data()), c.file.size());
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(c.file.data()), c.file.size());
     for (bool fromFile : {false, true}) {
       SCOPED_TRACE(fromFile ? "file" : "memory");
       TBitmap b(3, 2);
       b.Canvas().SetPixels(2, 1, clRed);
       auto load = [&] { fromFile ? b.LoadFromFile(path) : b.LoadFromMemory(c.file.data(), c.file.size()); };
-      if (c.limit)
-        EXPECT_THROW(load(), ELimitError);
-      else
-        EXPECT_THROW(load(), EInvalidGraphic);
+      if (c.limit) EXPECT_THROW(load(), ELimitError);
+      else EXPECT_THROW(load(), EInvalidGraphic);
       EXPECT_EQ(b.Width(), 3);
       EXPECT_EQ(b.Height(), 2);
       EXPECT_EQ(b.Canvas().Pixels(2, 1), clRed);

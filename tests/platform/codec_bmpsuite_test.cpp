@@ -87,8 +87,8 @@ int64_t Mismatches(const TBitmap& bmp, const Pam& pam, std::string& first, int t
           std::abs(GetBValue(c) - p[2]) > tolerance) {
         if (bad++ == 0)
           first = "(" + std::to_string(x) + "," + std::to_string(y) + ") got " + std::to_string(GetRValue(c)) + "," +
-                  std::to_string(GetGValue(c)) + "," + std::to_string(GetBValue(c)) + " want " +
-                  std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+                  std::to_string(GetGValue(c)) + "," + std::to_string(GetBValue(c)) + " want " + std::to_string(p[0]) +
+                  "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
       }
     }
   return bad;

@@ -52,8 +52,7 @@ void ExpectSamePixels(const TBitmap& got, const TBitmap& want) {
   ASSERT_EQ(got.Width(), want.Width());
   ASSERT_EQ(got.Height(), want.Height());
   for (int y = 0; y < want.Height(); ++y)
-    for (int x = 0; x < want.Width(); ++x)
-      ASSERT_EQ(got.GetPixel(x, y), want.GetPixel(x, y)) << "at " << x << "," << y;
+    for (int x = 0; x < want.Width(); ++x) ASSERT_EQ(got.GetPixel(x, y), want.GetPixel(x, y)) << "at " << x << "," << y;
 }
 
 double MeanError(const TBitmap& a, const TBitmap& b) {
@@ -76,15 +75,23 @@ TEST(PngCodec, EveryLayoutDecodesToItsColours) {
     TPngLayout layout;
     bool palette = false, paletteAlpha = false;
   } cases[] = {
-      {"grey1", {PNG_COLOR_TYPE_GRAY, 1}},           {"grey2", {PNG_COLOR_TYPE_GRAY, 2}},
-      {"grey4", {PNG_COLOR_TYPE_GRAY, 4}},           {"grey8", {PNG_COLOR_TYPE_GRAY, 8}},
-      {"grey16", {PNG_COLOR_TYPE_GRAY, 16}},         {"grey8 tRNS", {PNG_COLOR_TYPE_GRAY, 8, false, 20}},
-      {"grey-alpha8", {PNG_COLOR_TYPE_GRAY_ALPHA, 8}}, {"grey-alpha16", {PNG_COLOR_TYPE_GRAY_ALPHA, 16}},
-      {"palette1", {PNG_COLOR_TYPE_PALETTE, 1}, true}, {"palette2", {PNG_COLOR_TYPE_PALETTE, 2}, true},
-      {"palette4", {PNG_COLOR_TYPE_PALETTE, 4}, true}, {"palette8", {PNG_COLOR_TYPE_PALETTE, 8}, true},
+      {"grey1", {PNG_COLOR_TYPE_GRAY, 1}},
+      {"grey2", {PNG_COLOR_TYPE_GRAY, 2}},
+      {"grey4", {PNG_COLOR_TYPE_GRAY, 4}},
+      {"grey8", {PNG_COLOR_TYPE_GRAY, 8}},
+      {"grey16", {PNG_COLOR_TYPE_GRAY, 16}},
+      {"grey8 tRNS", {PNG_COLOR_TYPE_GRAY, 8, false, 20}},
+      {"grey-alpha8", {PNG_COLOR_TYPE_GRAY_ALPHA, 8}},
+      {"grey-alpha16", {PNG_COLOR_TYPE_GRAY_ALPHA, 16}},
+      {"palette1", {PNG_COLOR_TYPE_PALETTE, 1}, true},
+      {"palette2", {PNG_COLOR_TYPE_PALETTE, 2}, true},
+      {"palette4", {PNG_COLOR_TYPE_PALETTE, 4}, true},
+      {"palette8", {PNG_COLOR_TYPE_PALETTE, 8}, true},
       {"palette4 alpha", {PNG_COLOR_TYPE_PALETTE, 4}, true, true},
-      {"rgb8", {PNG_COLOR_TYPE_RGB, 8}},             {"rgb16", {PNG_COLOR_TYPE_RGB, 16}},
-      {"rgba8", {PNG_COLOR_TYPE_RGB_ALPHA, 8}},      {"rgba16", {PNG_COLOR_TYPE_RGB_ALPHA, 16}},
+      {"rgb8", {PNG_COLOR_TYPE_RGB, 8}},
+      {"rgb16", {PNG_COLOR_TYPE_RGB, 16}},
+      {"rgba8", {PNG_COLOR_TYPE_RGB_ALPHA, 8}},
+      {"rgba16", {PNG_COLOR_TYPE_RGB_ALPHA, 16}},
       {"grey1 interlaced", {PNG_COLOR_TYPE_GRAY, 1, true}},
       {"palette2 interlaced", {PNG_COLOR_TYPE_PALETTE, 2, true}, true},
       {"rgb8 interlaced", {PNG_COLOR_TYPE_RGB, 8, true}},
@@ -94,12 +101,13 @@ TEST(PngCodec, EveryLayoutDecodesToItsColours) {
     SCOPED_TRACE(c.name);
     const TPngLayout& l = c.layout;
     const int channels = l.colorType == PNG_COLOR_TYPE_GRAY || l.colorType == PNG_COLOR_TYPE_PALETTE ? 1
-                         : l.colorType == PNG_COLOR_TYPE_GRAY_ALPHA                                 ? 2
-                         : l.colorType == PNG_COLOR_TYPE_RGB                                        ? 3
-                                                                                                    : 4;
+                         : l.colorType == PNG_COLOR_TYPE_GRAY_ALPHA                                  ? 2
+                         : l.colorType == PNG_COLOR_TYPE_RGB                                         ? 3
+                                                                                                     : 4;
     const int levels = l.depth == 16 ? 256 : 1 << l.depth;
     TPngPalette pal;
-    for (int i = 0; i < levels && c.palette; ++i) pal.rgb.insert(pal.rgb.end(), {uint8_t(i * 40), uint8_t(255 - i * 9), uint8_t(i * 77)});
+    for (int i = 0; i < levels && c.palette; ++i)
+      pal.rgb.insert(pal.rgb.end(), {uint8_t(i * 40), uint8_t(255 - i * 9), uint8_t(i * 77)});
     if (c.paletteAlpha) pal.alpha = {0, 128, 255, 30};
     // Samples in 8-bit steps; 16-bit files hold v * 257, which scales back to v exactly.
     std::vector<uint16_t> samples;
@@ -356,7 +364,8 @@ std::vector<uint8_t> PngClaiming(uint32_t w, uint32_t h) {
   std::vector<uint8_t> ihdr = Be32(w);
   for (uint8_t b : Be32(h)) ihdr.push_back(b);
   ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-  for (auto& c : {Chunk("IHDR", ihdr), Chunk("IDAT", {0x78, 0x9C, 0x03, 0x00}), Chunk("IEND", {})}) f.insert(f.end(), c.begin(), c.end());
+  for (auto& c : {Chunk("IHDR", ihdr), Chunk("IDAT", {0x78, 0x9C, 0x03, 0x00}), Chunk("IEND", {})})
+    f.insert(f.end(), c.begin(), c.end());
   return f;
 }
 
@@ -364,7 +373,9 @@ std::vector<uint8_t> PngClaiming(uint32_t w, uint32_t h) {
 // `stripOffset`.
 std::vector<uint8_t> TiffClaiming(uint32_t w, uint32_t h, uint32_t stripOffset = 8, uint32_t stripBytes = 1) {
   std::vector<uint8_t> f = {'I', 'I', 42, 0, 0, 0, 0, 0};
-  auto le32 = [](std::vector<uint8_t>& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)}); };
+  auto le32 = [](std::vector<uint8_t>& v, uint32_t x) {
+    v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)});
+  };
   uint32_t ifd = static_cast<uint32_t>(f.size()) + 4;
   f.resize(4);
   le32(f, ifd);
@@ -402,14 +413,22 @@ TEST(HostileFiles, EveryDecoderRefusesClearlyAndLeavesThePictureUntouched) {
   WriteTiff(tiffPath, 40, 30, {3, 8, COMPRESSION_LZW}, samples);
   const std::vector<uint8_t> tiff = ReadAll(tiffPath);
   fs::remove(tiffPath);
-  const std::vector<uint8_t> gif = WriteGif({40, 30, 0, 0, 40, 30}, {0, 0, 0, 255, 255, 255}, std::vector<uint8_t>(1200, 1));
+  const std::vector<uint8_t> gif =
+      WriteGif({40, 30, 0, 0, 40, 30}, {0, 0, 0, 255, 255, 255}, std::vector<uint8_t>(1200, 1));
 
-  auto cut = [](std::vector<uint8_t> f, size_t keep) { f.resize(keep); return f; };
-  auto flip = [](std::vector<uint8_t> f, size_t at) { f[at] ^= 0x5A; return f; };
+  auto cut = [](std::vector<uint8_t> f, size_t keep) {
+    f.resize(keep);
+    return f;
+  };
+  auto flip = [](std::vector<uint8_t> f, size_t at) {
+    f[at] ^= 0x5A;
+    return f;
+  };
   auto webpSized = [&](int w, int h) {
     // The VP8L header: 14 bits of width - 1, 14 of height - 1.
     std::vector<uint8_t> f = webpLossless;
-    uint32_t bits = static_cast<uint32_t>(w - 1) | (static_cast<uint32_t>(h - 1) << 14) | (uint32_t(f[24] & 0xF0) << 24);
+    uint32_t bits =
+        static_cast<uint32_t>(w - 1) | (static_cast<uint32_t>(h - 1) << 14) | (uint32_t(f[24] & 0xF0) << 24);
     for (int i = 0; i < 4; ++i) f[21 + i] = static_cast<uint8_t>(bits >> (8 * i));
     return f;
   };

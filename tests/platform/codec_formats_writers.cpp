@@ -38,7 +38,8 @@ std::vector<uint8_t> WritePng(int w, int h, const TPngLayout& l, const std::vect
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (l.colorType == PNG_COLOR_TYPE_PALETTE) {
     std::vector<png_color> pal(palette.rgb.size() / 3);
-    for (size_t i = 0; i < pal.size(); ++i) pal[i] = {palette.rgb[3 * i], palette.rgb[3 * i + 1], palette.rgb[3 * i + 2]};
+    for (size_t i = 0; i < pal.size(); ++i)
+      pal[i] = {palette.rgb[3 * i], palette.rgb[3 * i + 1], palette.rgb[3 * i + 2]};
     png_set_PLTE(png, info, pal.data(), static_cast<int>(pal.size()));
     if (!palette.alpha.empty())
       png_set_tRNS(png, info, palette.alpha.data(), static_cast<int>(palette.alpha.size()), nullptr);
@@ -130,7 +131,8 @@ int GifWrite(GifFileType* gif, const GifByteType* data, int n) {
 
 }  // namespace
 
-std::vector<uint8_t> WriteGif(const TGifLayout& l, const std::vector<uint8_t>& rgbTable, const std::vector<uint8_t>& indices) {
+std::vector<uint8_t> WriteGif(const TGifLayout& l, const std::vector<uint8_t>& rgbTable,
+                              const std::vector<uint8_t>& indices) {
   std::vector<uint8_t> out;
   int err = 0;
   GifFileType* gif = EGifOpen(&out, GifWrite, &err);
@@ -201,7 +203,8 @@ std::vector<uint8_t> LinearGreyProfile() {
   return out;
 }
 
-std::vector<uint8_t> WriteJpegWithProfile(int w, int h, const std::vector<uint8_t>& bgr, const std::vector<uint8_t>& icc) {
+std::vector<uint8_t> WriteJpegWithProfile(int w, int h, const std::vector<uint8_t>& bgr,
+                                          const std::vector<uint8_t>& icc) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);

@@ -8,16 +8,16 @@
 namespace vorbel::testing {
 
 struct TPngLayout {
-  int colorType;   // PNG_COLOR_TYPE_*
-  int depth;       // bits a sample
+  int colorType;  // PNG_COLOR_TYPE_*
+  int depth;      // bits a sample
   bool interlaced = false;
   int transparentGrey = -1;  // a tRNS grey value, for grey pictures
 };
 // Samples are given per pixel and channel in the file's own order and depth (palette pictures:
 // indices, with the palette and its alphas given).
 struct TPngPalette {
-  std::vector<uint8_t> rgb;     // 3 a colour
-  std::vector<uint8_t> alpha;   // tRNS, may be shorter
+  std::vector<uint8_t> rgb;    // 3 a colour
+  std::vector<uint8_t> alpha;  // tRNS, may be shorter
 };
 std::vector<uint8_t> WritePng(int w, int h, const TPngLayout& layout, const std::vector<uint16_t>& samples,
                               const TPngPalette& palette = {}, const std::vector<uint8_t>& icc = {});
@@ -50,6 +50,7 @@ std::vector<uint8_t> SwappedProfile();
 std::vector<uint8_t> LinearGreyProfile();
 
 // A JPEG of the 24-bit B, G, R rows with an ICC profile embedded.
-std::vector<uint8_t> WriteJpegWithProfile(int w, int h, const std::vector<uint8_t>& bgr, const std::vector<uint8_t>& icc);
+std::vector<uint8_t> WriteJpegWithProfile(int w, int h, const std::vector<uint8_t>& bgr,
+                                          const std::vector<uint8_t>& icc);
 
 }  // namespace vorbel::testing

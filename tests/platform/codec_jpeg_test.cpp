@@ -25,8 +25,7 @@ namespace {
 void Detailed(TBitmap& b, int w, int h) {
   b.SetSize(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      b.Canvas().SetPixels(x, y, RGB((x * 255) / w, (y * 255) / h, ((x ^ y) * 37) & 255));
+    for (int x = 0; x < w; ++x) b.Canvas().SetPixels(x, y, RGB((x * 255) / w, (y * 255) / h, ((x ^ y) * 37) & 255));
 }
 
 // Smooth gradients that JPEG keeps closely.
@@ -218,7 +217,11 @@ TEST(JpegCodec, GreyWritesOneComponentAndDecodesGrey) {
 TEST(JpegCodec, CmykFilesDecodeToRgb) {
   // Ink amounts C 0, M 255, Y 255, K 64 make a darkened red: R = 255 - 64, G = B = 0.
   const std::vector<uint8_t> ink = {0, 255, 255, 64}, inverted = {255, 0, 0, 191};
-  struct Case { const char* what; std::vector<uint8_t> values; bool adobe, ycck; } cases[] = {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> values;
+    bool adobe, ycck;
+  } cases[] = {
       {"plain CMYK", ink, false, false},
       {"Adobe inverted CMYK", inverted, true, false},
       {"Adobe YCCK", inverted, true, true},
@@ -229,7 +232,7 @@ TEST(JpegCodec, CmykFilesDecodeToRgb) {
     ASSERT_FALSE(data.empty());
     EXPECT_EQ(FrameComponents(data), 4);
     TBitmap b;
-  Decode(data, b);
+    Decode(data, b);
     TColor p = b.GetPixel(8, 8);
     EXPECT_NEAR(GetRValue(p), 191, 3);
     EXPECT_NEAR(GetGValue(p), 0, 3);
@@ -248,8 +251,10 @@ TEST(JpegCodec, BrokenDataThrowsAndKeepsWhatWasHeld) {
   std::vector<uint8_t> headerCut(good.begin(), good.begin() + 30);
   std::vector<uint8_t> noFrame(good.begin(), good.begin() + 2);
   noFrame.insert(noFrame.end(), {0xFF, 0xD9});
-  struct Case { const char* what; std::vector<uint8_t> data; } cases[] = {
-      {"a BMP file", bmp}, {"cut inside the header", headerCut}, {"no frame", noFrame}, {"one byte", {0xFF}}};
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> data;
+  } cases[] = {{"a BMP file", bmp}, {"cut inside the header", headerCut}, {"no frame", noFrame}, {"one byte", {0xFF}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_THROW(j.LoadFromMemory(c.data.data(), c.data.size()), EJPEGError);
@@ -317,7 +322,8 @@ TEST(JpegCodec, SizeLimitsAreCheckedBeforeDecoding) {
   };
   TJPEGImage j;
   // Beyond the pixel limit, and a large picture claimed by a few hundred bytes.
-  for (auto d : {withSize(65000, 65000), withSize(8000, 8000)}) EXPECT_THROW(j.LoadFromMemory(d.data(), d.size()), ELimitError);
+  for (auto d : {withSize(65000, 65000), withSize(8000, 8000)})
+    EXPECT_THROW(j.LoadFromMemory(d.data(), d.size()), ELimitError);
 
   int64_t saved = TBitmap::MaxPixels;
   TBitmap::MaxPixels = 255;
@@ -328,8 +334,8 @@ TEST(JpegCodec, SizeLimitsAreCheckedBeforeDecoding) {
 TEST(JpegCodec, EndlessScansAreRefused) {
   // A progressive file whose last scan is repeated past the scan limit; libjpeg only warns
   // about the repeats, so without the limit it would decode the picture over and over.
-  std::vector<uint8_t> file =
-      BareJpeg({128}, JCS_GRAYSCALE, [](jpeg_compress_struct& c, bool) { jpeg_simple_progression(&c); }, false);
+  std::vector<uint8_t> file = BareJpeg(
+      {128}, JCS_GRAYSCALE, [](jpeg_compress_struct& c, bool) { jpeg_simple_progression(&c); }, false);
   ASSERT_FALSE(file.empty());
 
   size_t lastScan = std::string::npos;

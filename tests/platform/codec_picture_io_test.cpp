@@ -25,7 +25,7 @@ namespace {
 
 struct TempDir {
   fs::path path = fs::temp_directory_path() / ("vorbel-picio-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
   TempDir() { fs::create_directories(path); }
   ~TempDir() { fs::remove_all(path); }
   std::string operator/(const std::string& name) const { return (path / name).string(); }
@@ -52,13 +52,18 @@ void ExpectSamePixels(const TBitmap& a, const TBitmap& b) {
 }  // namespace
 
 TEST(PictureIO, KindComesFromTheExtensionInAnyCase) {
-  struct Case { const char* path; TPictureKind kind; } cases[] = {
-      {"a.bmp", TPictureKind::Bmp},         {"/x/y/A.BMP", TPictureKind::Bmp}, {"p.jpg", TPictureKind::Jpeg},
-      {"p.JPEG", TPictureKind::Jpeg},       {"p.JpG", TPictureKind::Jpeg},     {"p.png", TPictureKind::Png},
-      {"P.PnG", TPictureKind::Png},         {"a.WebP", TPictureKind::Webp},    {"t.tif", TPictureKind::Tiff},
-      {"t.TIFF", TPictureKind::Tiff},       {"g.Gif", TPictureKind::Gif},      {"p.xcf", TPictureKind::Unknown},
-      {"bmp", TPictureKind::Unknown},       {"dir.bmp/file", TPictureKind::Unknown}, {"dir.png/", TPictureKind::Unknown},
-      {"p.jpg.txt", TPictureKind::Unknown}, {"", TPictureKind::Unknown}};
+  struct Case {
+    const char* path;
+    TPictureKind kind;
+  } cases[] = {{"a.bmp", TPictureKind::Bmp},        {"/x/y/A.BMP", TPictureKind::Bmp},
+               {"p.jpg", TPictureKind::Jpeg},       {"p.JPEG", TPictureKind::Jpeg},
+               {"p.JpG", TPictureKind::Jpeg},       {"p.png", TPictureKind::Png},
+               {"P.PnG", TPictureKind::Png},        {"a.WebP", TPictureKind::Webp},
+               {"t.tif", TPictureKind::Tiff},       {"t.TIFF", TPictureKind::Tiff},
+               {"g.Gif", TPictureKind::Gif},        {"p.xcf", TPictureKind::Unknown},
+               {"bmp", TPictureKind::Unknown},      {"dir.bmp/file", TPictureKind::Unknown},
+               {"dir.png/", TPictureKind::Unknown}, {"p.jpg.txt", TPictureKind::Unknown},
+               {"", TPictureKind::Unknown}};
   for (auto c : cases) EXPECT_EQ(PictureKindOf(c.path), c.kind) << c.path;
 }
 

@@ -70,18 +70,20 @@ TEST(Parallel, CancelStopsTheBandsAndReachesTheCaller) {
   TJob job;
   TJobScope scope(&job);
   std::atomic<int> ran{0};
-  EXPECT_THROW(ParallelRows(0, 1000, [&](int, int) {
-                 if (ran.fetch_add(1) == 2) job.cancelled = true;
-               }),
+  EXPECT_THROW(ParallelRows(0, 1000,
+                            [&](int, int) {
+                              if (ran.fetch_add(1) == 2) job.cancelled = true;
+                            }),
                ECancelled);
   EXPECT_LT(ran.load(), 16);
 }
 
 TEST(Parallel, ErrorsFromBandsKeepTheirType) {
   TCountScope count(4);
-  EXPECT_THROW(ParallelRows(0, 64, [](int b, int) {
-                 if (b > 0) throw ELimitError("too big");
-               }),
+  EXPECT_THROW(ParallelRows(0, 64,
+                            [](int b, int) {
+                              if (b > 0) throw ELimitError("too big");
+                            }),
                ELimitError);
 }
 

@@ -91,9 +91,12 @@ TEST(TextOut, TransparentModeOrClearBrushLeavesTheBackground) {
 
 TEST(TextOut, EscapementRotatesCounterClockwiseAboutTheStart) {
   // The background box (u along the text, v down the cell) lands where the rotation puts it.
-  struct Case { int esc; int l, t, r, b; } cases[] = {
-      // in units of (w, h) offsets from (x, y) = (100, 100)
-      {0, 0, 0, 1, 1}, {900, 0, -1, 1, 0}, {1800, -1, -1, 0, 0}, {2700, -1, 0, 0, 1}, {-900, -1, 0, 0, 1}, {4500, 0, -1, 1, 0}};
+  struct Case {
+    int esc;
+    int l, t, r, b;
+  } cases[] = {// in units of (w, h) offsets from (x, y) = (100, 100)
+               {0, 0, 0, 1, 1},     {900, 0, -1, 1, 0},  {1800, -1, -1, 0, 0},
+               {2700, -1, 0, 0, 1}, {-900, -1, 0, 0, 1}, {4500, 0, -1, 1, 0}};
   for (const Case& k : cases) {
     TBitmap b(200, 200);
     TCanvas& c = b.Canvas();
@@ -172,7 +175,8 @@ TEST(TextOut, NothingHappensFarOutsideOrWithAbsurdSizes) {
     TCanvas& c = b.Canvas();
     SetUpFont(c, -20);
     c.Brush().SetColor(clBlue);
-    const TPoint far[] = {{-1000000000, 10}, {10, 1000000000}, {INT_MAX - 5, INT_MIN + 5}, {INT_MIN, INT_MAX}, {-500, -500}};
+    const TPoint far[] = {
+        {-1000000000, 10}, {10, 1000000000}, {INT_MAX - 5, INT_MIN + 5}, {INT_MIN, INT_MAX}, {-500, -500}};
     for (TPoint p : far) {
       for (int esc : {0, 450, 900}) {
         c.Font().SetEscapement(esc);

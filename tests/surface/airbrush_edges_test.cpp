@@ -36,7 +36,8 @@ TEST(AirBrushEdges, DabPastTheEdgesMatchesTheSameDabOnALargerCanvas) {
     }
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        ASSERT_EQ(small.GetPixel(x, y), large.GetPixel(x + m, y + m)) << "shape " << int(shape) << " at " << x << "," << y;
+        ASSERT_EQ(small.GetPixel(x, y), large.GetPixel(x + m, y + m))
+            << "shape " << int(shape) << " at " << x << "," << y;
   }
   SetHost(nullptr);
 }

@@ -78,8 +78,10 @@ TEST_F(AirBrushTest, NewAirBrushHasItsDefaultsAndARoundBlackDab) {
 TEST_F(AirBrushTest, TenPercentBlackOnWhiteGives230AndRepeatsGeometrically) {
   TkwAirBrush ab;
   const TBitmap& dab = ab.Dab();
-  struct Case { TPixelFormat pf; int w, h, cx, cy; } cases[] = {
-      {pf24bit, 100, 80, 50, 40}, {pf32bit, 100, 80, 50, 40}, {pf24bit, 30, 25, 3, 22}};
+  struct Case {
+    TPixelFormat pf;
+    int w, h, cx, cy;
+  } cases[] = {{pf24bit, 100, 80, 50, 40}, {pf32bit, 100, 80, 50, 40}, {pf24bit, 30, 25, 3, 22}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.pf << " " << c.w << "x" << c.h << " at " << c.cx << "," << c.cy);
     TBitmap pic(c.w, c.h, c.pf);
@@ -179,7 +181,10 @@ TEST_F(AirBrushTest, SprayDabIsAGridOfDotsInsideTheCircle) {
 TEST_F(AirBrushTest, ShapesFollowTheirTable) {
   TkwAirBrush ab;
   ab.SetSize(40);
-  struct RectCase { TAirBrushShape shape; TRect painted; } rects[] = {
+  struct RectCase {
+    TAirBrushShape shape;
+    TRect painted;
+  } rects[] = {
       {absSquare, {0, 0, 39, 39}},       // Rectangle(0, 0, 40, 40)
       {absHorizontal, {0, 10, 38, 28}},  // Rectangle(0, 10, 39, 29)
       {absVertical, {10, 0, 28, 38}},    // Rectangle(10, 0, 29, 39)
@@ -234,7 +239,8 @@ TEST_F(AirBrushTest, TimeToDrawNeedsMoreThanTheIntervalAcrossTheWrap) {
 // shapes and positions (edges included).
 TEST_F(AirBrushTest, DrawDabMatchesThePlainBlend) {
   SetRandSeed(11);
-  const TAirBrushShape shapes[] = {absRound, absSquare, absLeftSlash, absRightSlash, absHorizontal, absVertical, absSpray};
+  const TAirBrushShape shapes[] = {absRound,      absSquare,   absLeftSlash, absRightSlash,
+                                   absHorizontal, absVertical, absSpray};
   for (int trial = 0; trial < 40; ++trial) {
     TkwAirBrush ab;
     ab.SetSize(10 + Random(60));

@@ -43,11 +43,9 @@ TEST(BasicTools, LineStrokeLeavesOneLineOrTheLastPreview) {
     int width;
     TColor bg, pen;
   } cases[] = {
-      {pmCopy, 1, clWhite, clBlack},
-      {pmCopy, 4, clWhite, clRed},
-      {pmNotXor, 1, clGray, clRed},   // only the last preview stays: a single not-xor line
-      {pmNotXor, 5, clGray, clRed},
-      {pmCopy, 3, clGray, clBlue},
+      {pmCopy, 1, clWhite, clBlack}, {pmCopy, 4, clWhite, clRed},
+      {pmNotXor, 1, clGray, clRed},  // only the last preview stays: a single not-xor line
+      {pmNotXor, 5, clGray, clRed},  {pmCopy, 3, clGray, clBlue},
   };
   for (const Case& c : cases) {
     TzelDrawImage s;
@@ -149,8 +147,7 @@ TEST(BasicTools, PolygonAndPolyline) {
     bool solidBrush;
     int clicks;
   } cases[] = {
-      {"polygon", false, 3}, {"polygon", true, 3}, {"polygon", true, 2},
-      {"polyline", false, 3}, {"polyline", true, 3},
+      {"polygon", false, 3}, {"polygon", true, 3}, {"polygon", true, 2}, {"polyline", false, 3}, {"polyline", true, 3},
   };
   for (const Case& c : cases) {
     TzelDrawImage s;
@@ -285,11 +282,19 @@ TEST(BasicTools, RubberBandLeavesOnlyTheLastPreviewOfEachKind) {
     const char* tool;
     std::function<void(TCanvas&)> last;  // the preview from (15, 12) to (70, 50)
   } cases[] = {
-      {"test.band.line", [](TCanvas& k) { k.MoveTo(15, 12); k.LineTo(70, 50); }},
+      {"test.band.line",
+       [](TCanvas& k) {
+         k.MoveTo(15, 12);
+         k.LineTo(70, 50);
+       }},
       {"test.band.rect", [](TCanvas& k) { k.Rectangle(15, 12, 70, 50); }},
       {"test.band.round", [](TCanvas& k) { k.RoundRect(15, 12, 70, 50, 10, 10); }},
       {"test.band.ellipse", [](TCanvas& k) { k.Ellipse(15, 12, 70, 50); }},
-      {"test.band.dotted", [](TCanvas& k) { k.Pen().SetStyle(psDot); k.Rectangle(15, 12, 70, 50); }},
+      {"test.band.dotted",
+       [](TCanvas& k) {
+         k.Pen().SetStyle(psDot);
+         k.Rectangle(15, 12, 70, 50);
+       }},
   };
   for (const Case& c : cases) {
     TzelDrawImage s;

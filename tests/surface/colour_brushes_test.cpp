@@ -106,10 +106,9 @@ std::unique_ptr<TBitmap> ReferenceAdjust(const TBitmap& snap, int cx, int cy, in
   return out;
 }
 
-const char* const kChannelTools[] = {"bluebrush",      "greenbrush",     "redbrush",     "notbluebrush",
-                                     "notgreenbrush",  "notredbrush",    "halfbluebrush", "halfgreenbrush",
-                                     "halfredbrush",   "darkerbrush",    "lighterbrush", "graybrush",
-                                     "rollmixbrush"};
+const char* const kChannelTools[] = {"bluebrush",    "greenbrush",    "redbrush",       "notbluebrush", "notgreenbrush",
+                                     "notredbrush",  "halfbluebrush", "halfgreenbrush", "halfredbrush", "darkerbrush",
+                                     "lighterbrush", "graybrush",     "rollmixbrush"};
 
 TEST(ColourBrushes, ChannelRulesMatchTheDabOnTheWholeSquareEverywhere) {
   // Inside, on every edge and corner, half off, wholly off, and on tiny pictures.
@@ -117,9 +116,9 @@ TEST(ColourBrushes, ChannelRulesMatchTheDabOnTheWholeSquareEverywhere) {
     int w, h, pen;
     TPoint a, b;
   } wheres[] = {
-      {40, 30, 1, {20, 15}, {22, 16}},  {40, 30, 7, {0, 0}, {39, 29}},   {40, 30, 1, {-3, 12}, {43, 12}},
-      {40, 30, 9, {20, -8}, {20, 37}},  {40, 30, 5, {-20, -20}, {60, 60}}, {1, 1, 1, {0, 0}, {1, 1}},
-      {3, 1, 6, {1, 0}, {-4, 0}},       {64, 48, 300, {30, 20}, {-250, 0}},
+      {40, 30, 1, {20, 15}, {22, 16}}, {40, 30, 7, {0, 0}, {39, 29}},      {40, 30, 1, {-3, 12}, {43, 12}},
+      {40, 30, 9, {20, -8}, {20, 37}}, {40, 30, 5, {-20, -20}, {60, 60}},  {1, 1, 1, {0, 0}, {1, 1}},
+      {3, 1, 6, {1, 0}, {-4, 0}},      {64, 48, 300, {30, 20}, {-250, 0}},
   };
   for (int kind = 0; kind < 13; ++kind)
     for (const Where& w : wheres) {
@@ -170,8 +169,8 @@ TEST(ColourBrushes, ChannelRuleValues) {
       {"halfredbrush", RGB(255, 0, 0), 2, RGB(206, 0, 0)},
       {"halfbluebrush", RGB(9, 9, 9), 1, RGB(9, 9, 8)},
       {"darkerbrush", RGB(255, 255, 0), 1, RGB(232, 232, 0)},
-      {"darkerbrush", RGB(255, 255, 0), 2, RGB(211, 211, 0)},  // events compound
-      {"lighterbrush", RGB(100, 240, 5), 1, RGB(110, 255, 6)},  // 5.5 rounds to even
+      {"darkerbrush", RGB(255, 255, 0), 2, RGB(211, 211, 0)},       // events compound
+      {"lighterbrush", RGB(100, 240, 5), 1, RGB(110, 255, 6)},      // 5.5 rounds to even
       {"lighterbrush", RGB(250, 250, 250), 1, RGB(250, 250, 250)},  // white result not drawn
       {"lighterbrush", RGB(15, 250, 250), 1, RGB(16, 255, 255)},
       {"graybrush", RGB(31, 20, 10), 1, RGB(20, 20, 20)},
@@ -179,8 +178,7 @@ TEST(ColourBrushes, ChannelRuleValues) {
       {"rollmixbrush", RGB(0, 0, 255), 3, RGB(0, 0, 255)},
       {"notgreenbrush", RGB(1, 2, 3), 1, RGB(1, 0, 3)},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(AfterEvents(c.tool, c.from, c.events), c.want) << c.tool << " x" << c.events;
+  for (const Case& c : cases) EXPECT_EQ(AfterEvents(c.tool, c.from, c.events), c.want) << c.tool << " x" << c.events;
 }
 
 TEST(ColourBrushes, BlueBrushDiscOfRadiusFive) {
@@ -218,8 +216,9 @@ TEST(ColourBrushes, SmoothBrushReadsSmoothedNeighboursAndKeepsTheEdges) {
       const TColor l = work.GetPixel(i - 1, j), r = work.GetPixel(i + 1, j), u = work.GetPixel(i, j - 1),
                    d = work.GetPixel(i, j + 1);
       auto ch = [&](int (*get)(TColor)) { return RoundL((get(l) + get(r) + get(u) + get(d)) / 4.0L); };
-      work.SetPixel(i, j, RGB(ch([](TColor c) { return int(GetRValue(c)); }), ch([](TColor c) { return int(GetGValue(c)); }),
-                              ch([](TColor c) { return int(GetBValue(c)); })));
+      work.SetPixel(i, j,
+                    RGB(ch([](TColor c) { return int(GetRValue(c)); }), ch([](TColor c) { return int(GetGValue(c)); }),
+                        ch([](TColor c) { return int(GetBValue(c)); })));
     }
   auto mask = DiscMask(5);
   for (int j = 0; j < 10; ++j)
@@ -255,11 +254,11 @@ TEST(ColourBrushes, AdjustDiscsByDragDirection) {
     TPoint to;
     int amount;
   } cases[] = {
-      {"brightnessbrush", 0, {220, 110}, 0},   {"brightnessbrush", 0, {20, 110}, 100},
-      {"brightnessbrush", 0, {120, 10}, -50},  {"brightnessbrush", 0, {120, 210}, 50},
-      {"contrastbrush", 1, {20, 110}, 100},    {"contrastbrush", 1, {120, 10}, -50},
-      {"contrastbrush", 1, {50, 40}, -75},     {"saturationbrush", 2, {220, 110}, 0},
-      {"saturationbrush", 2, {20, 110}, 100},  {"saturationbrush", 2, {120, 10}, -50},
+      {"brightnessbrush", 0, {220, 110}, 0},  {"brightnessbrush", 0, {20, 110}, 100},
+      {"brightnessbrush", 0, {120, 10}, -50}, {"brightnessbrush", 0, {120, 210}, 50},
+      {"contrastbrush", 1, {20, 110}, 100},   {"contrastbrush", 1, {120, 10}, -50},
+      {"contrastbrush", 1, {50, 40}, -75},    {"saturationbrush", 2, {220, 110}, 0},
+      {"saturationbrush", 2, {20, 110}, 100}, {"saturationbrush", 2, {120, 10}, -50},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tool) + " to " + std::to_string(c.to.X) + "," + std::to_string(c.to.Y));
@@ -290,8 +289,8 @@ TEST(ColourBrushes, AdjustValuesAndNegativeAmounts) {
     const char* tool;
     TColor want;
   } cases[] = {
-      {"brightnessbrush", RGB(190, 70, 0)},  // v + (255 - v) * -50 div 255: -10, -30, -50
-      {"contrastbrush", RGB(186, 105, 24)},  // pulled toward 127: 73 * -50 div 255 = -14, ...
+      {"brightnessbrush", RGB(190, 70, 0)},    // v + (255 - v) * -50 div 255: -10, -30, -50
+      {"contrastbrush", RGB(186, 105, 24)},    // pulled toward 127: 73 * -50 div 255 = -14, ...
       {"saturationbrush", RGB(81, 100, 119)},  // inverted about the grey m = 100
   };
   for (const Case& c : cases) {
@@ -446,7 +445,7 @@ TEST(ColourBrushes, MixBrushMixesThePenAtThePress) {
 }
 
 TEST(ColourBrushes, FarPointsHugePensAndTinyPictures) {
-  const char* tools[] = {"bluebrush",    "halfredbrush",    "darkerbrush",   "smoothbrush",     "rollmixbrush",
+  const char* tools[] = {"bluebrush",       "halfredbrush",  "darkerbrush",     "smoothbrush",   "rollmixbrush",
                          "brightnessbrush", "contrastbrush", "saturationbrush", "gradientbrush", "mixbrush"};
   const int sizes[][2] = {{1, 1}, {0, 0}, {3, 1}, {2, 40}};
   const int widths[] = {0, 1, 7, 1000, 100000000, INT_MAX, -5};
@@ -454,7 +453,8 @@ TEST(ColourBrushes, FarPointsHugePensAndTinyPictures) {
   for (auto [w, h] : sizes)
     for (int pw : widths)
       for (const char* tool : tools) {
-        SCOPED_TRACE(std::string(tool) + " " + std::to_string(w) + "x" + std::to_string(h) + " pen " + std::to_string(pw));
+        SCOPED_TRACE(std::string(tool) + " " + std::to_string(w) + "x" + std::to_string(h) + " pen " +
+                     std::to_string(pw));
         TzelDrawImage s;
         s.Picture().SetSize(w, h);
         s.Canvas().Pen().SetWidth(pw);
@@ -499,7 +499,10 @@ TEST(ColourBrushes, MovesReportOnlyTheBrushArea) {
   const struct {
     const char* tool;
     int pen;
-  } tools[] = {{"bluebrush", 5}, {"darkerbrush", 5}, {"gradientbrush", 5}, {"contrastbrush", 1}};  // contrast: the second move is an upward drag
+  } tools[] = {{"bluebrush", 5},
+               {"darkerbrush", 5},
+               {"gradientbrush", 5},
+               {"contrastbrush", 1}};  // contrast: the second move is an upward drag
   for (auto t : tools) {
     s.SetShape(t.tool);
     s.Canvas().Pen().SetWidth(t.pen);

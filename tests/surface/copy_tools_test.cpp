@@ -141,13 +141,13 @@ TEST(CopyTools, PasteCopiesOnlyWhatLiesOnThePicture) {
     TRect range;
     TPoint at;
   } cases[] = {
-      {{-5, -5, 5, 5}, {20, 20}},           // source partly off the picture
-      {{30, 30, 50, 45}, {-10, 25}},        // source and target partly off
-      {{100, 100, 120, 120}, {5, 5}},       // source wholly off: nothing
-      {{0, 0, 40, 35}, {3, 2}},             // the picture over itself, down and right
-      {{0, 0, 40, 35}, {-3, -2}},           // and up and left
-      {{INT_MIN, 0, INT_MAX, 10}, {0, 0}},  // a huge range
-      {{0, 0, 10, 10}, {INT_MAX, INT_MIN}}, // a far-off target
+      {{-5, -5, 5, 5}, {20, 20}},            // source partly off the picture
+      {{30, 30, 50, 45}, {-10, 25}},         // source and target partly off
+      {{100, 100, 120, 120}, {5, 5}},        // source wholly off: nothing
+      {{0, 0, 40, 35}, {3, 2}},              // the picture over itself, down and right
+      {{0, 0, 40, 35}, {-3, -2}},            // and up and left
+      {{INT_MIN, 0, INT_MAX, 10}, {0, 0}},   // a huge range
+      {{0, 0, 10, 10}, {INT_MAX, INT_MIN}},  // a far-off target
   };
   for (const Case& c : cases) {
     TzelDrawImage s;
@@ -225,7 +225,7 @@ TEST(CopyTools, TransCopyPlacesTheRangeWithItsWhiteReplacedByTheBrush) {
     for (int x = 2; x < 8; ++x) s.Picture().SetPixel(x, 3, clBlack);  // a black line in the range
     for (int y = 20; y < 40; ++y)
       for (int x = 30; x < 60; ++x) s.Picture().SetPixel(x, y, clLime);  // the target area
-    s.Stroke.RangeRect = Rect(0, 0, 9, 5);  // 10 x 6, inclusive
+    s.Stroke.RangeRect = Rect(0, 0, 9, 5);                               // 10 x 6, inclusive
     s.Canvas().Brush().SetColor(clRed);
     if (clearBrush) s.Canvas().Brush().SetStyle(bsClear);
     s.SetShape("transcopy");
@@ -395,8 +395,8 @@ TEST(CopyTools, RangeToolsMatchTheWholeRangeVersionOnRandomRangesAndPlaces) {
     }
     ASSERT_EQ(Diff(s.Picture(), ref.Picture()), "")
         << tool << " range " << range.Left << "," << range.Top << "," << range.Right << "," << range.Bottom
-        << " points " << pts[0].X << "," << pts[0].Y << " " << pts[1].X << "," << pts[1].Y << " " << pts[2].X
-        << "," << pts[2].Y;
+        << " points " << pts[0].X << "," << pts[0].Y << " " << pts[1].X << "," << pts[1].Y << " " << pts[2].X << ","
+        << pts[2].Y;
   }
 }
 
@@ -438,10 +438,10 @@ TEST(CopyTools, CloneCopiesNothingFromOffThePictureAndSurvivesHugeSizes) {
     TPoint anchor, press, move;
     int width;
   } cases[] = {
-      {{-50, 0}, {10, 10}, {12, 12}, 8},                // source wholly left of the picture
-      {{0, 0}, {10, 10}, {15, 15}, 8},                  // source partly above and left: the rest is cloned
-      {{0, 0}, {0, 0}, {INT_MAX, INT_MIN}, 8},          // far-off target
-      {{5, 5}, {0, 0}, {0, 0}, INT_MAX},                // a huge pen
+      {{-50, 0}, {10, 10}, {12, 12}, 8},        // source wholly left of the picture
+      {{0, 0}, {10, 10}, {15, 15}, 8},          // source partly above and left: the rest is cloned
+      {{0, 0}, {0, 0}, {INT_MAX, INT_MIN}, 8},  // far-off target
+      {{5, 5}, {0, 0}, {0, 0}, INT_MAX},        // a huge pen
       {{INT_MIN, INT_MAX}, {INT_MAX, INT_MIN}, {0, 0}, 3},
   };
   for (const char* tool : {"cloneall", "clonenottarget"}) {
@@ -562,8 +562,7 @@ TEST(CopyTools, MirrorsDrawTheSegmentAndItsMirrorImages) {
       {"vmirror", {{{246, 10}, {236, 10}}, {{10, 10}, {20, 10}}}},
       {"hmirror", {{{10, 246}, {20, 246}}, {{10, 10}, {20, 10}}}},
       {"cmirror", {{{246, 246}, {236, 246}}, {{10, 10}, {20, 10}}}},
-      {"mirror4",
-       {{{246, 246}, {236, 246}}, {{246, 10}, {236, 10}}, {{10, 246}, {20, 246}}, {{10, 10}, {20, 10}}}},
+      {"mirror4", {{{246, 246}, {236, 246}}, {{246, 10}, {236, 10}}, {{10, 246}, {20, 246}}, {{10, 10}, {20, 10}}}},
   };
   for (const Case& c : cases) {
     TzelDrawImage s;
@@ -601,10 +600,13 @@ TEST(CopyTools, MirrorsDrawTheSegmentAndItsMirrorImages) {
 // ---- every tool on degenerate pictures and far-off coordinates ----
 
 TEST(CopyTools, EveryToolSurvivesTinyPicturesAndFarOffCoordinates) {
-  const char* tools[] = {"snapshot", "paste", "pastecolor", "pastecolorx", "transcopy", "rangemove", "rangesmear",
-                         "cloneall", "clonenottarget", "sym", "vmirror", "hmirror", "cmirror", "mirror4"};
+  const char* tools[] = {"snapshot",  "paste",      "pastecolor", "pastecolorx",    "transcopy",
+                         "rangemove", "rangesmear", "cloneall",   "clonenottarget", "sym",
+                         "vmirror",   "hmirror",    "cmirror",    "mirror4"};
   const TPoint far[] = {{0, 0}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}, {INT_MIN, INT_MAX}, {-1, 1}, {3, -2}};
-  const TRect ranges[] = {{0, 0, 0, 0}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, INT_MIN, INT_MIN},
+  const TRect ranges[] = {{0, 0, 0, 0},
+                          {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+                          {INT_MAX, INT_MAX, INT_MIN, INT_MIN},
                           {-1000000, -1000000, 1000000, 1000000}};
   for (int size : {1, 0}) {
     for (const char* tool : tools) {

@@ -119,8 +119,8 @@ TEST(DistortBrushes, ShortDragsAltAndSuccessiveMoves) {
   // Alt moves the disc with the mouse and keeps its radius and strength; the earlier disc goes.
   auto snap2 = Copy24(s.Picture());  // with the first stroke's disc
   s.MouseDown(mbLeft, {}, 120, 110);
-  s.MouseMove({}, 120, 160);           // R 50, down: amount 13
-  s.MouseMove(ssAlt, 140, 150);        // centre (140, 100), still 50 straight down
+  s.MouseMove({}, 120, 160);     // R 50, down: amount 13
+  s.MouseMove(ssAlt, 140, 150);  // centre (140, 100), still 50 straight down
   EXPECT_EQ(s.Stroke.StartPoint, Point(140, 100));
   EXPECT_EQ(Diff(s.Picture(), *ReferenceDab(*snap2, 140, 100, 5, 13, 50)), "");
   s.MouseUp(mbLeft, {}, 140, 150);
@@ -142,8 +142,8 @@ TEST(DistortBrushes, SquaresReachingPastThePictureGiveTheWholeRenderingsPixels) 
   // wherever the centre lies.
   struct Case {
     int w, h, cx, cy, r;
-  } cases[] = {{64, 48, 30, 20, 100}, {64, 48, -500, 300, 120}, {64, 48, 60, 5, 128}, {64, 48, 0, 47, 64},
-               {64, 48, 200, -40, 90}, {64, 48, 31, 24, 11}, {30, 90, 10, 80, 170}, {30, 90, 29, -9, 33}};
+  } cases[] = {{64, 48, 30, 20, 100},  {64, 48, -500, 300, 120}, {64, 48, 60, 5, 128},  {64, 48, 0, 47, 64},
+               {64, 48, 200, -40, 90}, {64, 48, 31, 24, 11},     {30, 90, 10, 80, 170}, {30, 90, 29, -9, 33}};
   const std::pair<int, extended> kinds[] = {{3, 0.9L}, {3, 0.55L}, {4, 37}, {5, 13}, {5, 1}, {6, 6}, {6, 1}};
   for (const Case& c : cases)
     for (auto [kind, amount] : kinds) {
@@ -199,8 +199,8 @@ TEST(DistortBrushes, FishEyeSizeFollowsThePenFromFive) {
 }
 
 TEST(DistortBrushes, PressAndReleaseWithoutMoveChangeNothing) {
-  for (const char* tool : {"zoombrush", "zoomkeepbrush", "fisheyebrush", "fisheyefixbrush", "twistbrush",
-                           "rotatebrush", "rimplebrush"}) {
+  for (const char* tool :
+       {"zoombrush", "zoomkeepbrush", "fisheyebrush", "fisheyefixbrush", "twistbrush", "rotatebrush", "rimplebrush"}) {
     TzelDrawImage s;
     PatternPicture(s, 64, 48);
     auto before = Copy24(s.Picture());
@@ -260,11 +260,11 @@ TEST(DistortBrushes, EdgesSmallPicturesAndHugeCoordinates) {
     const char* tool;
     int w, h;
     TPoint press, to;
-    int kind, r;     // the dab the move should leave (kind 0: the picture unchanged)
+    int kind, r;  // the dab the move should leave (kind 0: the picture unchanged)
     TPoint centre;
     extended amount;
   } cases[] = {
-      {"fisheyebrush", PW, PH, {5, 5}, {0, 0}, 3, 50, {0, 0}, 0.9L},                     // at the corner
+      {"fisheyebrush", PW, PH, {5, 5}, {0, 0}, 3, 50, {0, 0}, 0.9L},                      // at the corner
       {"fisheyebrush", PW, PH, {5, 5}, {PW - 1, PH - 1}, 3, 50, {PW - 1, PH - 1}, 0.9L},  // far corner
       {"fisheyebrush", PW, PH, {5, 5}, {-5000, 90000}, 3, 50, {-5000, 90000}, 0.9L},      // beyond the edges
       {"fisheyebrush", 30, 20, {5, 5}, {12, 8}, 3, 50, {12, 8}, 0.9L},  // square larger than the picture
@@ -287,8 +287,8 @@ TEST(DistortBrushes, EdgesSmallPicturesAndHugeCoordinates) {
     s.MouseDown(mbLeft, {}, c.press.X, c.press.Y);
     s.MouseMove({}, c.to.X, c.to.Y);
     auto want = c.kind ? ReferenceDab(*snap, c.centre.X, c.centre.Y, c.kind, c.amount, c.r) : Copy24(*snap);
-    EXPECT_EQ(Diff(s.Picture(), *want), "") << c.tool << " on " << c.w << "x" << c.h << " to " << c.to.X << ","
-                                            << c.to.Y;
+    EXPECT_EQ(Diff(s.Picture(), *want), "")
+        << c.tool << " on " << c.w << "x" << c.h << " to " << c.to.X << "," << c.to.Y;
     s.MouseUp(mbLeft, {}, c.to.X, c.to.Y);
   }
 

@@ -70,9 +70,9 @@ TEST(EditCommands, FlipRightTwiceRestoresThePicture) {
 
 TEST(EditCommands, EveryCommandIsHarmlessOnTinyPictures) {
   for (int size : {1, 2, 3}) {
-    for (const char* name : {"antialias", "grayscale", "flipright", "flipdown", "mirrorright", "mirrordown",
-                             "shadowdownleft", "shadowdownright", "shadowupleft", "shadowupright", "trace",
-                             "turnright"}) {
+    for (const char* name :
+         {"antialias", "grayscale", "flipright", "flipdown", "mirrorright", "mirrordown", "shadowdownleft",
+          "shadowdownright", "shadowupleft", "shadowupright", "trace", "turnright"}) {
       TzelDrawImage art;
       PaintNoise(art, size, size + 1);
       RunEditCommand(art, *EditCommandByName(name));

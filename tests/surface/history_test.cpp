@@ -120,10 +120,30 @@ TEST_F(History, FiguresOfSeveralStrokesAreOneStepAndUndoMidFigureLeavesNothing) 
     h.Click(100, 90);
   };
   const TFigure figures[] = {
-      {"arc", [&](History& h) { drag(20, 10, 120, 90)(h); h.Click(130, 40); }, [](History& h) { h.Click(60, 95); }},
-      {"chord", [&](History& h) { drag(20, 10, 120, 90)(h); h.Click(130, 40); }, [](History& h) { h.Click(60, 95); }},
-      {"pie", [&](History& h) { drag(20, 10, 120, 90)(h); h.Click(130, 40); }, [](History& h) { h.Click(60, 95); }},
-      {"bezier", [&](History& h) { drag(10, 10, 140, 90)(h); drag(40, 80, 50, 70)(h); }, drag(120, 10, 110, 20)},
+      {"arc",
+       [&](History& h) {
+         drag(20, 10, 120, 90)(h);
+         h.Click(130, 40);
+       },
+       [](History& h) { h.Click(60, 95); }},
+      {"chord",
+       [&](History& h) {
+         drag(20, 10, 120, 90)(h);
+         h.Click(130, 40);
+       },
+       [](History& h) { h.Click(60, 95); }},
+      {"pie",
+       [&](History& h) {
+         drag(20, 10, 120, 90)(h);
+         h.Click(130, 40);
+       },
+       [](History& h) { h.Click(60, 95); }},
+      {"bezier",
+       [&](History& h) {
+         drag(10, 10, 140, 90)(h);
+         drag(40, 80, 50, 70)(h);
+       },
+       drag(120, 10, 110, 20)},
       {"triangle", drag(10, 90, 140, 90), drag(70, 20, 75, 10)},
       {"skewrect", drag(10, 90, 100, 90), drag(50, 20, 55, 10)},
       {"cube", drag(20, 40, 80, 90), drag(90, 30, 100, 20)},
@@ -191,7 +211,8 @@ struct TCommand {
 
 TEST_F(History, CommandsRoundTripWithSizeAndName) {
   const std::string bmp =
-      (std::filesystem::temp_directory_path() / ("vorbel_history_open_" + std::to_string(::getpid()) + ".bmp")).string();
+      (std::filesystem::temp_directory_path() / ("vorbel_history_open_" + std::to_string(::getpid()) + ".bmp"))
+          .string();
   {
     TBitmap other(37, 211, pf24bit);
     other.Canvas().Brush().SetColor(clBlue);
@@ -329,7 +350,6 @@ TEST_F(History, ADabKeepsOnlyItsTiles) {
   EXPECT_LE(s->History().StepBytes(), 4 * tile + 1024);
 }
 
-
 // Recording off keeps no copy of the picture and no step, and touches no pixel of a gesture,
 // even one cancelled half-way; switched on again it records from the picture as it then is.
 TEST_F(History, RecordingOffKeepsNothingAndOnAgainStartsAfresh) {
@@ -394,10 +414,10 @@ namespace {
 TEST_F(History, AReleaseThatThrowsStillEndsItsStep) {
   static const bool registered = [] {
     ToolRegistry().Register("test.throwingrelease", {.Release = [](TzelDrawImage& S, const TToolEvent& E) {
-                                                       S.Canvas().Brush().SetColor(clBlue);
-                                                       S.Canvas().FillRect(Rect(E.X, E.Y, E.X + 5, E.Y + 5));
-                                                       throw std::runtime_error("cancelled");
-                                                     }});
+                              S.Canvas().Brush().SetColor(clBlue);
+                              S.Canvas().FillRect(Rect(E.X, E.Y, E.X + 5, E.Y + 5));
+                              throw std::runtime_error("cancelled");
+                            }});
     return true;
   }();
   ASSERT_TRUE(registered);
@@ -459,10 +479,8 @@ TEST_F(History, SampledCompressionKeepsEveryStepExact) {
     auto resized = Snap();
     const int64_t resizeBytes = s->History().StepBytes() - invertBytes;
     for (int64_t kept : {invertBytes, resizeBytes})
-      if (c.packs)
-        EXPECT_LT(kept, raw * (8 - c.flatRows + 1) / 8);
-      else
-        EXPECT_GT(kept, raw - raw / 16);  // only the sample's flat tiles were packed
+      if (c.packs) EXPECT_LT(kept, raw * (8 - c.flatRows + 1) / 8);
+      else EXPECT_GT(kept, raw - raw / 16);  // only the sample's flat tiles were packed
     s->Undo();
     EXPECT_EQ(Diff(s->Picture(), *inverted), "");
     ExpectRoundTrip(*before, *inverted, "invert");

@@ -13,8 +13,8 @@ using namespace vorbel;
 namespace {
 
 TEST(HostileInput, ToolsSurviveFarPointsHugePensAndTinyPictures) {
-  const char* tools[] = {"line", "freehand", "polygon", "polyline", "polybezier", "floodfill", "paintpick",
-                         "sline", "airbrush", "spray", "waveline", "borderwaveline", "decoline"};
+  const char* tools[] = {"line",  "freehand", "polygon", "polyline", "polybezier",     "floodfill", "paintpick",
+                         "sline", "airbrush", "spray",   "waveline", "borderwaveline", "decoline"};
   const int sizes[][2] = {{1, 1}, {0, 0}, {3, 1}, {64, 48}};
   const int widths[] = {0, 1, 7, 1000};
   const int far[][2] = {{-1000000, -1000000}, {1000000, 1000000}, {0, 0}, {1000000, -1000000}, {-3, 2}};
@@ -23,7 +23,8 @@ TEST(HostileInput, ToolsSurviveFarPointsHugePensAndTinyPictures) {
   for (auto [w, h] : sizes)
     for (int pw : widths)
       for (const char* tool : tools) {
-        SCOPED_TRACE(std::string(tool) + " " + std::to_string(w) + "x" + std::to_string(h) + " pen " + std::to_string(pw));
+        SCOPED_TRACE(std::string(tool) + " " + std::to_string(w) + "x" + std::to_string(h) + " pen " +
+                     std::to_string(pw));
         TzelDrawImage s;
         s.Picture().SetSize(w, h);
         s.Canvas().Pen().SetWidth(pw);

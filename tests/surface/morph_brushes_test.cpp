@@ -22,8 +22,8 @@ using tool_test::Diff;
 
 namespace {
 
-const char* const kMorphTools[] = {"mbVerBox", "mbHorBox",  "mbVerOval", "mbHorOval", "mbHor",
-                                   "mbTop",    "mbBottom",  "mbDiamond", "mbWaste",   "mbRound",
+const char* const kMorphTools[] = {"mbVerBox", "mbHorBox",     "mbVerOval",   "mbHorOval", "mbHor",
+                                   "mbTop",    "mbBottom",     "mbDiamond",   "mbWaste",   "mbRound",
                                    "mbRound2", "mbSplitRound", "mbSplitWaste"};
 const int kKinds[] = {0, 1, 2, 3, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
@@ -60,15 +60,14 @@ std::unique_ptr<TBitmap> Reference(const TBitmap& before, const TBitmap& snap, i
   if (kind <= 3) {
     const extended x = std::max<extended>(std::fabs(degrees), 1);
     const int e = static_cast<int>(std::clamp<int64_t>(Round(x * r / 180), 5, r));
-    const TRect band = (kind == 1 || kind == 3) ? Rect(cx - e, cy - r, cx + e, cy + r) : Rect(cx - r, cy - e, cx + r, cy + e);
+    const TRect band =
+        (kind == 1 || kind == 3) ? Rect(cx - e, cy - r, cx + e, cy + r) : Rect(cx - r, cy - e, cx + r, cy + e);
     StretchFiltered(*Cut(snap, band), dst, MitchellFilter, 2.0f);
   } else {
     auto src = Cut(snap, Rect(cx - r, cy - r, cx + r, cy + r));
     const int amount = static_cast<int>(Round(degrees));
-    if (kind <= 13)
-      TzelPaintFX::Squeeze(*src, dst, kind, amount);
-    else
-      TzelPaintFX::Split(*src, dst, kind, amount);
+    if (kind <= 13) TzelPaintFX::Squeeze(*src, dst, kind, amount);
+    else TzelPaintFX::Split(*src, dst, kind, amount);
   }
   const bool box = kind <= 1;
   if (!box) {
@@ -100,7 +99,8 @@ extended DegreesOf(TPoint from, TPoint to) {
 TEST(MorphBrushes, EveryToolIsListedAndRendersItsRuleInEveryDirection) {
   constexpr int W = 120, H = 110;
   const TPoint press{60, 55};
-  const TPoint ends[] = {{100, 55}, {60, 95}, {60, 15}, {20, 55}, {85, 80}, {30, 30}};  // right, down, up, left, diagonals
+  const TPoint ends[] = {{100, 55}, {60, 95}, {60, 15},
+                         {20, 55},  {85, 80}, {30, 30}};  // right, down, up, left, diagonals
   for (size_t t = 0; t < std::size(kMorphTools); ++t) {
     const char* tool = kMorphTools[t];
     TzelDrawImage probe;
@@ -178,7 +178,7 @@ TEST(MorphBrushes, SqueezesAndSplitsGetTheRoundedAngleAndUpwardDragsActAsTheirMa
     TPoint to;
     int amount;
   } cases[] = {
-      {"mbRound", 12, {60, 95}, 90}, {"mbRound", 12, {60, 15}, 90}, {"mbWaste", 11, {60, 15}, 90},
+      {"mbRound", 12, {60, 95}, 90},      {"mbRound", 12, {60, 15}, 90},       {"mbWaste", 11, {60, 15}, 90},
       {"mbSplitRound", 14, {60, 15}, 90}, {"mbSplitWaste", 15, {20, 55}, 180}, {"mbSplitRound", 14, {100, 55}, 0},
       {"mbTop", 8, {30, 25}, 135},
   };
@@ -217,8 +217,8 @@ TEST(MorphBrushes, BoxesPileUpOvalsAndSqueezesShowOnlyTheLatest) {
     s.MouseDown(mbLeft, {}, 60, 55);
     s.MouseMove({}, 100, 60);  // radius 40
     auto first = Copy24(s.Picture());
-    s.MouseMove({}, 70, 65);          // radius 14: a smaller square inside the first
-    s.MouseMove(ssAlt, 80, 55);       // the centre follows the mouse: (70, 45), same radius and angle
+    s.MouseMove({}, 70, 65);     // radius 14: a smaller square inside the first
+    s.MouseMove(ssAlt, 80, 55);  // the centre follows the mouse: (70, 45), same radius and angle
     EXPECT_EQ(s.Stroke.StartPoint, Point(70, 45));
     auto want = Reference(*first, *snap, 70, 45, kKinds[t], DegreesOf({60, 55}, {70, 65}), 14);
     if (kKinds[t] <= 1) {
@@ -251,13 +251,13 @@ TEST(MorphBrushes, EdgesSmallPicturesAndHugeCoordinates) {
     int w, h;
     TPoint press, to;
   } cases[] = {
-      {120, 110, {0, 0}, {12, 5}},          // at the corner: the centre moves in
-      {120, 110, {119, 109}, {119, 80}},    // far corner
-      {120, 110, {-500, 900}, {-480, 900}}, // pressed far outside: the square lands in the corner
-      {30, 20, {15, 10}, {15, 60}},         // square larger than the picture
-      {30, 20, {5, 5}, {INT_MIN, 5}},       // radius held to DabRadiusLimit
+      {120, 110, {0, 0}, {12, 5}},           // at the corner: the centre moves in
+      {120, 110, {119, 109}, {119, 80}},     // far corner
+      {120, 110, {-500, 900}, {-480, 900}},  // pressed far outside: the square lands in the corner
+      {30, 20, {15, 10}, {15, 60}},          // square larger than the picture
+      {30, 20, {5, 5}, {INT_MIN, 5}},        // radius held to DabRadiusLimit
       {60, 40, {30, 20}, {INT_MAX, INT_MIN}},
-      {1, 1, {0, 0}, {0, 0}},               // one pixel: the square misses the picture
+      {1, 1, {0, 0}, {0, 0}},  // one pixel: the square misses the picture
       {1, 1, {0, 0}, {INT_MAX, INT_MAX}},
   };
   for (size_t t = 0; t < std::size(kMorphTools); ++t)
@@ -271,8 +271,8 @@ TEST(MorphBrushes, EdgesSmallPicturesAndHugeCoordinates) {
       const int r = std::min(DragRadius(s, c.to.X, c.to.Y), DabRadiusLimit(*snap));
       auto want = c.w > 1 ? Reference(*snap, *snap, c.press.X, c.press.Y, kKinds[t], DegreesOf(c.press, c.to), r)
                           : Copy24(*snap);
-      EXPECT_EQ(Diff(s.Picture(), *want), "") << kMorphTools[t] << " on " << c.w << "x" << c.h << " to " << c.to.X
-                                              << "," << c.to.Y;
+      EXPECT_EQ(Diff(s.Picture(), *want), "")
+          << kMorphTools[t] << " on " << c.w << "x" << c.h << " to " << c.to.X << "," << c.to.Y;
       s.MouseUp(mbLeft, {}, c.to.X, c.to.Y);
     }
 }
@@ -303,8 +303,8 @@ TEST(MorphBrushes, MovesRepaintOnlyTheSquaresTheyTouch) {
     const char* tool;
     TRect second;  // changed by the second move
   } cases[] = {
-      {"mbVerOval", Rect(80, 80, 150, 140)},  // the old disc's square restored, the new one drawn
-      {"mbVerBox", Rect(110, 100, 150, 140)}, // the new square only
+      {"mbVerOval", Rect(80, 80, 150, 140)},   // the old disc's square restored, the new one drawn
+      {"mbVerBox", Rect(110, 100, 150, 140)},  // the new square only
       {"mbRound", Rect(80, 80, 150, 140)},
   };
   for (const Case& c : cases) {

@@ -76,13 +76,13 @@ void WriteAll(const std::string& path, const std::string& text) {
 }  // namespace
 
 TEST(QuickBackgrounds, ListNamesInTableOrder) {
-  const char* names[QBFormulaCount] = {
-      "Prod",      "Sum",       "Sub",        "Xor",         "And",      "OutAnd",   "InAnd",     "OutXor",
-      "InXor",     "OutMod",    "InMod",      "ProdXor",     "SumXor",   "SubXor",   "ProdAnd",   "SumAnd",
-      "SubAnd",    "Inner",     "Outer",      "OutRed",      "InRed",    "OutGreen", "InGreen",   "Outblue",
-      "InBlue",    "InModOut",  "OutModIn",   "OutModIn2",   "ModMod",   "ModModXor", "Mod3",     "ModModSub",
-      "ModModAdd", "ModModAnd", "ModModOr",   "Xor3",        "XOr3Mod",  "SubXorSum", "SubProdSum", "ProdProdSum",
-      "DrawXor"};
+  const char* names[QBFormulaCount] = {"Prod",    "Sum",       "Sub",        "Xor",         "And",      "OutAnd",
+                                       "InAnd",   "OutXor",    "InXor",      "OutMod",      "InMod",    "ProdXor",
+                                       "SumXor",  "SubXor",    "ProdAnd",    "SumAnd",      "SubAnd",   "Inner",
+                                       "Outer",   "OutRed",    "InRed",      "OutGreen",    "InGreen",  "Outblue",
+                                       "InBlue",  "InModOut",  "OutModIn",   "OutModIn2",   "ModMod",   "ModModXor",
+                                       "Mod3",    "ModModSub", "ModModAdd",  "ModModAnd",   "ModModOr", "Xor3",
+                                       "XOr3Mod", "SubXorSum", "SubProdSum", "ProdProdSum", "DrawXor"};
   for (int i = 0; i < QBFormulaCount; ++i) EXPECT_STREQ(QBFormulas[i].Name, names[i]) << i;
 }
 
@@ -96,7 +96,7 @@ TEST(QuickBackgrounds, FormulaValues) {
   const Case cases[] = {
       {"Prod", 20, 30, 255, 0, 0, 0, 600 % 255},
       {"Sum", 200, 100, 64, 0, 0, 0, 300 % 64},
-      {"Sub", 0, 1, 255, 0, 0, 0, -1},          // negative: the remainder keeps the sign
+      {"Sub", 0, 1, 255, 0, 0, 0, -1},            // negative: the remainder keeps the sign
       {"Sub", 3, 300, 255, 0, 0, 0, -297 % 255},  // -42
       {"Xor", 5, 3, 255, 0, 0, 0, 6},
       {"And", 300, 292, 100, 0, 0, 0, (300 & 292) % 100},
@@ -111,7 +111,7 @@ TEST(QuickBackgrounds, FormulaValues) {
       {"SubXor", 1, 3, 255, 0, 0, 0, -2 ^ 255},  // -2 xor 255 = -255
       {"ProdAnd", 3, 5, 255, 0, 0, 0, 15},
       {"SumAnd", 3, 5, 255, 0, 0, 0, 8},
-      {"SubAnd", 0, 1, 255, 0, 0, 0, 255},        // -1 and 255
+      {"SubAnd", 0, 1, 255, 0, 0, 0, 255},  // -1 and 255
       {"Inner", 11, 300, 255, 0, 0, 0, 300},
       {"Outer", 300, 11, 255, 0, 0, 0, 300},
       {"OutRed", 5, 7, 255, 3, 0, 0, 15},
@@ -120,12 +120,12 @@ TEST(QuickBackgrounds, FormulaValues) {
       {"InGreen", 5, 7, 255, 0, 9, 0, 63},
       {"Outblue", 5, 7, 255, 0, 0, 11, 55},
       {"InBlue", 5, 7, 255, 0, 0, 11, 77},
-      {"InModOut", 20, 50, 16, 0, 0, 0, 10},      // 50 rem max(20, 16)
-      {"InModOut", 3, 50, 16, 0, 0, 0, 2},        // 50 rem 16
+      {"InModOut", 20, 50, 16, 0, 0, 0, 10},  // 50 rem max(20, 16)
+      {"InModOut", 3, 50, 16, 0, 0, 0, 2},    // 50 rem 16
       {"OutModIn", 50, 20, 16, 0, 0, 0, 10},
-      {"OutModIn2", 7, 0, 255, 0, 0, 0, 1},       // x rem 2 on the top row
+      {"OutModIn2", 7, 0, 255, 0, 0, 0, 1},  // x rem 2 on the top row
       {"OutModIn2", 8, 0, 255, 0, 0, 0, 0},
-      {"OutModIn2", 9, 5, 255, 0, 0, 0, 2},       // (9 rem 7) rem 16
+      {"OutModIn2", 9, 5, 255, 0, 0, 0, 2},  // (9 rem 7) rem 16
       {"ModMod", 70, 40, 32, 0, 0, 0, 6 * 8},
       {"ModModXor", 70, 40, 32, 0, 0, 0, 6 ^ 8},
       {"Mod3", 70, 40, 32, 0, 0, 0, 6 % 9},
@@ -142,8 +142,7 @@ TEST(QuickBackgrounds, FormulaValues) {
       // 32-bit two's complement wraps: 65536 * 65536 is 0, 50000 * 50000 is negative.
       {"ProdXor", 65536, 65536, 255, 0, 0, 0, 255},
       {"Prod", 50000, 50000, 255, 0, 0, 0, static_cast<int32_t>(2500000000u) % 255},
-      {"ProdProdSum", 46341, 46341, 255, 0, 0, 0,
-       static_cast<int32_t>(uint32_t(46341) * 46341u * (46341u + 46341u))},
+      {"ProdProdSum", 46341, 46341, 255, 0, 0, 0, static_cast<int32_t>(uint32_t(46341) * 46341u * (46341u + 46341u))},
   };
   for (const Case& c : cases) {
     TQuickBackState s = State(0, 0, 0, c.r, c.g, c.b, c.factor);
@@ -178,8 +177,7 @@ TEST(QuickBackgrounds, InnerBandsAndOuterEqualsXor3Mod) {
     for (int c = 0; c < 6; ++c) ASSERT_EQ(inner.ScanLine(y)[c], y % 256) << y;
   RenderQuickBack(State(out, in, out, 7, 0, 9, 20), 300, 3, outer);
   RenderQuickBack(State(x3, in, x3, 7, 0, 9, 20), 300, 3, xor3);
-  for (int y = 0; y < 3; ++y)
-    ASSERT_EQ(0, std::memcmp(outer.ScanLine(y), xor3.ScanLine(y), 900)) << y;
+  for (int y = 0; y < 3; ++y) ASSERT_EQ(0, std::memcmp(outer.ScanLine(y), xor3.ScanLine(y), 900)) << y;
   EXPECT_EQ(outer.ScanLine(2)[3 * 299], (299 + 7) & 255);
 }
 

@@ -59,7 +59,9 @@ TEST(Selection, CommandsWritePixelsExactly) {
     TWant want;
   } cases[] = {
       {"move, hole in the brush colour",
-       [](TzelDrawImage& a) { MoveSelectionTo(a, {4, 2}); },
+       [](TzelDrawImage& a) {
+         MoveSelectionTo(a, {4, 2});
+       },
        [&](const TBitmap& o, int x, int y) {
          TColor m = Moved(o, x, y, box, 2, 1);
          return m >= 0 ? m : In(x, y, box) ? kBrush : -1;
@@ -130,7 +132,8 @@ TEST(Selection, CommandsWritePixelsExactly) {
        }},
       {"delete", [](TzelDrawImage& a) { DeleteSelection(a); },
        [&](const TBitmap&, int x, int y) { return In(x, y, box) ? kBrush : -1; }},
-      {"cut", [](TzelDrawImage& a) {
+      {"cut",
+       [](TzelDrawImage& a) {
          TBitmap clip;
          CutSelection(a, clip);
        },
@@ -143,8 +146,7 @@ TEST(Selection, CommandsWritePixelsExactly) {
          SelectNone(a);
        },
        [&](const TBitmap& o, int x, int y) { return Moved(o, x, y, box, -3, 3); }},
-      {"edit command inside the selection only",
-       [](TzelDrawImage& a) { RunEditCommand(a, TEditCommand::FlipRight); },
+      {"edit command inside the selection only", [](TzelDrawImage& a) { RunEditCommand(a, TEditCommand::FlipRight); },
        [&](const TBitmap& o, int x, int y) {
          return In(x, y, box) ? o.GetPixel(box.Left + box.Right - 1 - x, y) : -1;
        }},
@@ -169,11 +171,13 @@ TEST(Selection, EachCommandIsOneStepThatUndoesExactly) {
   } cases[] = {
       {"Move", [](TzelDrawImage& a) { NudgeSelection(a, 3, -1); }},
       {"Delete", [](TzelDrawImage& a) { DeleteSelection(a); }},
-      {"Cut", [](TzelDrawImage& a) {
+      {"Cut",
+       [](TzelDrawImage& a) {
          TBitmap clip;
          CutSelection(a, clip);
        }},
-      {"Paste", [](TzelDrawImage& a) {
+      {"Paste",
+       [](TzelDrawImage& a) {
          TBitmap clip(12, 2, pf24bit);
          PasteFloating(a, clip, {-3, 5});
        }},
@@ -182,7 +186,8 @@ TEST(Selection, EachCommandIsOneStepThatUndoesExactly) {
       {"Rotate", [](TzelDrawImage& a) { RotatePicture(a, 270); }},
       {"Flip", [](TzelDrawImage& a) { FlipPicture(a, false); }},
       {"Mirror Right", [](TzelDrawImage& a) { RunEditCommand(a, TEditCommand::MirrorRight); }},
-      {"Use", [](TzelDrawImage& a) {
+      {"Use",
+       [](TzelDrawImage& a) {
          TBitmap black(W, H, pf24bit);
          a.ShowPreview(black);
          a.UsePreview();
@@ -219,24 +224,32 @@ TEST(Selection, UndoAndRedoOfAMoveOrPasteLeaveNoBoxBehind) {
     bool kept;
   } cases[] = {
       {"nudge undone", [](TzelDrawImage& a) { NudgeSelection(a, 3, 1); }, false, false},
-      {"drag undone while floating", [](TzelDrawImage& a) {
+      {"drag undone while floating",
+       [](TzelDrawImage& a) {
          TStepScope step(a, "Move");
          MoveSelectionTo(a, {4, 2});
-       }, false, false},
-      {"nudge committed, undone, redone", [](TzelDrawImage& a) {
+       },
+       false, false},
+      {"nudge committed, undone, redone",
+       [](TzelDrawImage& a) {
          NudgeSelection(a, -1, 2);
          CommitSelection(a);
-       }, true, false},
-      {"paste undone, redone", [](TzelDrawImage& a) {
+       },
+       true, false},
+      {"paste undone, redone",
+       [](TzelDrawImage& a) {
          TBitmap clip(3, 2, pf24bit);
          PasteFloating(a, clip, {5, 4});
-       }, true, false},
+       },
+       true, false},
       {"delete undone", [](TzelDrawImage& a) { DeleteSelection(a); }, false, true},
-      {"stroke undone", [](TzelDrawImage& a) {
+      {"stroke undone",
+       [](TzelDrawImage& a) {
          a.SetShape("line");
          a.MouseDown(mbLeft, {}, 0, 6);
          a.MouseUp(mbLeft, {}, 8, 6);
-       }, true, true},
+       },
+       true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -322,9 +335,10 @@ TEST(Selection, PreviewUseWritesOnlyInside) {
   art.ShowPreview(preview);
   SelectCorners(art, {5, 2}, {8, 3});
   art.UsePreview();
-  EXPECT_EQ(Diff(art.Picture(), *Expected(original, [](const TBitmap&, int x, int y) -> TColor {
-              return x >= 5 && x < W - 2 && y >= 2 && y <= 3 ? clLime : -1;
-            })),
+  EXPECT_EQ(Diff(art.Picture(), *Expected(original,
+                                          [](const TBitmap&, int x, int y) -> TColor {
+                                            return x >= 5 && x < W - 2 && y >= 2 && y <= 3 ? clLime : -1;
+                                          })),
             "");
 }
 
@@ -332,9 +346,8 @@ TEST(ImageMenu, ScaleIsTheResamplersResultForEveryFilter) {
   struct {
     const char* name;
     const char* entry;
-  } filters[] = {{"box", "Box"},         {"triangle", "Triangle"}, {"hermite", "Hermite"},
-                 {"bell", "Bell"},       {"spline", "B-Spline"},   {"lanczos3", "Lanczos3"},
-                 {"mitchell", "Mitchell"}};
+  } filters[] = {{"box", "Box"},         {"triangle", "Triangle"}, {"hermite", "Hermite"},  {"bell", "Bell"},
+                 {"spline", "B-Spline"}, {"lanczos3", "Lanczos3"}, {"mitchell", "Mitchell"}};
   for (const auto& f : filters) {
     for (TPoint size : {TPoint{4, 3}, TPoint{23, 11}}) {
       SCOPED_TRACE(std::string(f.name) + " " + std::to_string(size.X));
@@ -355,9 +368,8 @@ TEST(ImageMenu, ScaleIsTheResamplersResultForEveryFilter) {
   TBitmap original;
   original.Assign(art.Picture());
   EXPECT_EQ(ScalePicture(art, 18, 14, "nearest"), std::nullopt);
-  EXPECT_EQ(Diff(art.Picture(), *Expected(art.Picture(), [&](const TBitmap&, int x, int y) {
-              return original.GetPixel(x / 2, y / 2);
-            })),
+  EXPECT_EQ(Diff(art.Picture(), *Expected(art.Picture(), [&](const TBitmap&, int x,
+                                                             int y) { return original.GetPixel(x / 2, y / 2); })),
             "");
   EXPECT_NE(ScalePicture(art, 0, 5), std::nullopt);
   EXPECT_NE(ScalePicture(art, 5, 5, "sharpest"), std::nullopt);
@@ -371,11 +383,26 @@ TEST(ImageMenu, RotateAndFlipMovePixelsAsTurned) {
     int w, h;
     std::function<TPoint(int x, int y)> from;  // the original pixel that lands at (x, y)
   } cases[] = {
-      {90, false, false, H, W, [](int x, int y) { return TPoint{y, H - 1 - x}; }},
-      {180, false, false, W, H, [](int x, int y) { return TPoint{W - 1 - x, H - 1 - y}; }},
-      {270, false, false, H, W, [](int x, int y) { return TPoint{W - 1 - y, x}; }},
-      {0, true, true, W, H, [](int x, int y) { return TPoint{W - 1 - x, y}; }},
-      {0, true, false, W, H, [](int x, int y) { return TPoint{x, H - 1 - y}; }},
+      {90, false, false, H, W,
+       [](int x, int y) {
+         return TPoint{y, H - 1 - x};
+       }},
+      {180, false, false, W, H,
+       [](int x, int y) {
+         return TPoint{W - 1 - x, H - 1 - y};
+       }},
+      {270, false, false, H, W,
+       [](int x, int y) {
+         return TPoint{W - 1 - y, x};
+       }},
+      {0, true, true, W, H,
+       [](int x, int y) {
+         return TPoint{W - 1 - x, y};
+       }},
+      {0, true, false, W, H,
+       [](int x, int y) {
+         return TPoint{x, H - 1 - y};
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.degrees);

@@ -73,8 +73,8 @@ TEST(ShadeEllipseScan, HalfWidthsOfRadiusTenAndAgreementWithThePlainScan) {
 TEST(ShadeEllipseScan, PicturesMatchThePlainScanOnAndOffThePicture) {
   struct Case {
     int64_t cx, cy, rx, ry;
-  } cases[] = {{20, 15, 10, 10}, {20, 15, 17, 6}, {3, 2, 9, 12}, {38, 28, 14, 8}, {-5, 10, 12, 12},
-               {20, -3, 30, 4}, {20, 15, 0, 7}, {20, 15, 7, 0}, {20, 15, 0, 0}, {20, 15, 1, 1}};
+  } cases[] = {{20, 15, 10, 10}, {20, 15, 17, 6}, {3, 2, 9, 12},  {38, 28, 14, 8}, {-5, 10, 12, 12},
+               {20, -3, 30, 4},  {20, 15, 0, 7},  {20, 15, 7, 0}, {20, 15, 0, 0},  {20, 15, 1, 1}};
   for (const Case& c : cases) {
     TBitmap got, want;
     Pattern(got, 40, 30);
@@ -165,7 +165,7 @@ TEST_F(Shaded, IntersphereFillsTheBoxOverItsPreviewAndAltTakesThePictureColours)
 
 TEST_F(Shaded, ZeroSizeDragsAndClicksLeaveAWhitePictureAsItWas) {
   const char* tools[] = {"intersphere", "multisphere", "dropletsphere", "wavesphere", "risingwavesphere",
-                         "interprect", "intercolumn", "decobar", "decooval"};
+                         "interprect",  "intercolumn", "decobar",       "decooval"};
   for (const char* tool : tools) {
     for (auto [x2, y2] : {std::pair{10, 50}, {50, 10}, {10, 10}}) {
       Prepare(s, 64, 64);
@@ -262,7 +262,7 @@ TEST_F(Shaded, DecobarStrokesNarrowFromTheBrushColourTowardThePen) {
     }
   });
   EXPECT_EQ(Diff(s.Picture(), *want), "");
-  EXPECT_EQ(s.Picture().GetPixel(50, 50), RGB(0, 0, 0));      // 255 - 20 * 12.75
+  EXPECT_EQ(s.Picture().GetPixel(50, 50), RGB(0, 0, 0));  // 255 - 20 * 12.75
   EXPECT_EQ(s.Canvas().Pen().Width(), 60);
   EXPECT_EQ(s.Canvas().Pen().Color(), clBlack);
 }
@@ -326,11 +326,14 @@ TEST_F(Shaded, DecoovalIsTheTwentyThirdToolAndLeavesItsLastRingInThePen) {
 
 TEST_F(Shaded, FarPointsTinyPicturesAndOddPensStayQuickAndInside) {
   const char* tools[] = {"intersphere", "multisphere", "dropletsphere", "wavesphere", "risingwavesphere",
-                         "interprect", "intercolumn", "decobar", "decooval"};
+                         "interprect",  "intercolumn", "decobar",       "decooval"};
   const int sizes[][2] = {{1, 1}, {0, 0}, {5, 3}, {64, 48}};
-  const int drags[][4] = {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {INT_MIN, 20, INT_MAX, 22},
-                          {30, INT_MIN, 31, INT_MAX},           {-1000000, -3, 2000000, 5},
-                          {0, 0, 1, 1},                         {-4, -4, 70, 60}};
+  const int drags[][4] = {{INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+                          {INT_MIN, 20, INT_MAX, 22},
+                          {30, INT_MIN, 31, INT_MAX},
+                          {-1000000, -3, 2000000, 5},
+                          {0, 0, 1, 1},
+                          {-4, -4, 70, 60}};
   for (auto [w, h] : sizes)
     for (int pw : {0, 1, 40})
       for (const char* tool : tools) {

@@ -106,10 +106,8 @@ TEST_F(MultiStage, TriangleAndSkewRectDragTheirThirdCorner) {
       EXPECT_EQ(p[3], Point(25, 50));  // P2 + P0 - P1: a parallelogram
     }
     auto want = Expected(100, 80, [&](TCanvas& k) {
-      if (skew)
-        k.Polyline(std::vector<TPoint>{{10, 10}, {60, 10}, {75, 50}, {25, 50}, {10, 10}});
-      else
-        k.Polyline(std::vector<TPoint>{{10, 10}, {60, 10}, {75, 50}, {10, 10}});
+      if (skew) k.Polyline(std::vector<TPoint>{{10, 10}, {60, 10}, {75, 50}, {25, 50}, {10, 10}});
+      else k.Polyline(std::vector<TPoint>{{10, 10}, {60, 10}, {75, 50}, {10, 10}});
     });
     EXPECT_EQ(Diff(s.Picture(), *want), "") << base;
 

@@ -179,7 +179,10 @@ TEST_F(Shapes, BarsAndBorderEraseTheirDottedPreviewAndFillWithTheBrush) {
       {"bars", {20, 5}, {60, H - 3}, {Rect(0, 0, W, H)}},
       {"bars", {20, 20}, {60, 40}, {Rect(0, 20, W, 40)}},
       {"bars", {20, 10}, {60, 69}, {Rect(0, 10, W, 69)}},
-      {"border", {10, 10}, {25, 20}, {Rect(0, 0, W, 10), Rect(0, H - 10, W, H), Rect(0, 0, 15, H), Rect(W - 15, 0, W, H)}},
+      {"border",
+       {10, 10},
+       {25, 20},
+       {Rect(0, 0, W, 10), Rect(0, H - 10, W, H), Rect(0, 0, 15, H), Rect(W - 15, 0, W, H)}},
   };
   for (const Case& c : cases) {
     TzelDrawImage s;
@@ -210,8 +213,8 @@ TEST_F(Shapes, StarsArePentagramsHexagonsOrPolygons) {
     int points;
     bool polygon;
     int step;
-  } cases[] = {{5, false, 2}, {6, false, 1}, {5, true, 1}, {7, false, 3}, {9, false, 4}, {11, false, 5},
-               {13, false, 1}, {3, false, 1}};
+  } cases[] = {{5, false, 2}, {6, false, 1},  {5, true, 1},   {7, false, 3},
+               {9, false, 4}, {11, false, 5}, {13, false, 1}, {3, false, 1}};
   const TPoint S{60, 60}, tip{60, 10};
   for (const Case& c : cases) {
     TzelDrawImage s;
@@ -363,7 +366,7 @@ TEST_F(Shapes, SpiroRadiiAndMessages) {
       {{133, 128}, {139, 128}, "both radi must be >5", 0, 0},
       {{128, 128}, {168, 128}, "both radi must be >5", 0, 0},
       {{128, 28}, {128, 58}, "sum of radi to large", 0, 0},    // 100 + 30 > 128
-      {{0, 0}, {0, 0}, "sum of radi to large", 0, 0},  // 181 + 0, checked first
+      {{0, 0}, {0, 0}, "sum of radi to large", 0, 0},          // 181 + 0, checked first
       {{168, 128}, {168, 128}, "both radi must be >5", 0, 0},  // zero-size drag
   };
   for (const Case& c : cases) {

@@ -177,7 +177,9 @@ TEST_F(Strokes, WaveLinesDrawWhatFreehandDraws) {
 // Each move also draws its mirror through the centre with W - x and H - y exactly, so x = 0
 // maps to W, just outside the picture.
 TEST_F(Strokes, BorderWaveLineMirrorsThroughTheCentre) {
-  struct Case { int w, h; } sizes[] = {{256, 256}, {300, 200}};
+  struct Case {
+    int w, h;
+  } sizes[] = {{256, 256}, {300, 200}};
   for (auto [w, h] : sizes) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     s = std::make_unique<TzelDrawImage>();

@@ -92,8 +92,8 @@ TEST(SurfaceCore, EveryListedToolIsRegisteredWithItsBranches) {
   for (const std::string& n : s.ShapeList) {
     const TToolHandlers* h = ToolRegistry().Find(n);
     ASSERT_NE(h, nullptr) << n;
-    table += n + ":" + (h->Press ? "p" : "") + (h->Move ? "m" : "") + (h->Release ? "r" : "") +
-             (h->Right ? "R" : "") + (h->KeepsFigureOpen ? "+" : "") + " ";
+    table += n + ":" + (h->Press ? "p" : "") + (h->Move ? "m" : "") + (h->Release ? "r" : "") + (h->Right ? "R" : "") +
+             (h->KeepsFigureOpen ? "+" : "") + " ";
   }
   EXPECT_EQ(table,
             "airbrush:m arc:mr bars:mr bezier:pmr blocks:mr bluebrush:m blurcurves:r blurlines:r blurovals:r "
@@ -178,8 +178,8 @@ TEST(SurfaceCore, InvertedOrOutsideRangeCopiesNothing) {
     TRect range;
     int w, h;
   } cases[] = {
-      {Rect(50, 50, 20, 80), 0, 31},   // dragged to the left
-      {Rect(50, 50, 80, 20), 31, 0},   // dragged up
+      {Rect(50, 50, 20, 80), 0, 31},  // dragged to the left
+      {Rect(50, 50, 80, 20), 31, 0},  // dragged up
       {Rect(50, 50, 49, 49), 0, 0},
       {Rect(300, 300, 309, 309), 10, 10},  // outside the picture: stays as cleared
   };

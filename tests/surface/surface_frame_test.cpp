@@ -44,9 +44,8 @@ void RegisterProbe() {
                                          .Move = [](TzelDrawImage& S, const TToolEvent& E) { Probe('m', S, E); },
                                          .Release = [](TzelDrawImage& S, const TToolEvent& E) { Probe('r', S, E); },
                                          .Right = [](TzelDrawImage& S, const TToolEvent& E) { Probe('R', S, E); }});
-  ToolRegistry().Register("test.dot", {.Move = [](TzelDrawImage& S, const TToolEvent& E) {
-                                         S.Canvas().SetPixels(E.X, E.Y, clRed);
-                                       }});
+  ToolRegistry().Register(
+      "test.dot", {.Move = [](TzelDrawImage& S, const TToolEvent& E) { S.Canvas().SetPixels(E.X, E.Y, clRed); }});
 }
 
 TEST_F(Frame, BranchesRunAtTheirPlaceInTheCommonSteps) {
@@ -182,7 +181,7 @@ TEST_F(Frame, UnknownToolsDoOnlyTheFrame) {
 
 TEST_F(Frame, LastStagePressReturnsToTheBaseName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"arc3", "arc"},       {"chord3", "chord"},       {"pie3", "pie"},   {"bezier3", "bezier"},
+      {"arc3", "arc"},           {"chord3", "chord"},       {"pie3", "pie"},  {"bezier3", "bezier"},
       {"skewrect2", "skewrect"}, {"triangle2", "triangle"}, {"cube2", "cube"}};
   for (auto [stage, base] : cases) {
     s.SetShape(stage);

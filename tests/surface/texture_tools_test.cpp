@@ -75,7 +75,8 @@ void ReferenceConvolve(TBitmap& b, const TBlurKernel& k) {
           t[1] += k[i][j] * GetGValue(c);
           t[2] += k[i][j] * GetBValue(c);
         }
-      b.SetPixel(x, y, RGB(std::clamp(t[0] / sum, 0, 255), std::clamp(t[1] / sum, 0, 255), std::clamp(t[2] / sum, 0, 255)));
+      b.SetPixel(x, y,
+                 RGB(std::clamp(t[0] / sum, 0, 255), std::clamp(t[1] / sum, 0, 255), std::clamp(t[2] / sum, 0, 255)));
     }
 }
 
@@ -107,11 +108,10 @@ TEST(TextureTones, MixLightAndDark) {
       {RGB(200, 100, 0), RGB(0, 100, 200), -25, RGB(50, 100, 150)},  // |p|
       {RGB(200, 100, 0), RGB(0, 100, 200), 250, RGB(200, 100, 0)},   // capped at 100
       {RGB(255, 255, 255), RGB(0, 0, 0), 0, RGB(0, 0, 0)},
-      {RGB(99, 99, 99), RGB(99, 99, 99), 50, RGB(98, 98, 98)},      // each half truncated
-      {RGB(1, 2, 3), RGB(4, 5, 6), INT_MIN, RGB(1, 2, 3)},          // |INT_MIN| does not overflow
+      {RGB(99, 99, 99), RGB(99, 99, 99), 50, RGB(98, 98, 98)},  // each half truncated
+      {RGB(1, 2, 3), RGB(4, 5, 6), INT_MIN, RGB(1, 2, 3)},      // |INT_MIN| does not overflow
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(MixPercent(c.a, c.b, c.p), c.want) << ColorToString(c.a) << " " << c.p;
+  for (const Case& c : cases) EXPECT_EQ(MixPercent(c.a, c.b, c.p), c.want) << ColorToString(c.a) << " " << c.p;
 }
 
 TEST(TextureConvolve, RingAndOtherKernelsMatchThePlainRule) {
@@ -219,10 +219,8 @@ TEST_F(TextureTools, FiguresUseTonesOfThePenColourOnly) {
     Stroke(s, tool, 10, 10, 17, 15, 5);
     const std::set<TColor> got = ColoursOf(s.Picture());
     const std::string name = tool;
-    if (name == "texpoly" || name == "texcurves")
-      EXPECT_EQ(got, (std::set<TColor>{clWhite, pen})) << tool;
-    else
-      EXPECT_EQ(got, bevelled) << tool;  // all three tones appear
+    if (name == "texpoly" || name == "texcurves") EXPECT_EQ(got, (std::set<TColor>{clWhite, pen})) << tool;
+    else EXPECT_EQ(got, bevelled) << tool;  // all three tones appear
     EXPECT_EQ(s.Canvas().Pen().Color(), pen) << tool;
     EXPECT_EQ(s.Canvas().Pen().Mode(), pmCopy) << tool;
     if (name == "texrects" || name == "texovals") {

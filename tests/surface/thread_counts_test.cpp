@@ -43,10 +43,8 @@ class ThreadCounts : public EffectSurface {
         op();
       }
       TRun run{Bytes(art.Picture()), Bytes(art.PreviewBitmap()), RandSeed()};
-      if (variant++ == 0)
-        first = run;
-      else
-        ASSERT_TRUE(run == first) << what << " differs at " << threads << " threads (variant " << variant << ")";
+      if (variant++ == 0) first = run;
+      else ASSERT_TRUE(run == first) << what << " differs at " << threads << " threads (variant " << variant << ")";
     }
   }
 };
@@ -59,8 +57,9 @@ TEST_F(ThreadCounts, EveryEffectGivesOnePicture) {
     if (std::string(e.Caption) == "Random" && std::string(e.Group) == "Ripple") continue;
     for (int ebar : {e.Bar.Min, e.Bar.Position, e.Bar.Max})
       for (int extra : {ExtraBarMin, ExtraBarMax})
-        ExpectSameAtEveryCount(*pic, std::string(e.Caption) + " " + std::to_string(e.Index) + " ebar " +
-                                         std::to_string(ebar) + " extra " + std::to_string(extra),
+        ExpectSameAtEveryCount(*pic,
+                               std::string(e.Caption) + " " + std::to_string(e.Index) + " ebar " +
+                                   std::to_string(ebar) + " extra " + std::to_string(extra),
                                [&] { RunEffectAt(art, e.Index, ebar, extra, 31, 50); });
   }
 }
@@ -68,8 +67,7 @@ TEST_F(ThreadCounts, EveryEffectGivesOnePicture) {
 TEST_F(ThreadCounts, EditCommandsAndBackgroundsGiveOnePicture) {
   auto pic = Noise(101, 67, 8);
   for (const char* name : {"antialias", "grayscale", "flipright", "flipdown", "mirrorright", "mirrordown",
-                           "shadowdownleft", "shadowdownright", "shadowupleft", "shadowupright", "trace",
-                           "turnright"})
+                           "shadowdownleft", "shadowdownright", "shadowupleft", "shadowupright", "trace", "turnright"})
     ExpectSameAtEveryCount(*pic, name, [&] { RunEditCommand(art, *EditCommandByName(name)); });
   for (int f = 0; f < QBFormulaCount; ++f) {
     TQuickBackState s;

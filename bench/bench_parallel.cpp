@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_photo.h"
+#include "bench_vips.h"
 #include "effects/resample.h"
 #include "effects/zelPaintFX.h"
 #include "platform/parallel.h"
@@ -18,9 +19,6 @@
 #ifdef VORBEL_HAVE_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-#endif
-#ifdef VORBEL_HAVE_VIPS
-#include <vips/vips.h>
 #endif
 
 using namespace vorbel;
@@ -95,30 +93,7 @@ double CvRotate() {
 #endif
 
 #ifdef VORBEL_HAVE_VIPS
-double VipsShrink() {
-  static bool started = false;
-  if (!started) {
-    started = true;
-    if (VIPS_INIT("bench_parallel")) vips_error_exit(nullptr);
-    vips_cache_set_max(0);
-  }
-  const TBitmap& p = Photo();
-  std::vector<uint8_t> rgb(static_cast<size_t>(p.Width()) * p.Height() * 3);
-  for (int y = 0; y < p.Height(); ++y)
-    std::memcpy(rgb.data() + static_cast<size_t>(y) * p.Width() * 3, p.ScanLine(y), p.Width() * 3);
-  return BestOf(3, [&] {
-    VipsImage* in = vips_image_new_from_memory(rgb.data(), rgb.size(), p.Width(), p.Height(), 3, VIPS_FORMAT_UCHAR);
-    VipsImage* out = nullptr;
-    if (vips_resize(in, &out, 1280.0 / p.Width(), "kernel", VIPS_KERNEL_MITCHELL, "gap", 0.0, nullptr))
-      vips_error_exit(nullptr);
-    size_t size = 0;
-    void* mem = vips_image_write_to_memory(out, &size);
-    benchmark::DoNotOptimize(mem);
-    g_free(mem);
-    g_object_unref(out);
-    g_object_unref(in);
-  });
-}
+double VipsShrink() { return VipsMitchellSeconds(0, 1280); }
 #endif
 
 struct TEntry {

@@ -8,10 +8,9 @@
 
 #include "bench_photo.h"
 #include "effects/resample.h"
+#include "platform/parallel.h"
 
-#ifdef VORBEL_HAVE_VIPS
-#include <vips/vips.h>
-#endif
+#include "bench_vips.h"
 
 using namespace vorbel;
 using namespace vorbel::bench;
@@ -19,49 +18,9 @@ using namespace vorbel::bench;
 namespace {
 
 #ifdef VORBEL_HAVE_VIPS
-// The photograph as libvips sees it: packed 8-bit RGB rows.
-struct TVipsSource {
-  std::vector<uint8_t> rgb;
-  int w = 0, h = 0;
-  TVipsSource() {
-    static bool started = false;
-    if (!started) {
-      started = true;
-      if (VIPS_INIT("bench_resample")) vips_error_exit(nullptr);
-      vips_concurrency_set(1);
-      vips_cache_set_max(0);
-    }
-    const TBitmap& p = Photo();
-    w = p.Width();
-    h = p.Height();
-    rgb.resize(static_cast<size_t>(w) * h * 3);
-    for (int y = 0; y < h; ++y) {
-      const uint8_t* s = p.ScanLine(y);
-      uint8_t* d = rgb.data() + static_cast<size_t>(y) * w * 3;
-      for (int x = 0; x < w; ++x) {
-        d[x * 3] = s[x * 3 + 2];
-        d[x * 3 + 1] = s[x * 3 + 1];
-        d[x * 3 + 2] = s[x * 3];
-      }
-    }
-  }
-};
-
-// One resize to scale, written out to memory so that every pixel is computed.
-void VipsResize(const TVipsSource& src, double scale) {
-  VipsImage* in = vips_image_new_from_memory(src.rgb.data(), src.rgb.size(), src.w, src.h, 3, VIPS_FORMAT_UCHAR);
-  VipsImage* out = nullptr;
-  if (vips_resize(in, &out, scale, "kernel", VIPS_KERNEL_MITCHELL, "gap", 0.0, nullptr)) vips_error_exit(nullptr);
-  size_t size = 0;
-  void* mem = vips_image_write_to_memory(out, &size);
-  benchmark::DoNotOptimize(mem);
-  g_free(mem);
-  g_object_unref(out);
-  g_object_unref(in);
-}
-
 void BM_VipsMitchell(benchmark::State& state, double scale) {
   TVipsSource src;
+  vips_concurrency_set(1);
   for (auto _ : state) VipsResize(src, scale);
   state.counters["vips_ratio"] = 1;
   state.SetLabel(PhotoLabel());
@@ -73,9 +32,8 @@ BENCHMARK_CAPTURE(BM_VipsMitchell, enlarge_to_7680x4320, 1.5)->Unit(benchmark::k
 // The reference time of a resize to dw x dh.
 double ReferenceSeconds(int dw, int dh) {
 #ifdef VORBEL_HAVE_VIPS
-  TVipsSource src;
-  const double scale = static_cast<double>(dw) / src.w;
-  return BestOf(3, [&] { VipsResize(src, scale); });
+  (void)dh;
+  return VipsMitchellSeconds(1, dw);
 #else
   (void)dw;
   (void)dh;
@@ -84,6 +42,8 @@ double ReferenceSeconds(int dw, int dh) {
 }
 
 void BM_StretchFilteredMitchell(benchmark::State& state) {
+  // One thread against libvips' one thread (bench_parallel compares all cores).
+  SetThreadCount(1);
   const int dw = static_cast<int>(state.range(0)), dh = static_cast<int>(state.range(1));
   const double reference = ReferenceSeconds(dw, dh);
   TBitmap src;
@@ -106,6 +66,7 @@ void BM_StretchFilteredMitchell(benchmark::State& state) {
   state.counters["floor_ratio"] = best / reference;
 #endif
   state.SetLabel(PhotoLabel());
+  SetThreadCount(0);
 }
 BENCHMARK(BM_StretchFilteredMitchell)
     ->Args({1280, 720})

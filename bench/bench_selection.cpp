@@ -18,14 +18,11 @@
 #include <vector>
 
 #include "bench_photo.h"
+#include "bench_vips.h"
 #include "effects/resample.h"
 #include "platform/parallel.h"
 #include "surface/selection.h"
 #include "surface/zelDrawImage.h"
-
-#ifdef VORBEL_HAVE_VIPS
-#include <vips/vips.h>
-#endif
 
 using namespace vorbel;
 using namespace vorbel::bench;
@@ -38,41 +35,6 @@ void LoadPhoto(TzelDrawImage& art) {
   art.NotifyChanges();
   art.ClearHistory();
 }
-
-#ifdef VORBEL_HAVE_VIPS
-double VipsMitchellSeconds(int threads, int dw) {
-  static bool started = false;
-  if (!started) {
-    started = true;
-    if (VIPS_INIT("bench_selection")) vips_error_exit(nullptr);
-    vips_cache_set_max(0);
-  }
-  vips_concurrency_set(threads);
-  const TBitmap& p = Photo();
-  std::vector<uint8_t> rgb(static_cast<size_t>(p.Width()) * p.Height() * 3);
-  for (int y = 0; y < p.Height(); ++y) {
-    const uint8_t* s = p.ScanLine(y);
-    uint8_t* d = rgb.data() + static_cast<size_t>(y) * p.Width() * 3;
-    for (int x = 0; x < p.Width(); ++x) {
-      d[x * 3] = s[x * 3 + 2];
-      d[x * 3 + 1] = s[x * 3 + 1];
-      d[x * 3 + 2] = s[x * 3];
-    }
-  }
-  const double scale = static_cast<double>(dw) / p.Width();
-  return BestOf(3, [&] {
-    VipsImage* in = vips_image_new_from_memory(rgb.data(), rgb.size(), p.Width(), p.Height(), 3, VIPS_FORMAT_UCHAR);
-    VipsImage* out = nullptr;
-    if (vips_resize(in, &out, scale, "kernel", VIPS_KERNEL_MITCHELL, "gap", 0.0, nullptr)) vips_error_exit(nullptr);
-    size_t size = 0;
-    void* mem = vips_image_write_to_memory(out, &size);
-    benchmark::DoNotOptimize(mem);
-    g_free(mem);
-    g_object_unref(out);
-    g_object_unref(in);
-  });
-}
-#endif
 
 // Arg: threads (0: all cores).
 void BM_ScalePicture(benchmark::State& state) {

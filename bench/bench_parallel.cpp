@@ -4,6 +4,7 @@
 // reports peer_ratio, its all-cores time over the peer's: OpenCV's GaussianBlur (sigma 3, which
 // one SplitBlur(3) pass is: four pixels 3 apart on each axis), OpenCV's bilinear warpAffine by
 // 30 degrees, and libvips' Mitchell resize to 1280 x 720 with its default concurrency.
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -119,6 +120,35 @@ std::vector<TEntry> Entries() {
     };
   };
   return {
+      // Memory floors: the least an in-place pass and a copy into Dst cost, with their speed-up, which
+      // bounds that of every operation limited by memory bandwidth rather than arithmetic.
+      {"FloorInPlace",
+       [](TBitmap& p, TBitmap&) {
+         const size_t n = static_cast<size_t>(p.Width()) * 3;
+         ParallelRows(0, p.Height(), [&p, n](int b, int e) {
+           for (int y = b; y < e; ++y) {
+             uint8_t* r = p.ScanLine(y);
+             // Eight bytes at a time, so that the pass is as quick as the memory allows.
+             size_t i = 0;
+             for (; i + 8 <= n; i += 8) {
+               uint64_t w;
+               std::memcpy(&w, r + i, 8);
+               w = ~w;
+               std::memcpy(r + i, &w, 8);
+             }
+             for (; i < n; ++i) r[i] = static_cast<uint8_t>(~r[i]);
+           }
+         });
+       },
+       {}},
+      {"FloorCopy",
+       [](TBitmap& p, TBitmap& d) {
+         const size_t n = static_cast<size_t>(p.Width()) * 3;
+         ParallelRows(0, p.Height(), [&p, &d, n](int b, int e) {
+           for (int y = b; y < e; ++y) std::memcpy(d.ScanLine(y), p.ScanLine(y), n);
+         });
+       },
+       {}},
       {"Contrast", [](TBitmap& p, TBitmap&) { FX::Contrast(p, 50); }, {}},
       {"Saturation", [](TBitmap& p, TBitmap&) { FX::Saturation(p, 200); }, {}},
       {"Lightness", [](TBitmap& p, TBitmap&) { FX::Lightness(p, 50); }, {}},

@@ -6,6 +6,7 @@
 // VORBEL_THREADS=N sets the count; 1 runs every operation on the calling thread, unsplit.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -56,7 +57,8 @@ void ReportProgress(int64_t done, int64_t total);
 
 namespace detail {
 using TBandFn = void (*)(void* context, int begin, int end);
-void RunBands(int begin, int end, TBandFn fn, void* context);
+// quiet: no cancel checks, no progress, and the bands run without a job.
+void RunBands(int begin, int end, TBandFn fn, void* context, bool quiet = false);
 }  // namespace detail
 
 // Calls band(b, e) over [begin, end) in bands b < e that cover it once, in parallel on the pool.
@@ -75,6 +77,38 @@ void ParallelRows(int begin, int end, F&& band) {
   detail::RunBands(
       begin, end, [](void* c, int b, int e) { (*static_cast<TF*>(c))(b, e); },
       const_cast<void*>(static_cast<const void*>(&band)));
+}
+
+// The same bands on the pool, but never cancelled and not counted in a job's progress, also
+// when the calling thread has a job: for work that must complete once begun and is no step of
+// the job's own (bitmap memory being filled or copied, which a cancel would leave half made).
+// The bands run with no job, so that nothing they call checks for a cancel either.
+// ThreadCount() == 1 runs band(begin, end) inline. Callable from inside a band.
+template <class F>
+void ParallelRowsQuiet(int begin, int end, F&& band) {
+  if (begin >= end) return;
+  if (ThreadCount() == 1) {
+    TJobScope noJob(nullptr);
+    band(begin, end);
+    return;
+  }
+  using TF = std::remove_reference_t<F>;
+  detail::RunBands(
+      begin, end, [](void* c, int b, int e) { (*static_cast<TF*>(c))(b, e); },
+      const_cast<void*>(static_cast<const void*>(&band)), true);
+}
+
+// Picture memory from which a fill or copy pays for bands on the pool: below it (brushes, dabs,
+// tiles) the pool's overhead would cost more than it spreads.
+constexpr size_t kMemoryBandsFrom = size_t{1} << 20;
+
+// A pass over `bytes` bytes of picture memory in rows [begin, end) (zeroing, filling, copying):
+// quiet bands on the pool from kMemoryBandsFrom bytes on, else band(begin, end) on this thread.
+template <class F>
+void MemoryRows(int begin, int end, size_t bytes, F&& band) {
+  if (begin >= end || bytes == 0) return;
+  if (bytes >= kMemoryBandsFrom) ParallelRowsQuiet(begin, end, band);
+  else band(begin, end);
 }
 
 namespace detail {

@@ -18,12 +18,15 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/DravioU.h"
 #include "app/JpegPreviewU.h"
@@ -88,15 +91,38 @@ class TPaintWatch : public QObject {
   }
 };
 
-// A Twist preview on all cores; 0.35 s in (the progress showing), the main bar moves one step
-// by its arrow key. Times from that key press: the progress's first repaint, and the newest
-// preview's computation starting (once the cancelled one has stopped; it is then cancelled too,
-// so that an iteration costs well under a whole Twist).
+// Busy threads at normal priority, one per core, for as long as it lives: the window then competes
+// for the processor with them and with its own computation, as on a loaded machine.
+class TLoad {
+ public:
+  explicit TLoad(int n) {
+    for (int i = 0; i < n; ++i)
+      threads_.emplace_back([this] {
+        volatile double x = 1;
+        while (!stop_.load(std::memory_order_relaxed))
+          for (int k = 0; k < 10000; ++k) x = x * 1.0000001 + 1e-9;
+      });
+  }
+  ~TLoad() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// A Twist preview on all cores, with as many busy threads again as load. Once the progress shows
+// (0.3 s in), the main bar moves one step by its arrow key. Times from that key press: the
+// progress's first repaint, and the newest preview's computation starting (once the cancelled one
+// has stopped; it is then cancelled too, so that an iteration costs well under a whole Twist).
 void BM_BarMoveToProgressRepaint(benchmark::State& state) {
   TApp& app = App();
   if (bench::PhotoGenerated()) state.SetLabel("generated picture");
   app.Fx().ShowEffects();
   app.Choose("Twist");
+  TLoad load(ThreadCount());
   TPaintWatch watch;
   watch.bar = app.main->JobProgress->Bar;
   watch.bar->installEventFilter(&watch);
@@ -106,24 +132,29 @@ void BM_BarMoveToProgressRepaint(benchmark::State& state) {
   int n = 0, missed = 0;
   for (auto _ : state) {
     Clock::time_point moved{}, started{};
-    bool progressShown = false;
     auto onStart = QObject::connect(&TBackgroundJobs::Instance(), &TBackgroundJobs::Started, [&] {
       if (moved == Clock::time_point{} || started != Clock::time_point{}) return;
       started = Clock::now();
       QTimer::singleShot(0, [] { TBackgroundJobs::Instance().Cancel(); });
     });
-    QTimer::singleShot(350, [&] {
-      progressShown = app.main->JobProgress->isVisible();
+    // Watches for the progress every 2 ms; it belongs to this iteration and stops with it.
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!app.main->JobProgress->isVisible()) return;
+      poll.stop();
       watch.armed = true;
       watch.restarted = false;
       moved = Clock::now();
       QKeyEvent* key = new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
       QCoreApplication::postEvent(app.Fx().EBar, key);
     });
+    poll.start();
     QScrollBar* bar = app.Fx().EBar;
     bar->setValue(bar->value() >= 40 ? 10 : bar->value() + 5);
+    poll.stop();
     QObject::disconnect(onStart);
-    if (!progressShown || watch.armed || started == Clock::time_point{}) {
+    if (moved == Clock::time_point{} || watch.armed || started == Clock::time_point{}) {
       ++missed;
       watch.armed = false;
       state.SetIterationTime(0.35);
@@ -143,6 +174,7 @@ void BM_BarMoveToProgressRepaint(benchmark::State& state) {
   }
   state.counters["missed"] = missed;
   state.counters["threads"] = ThreadCount();
+  state.counters["load_threads"] = ThreadCount();
 }
 BENCHMARK(BM_BarMoveToProgressRepaint)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 

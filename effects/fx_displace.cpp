@@ -437,9 +437,11 @@ void TzelPaintFX::TurnRight(TBitmap& Src, TBitmap& Dst) {
     return;
   }
   Ensure24(Src);
-  Ensure24(Dst);
   const int W = Src.Width(), H = Src.Height();
-  Dst.SetSize(H, W);
+  // Every pixel of Dst is written below: a new size needs fresh zeroed memory only (no
+  // conversion, no fill).
+  if (Dst.Width() != H || Dst.Height() != W || W == 0 || H == 0) Dst.Allocate(H, W, pf24bit);
+  else Ensure24(Dst);
   // Source (x, y) goes to Dst (H - 1 - y, x).
   fx::TurnPixels(Src.ScanLine(0), Src.RowStep(), W, H, Dst.ScanLine(0), Dst.RowStep());
 }

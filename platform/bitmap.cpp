@@ -109,9 +109,13 @@ void TBitmap::Reallocate(int w, int h, TPixelFormat pf, bool keep, bool fillRest
     throw ELimitError("Picture of " + std::to_string(w) + " x " + std::to_string(h) +
                       " pixels is larger than Vorbel accepts");
   int stride = StrideFor(w, pf);
+  const size_t bytes = static_cast<size_t>(stride) * h;
   TPixelBytes data;
+  // With no pixels to keep, memory of about the right size is written over where it lies:
+  // new memory costs a page fault per page on top of the writing.
+  if (!keep && bytes <= data_.capacity() && data_.capacity() - bytes <= bytes / 8) data = std::move(data_);
   try {
-    data.resize(static_cast<size_t>(stride) * h);
+    data.resize(bytes);  // undefined bytes: every one is written below
   } catch (const std::bad_alloc&) {
     throw ELimitError("Not enough memory for a picture of " + std::to_string(w) + " x " + std::to_string(h) +
                       " pixels");
@@ -124,8 +128,9 @@ void TBitmap::Reallocate(int w, int h, TPixelFormat pf, bool keep, bool fillRest
   stride_ = stride;
   format_ = pf;
   if (w != oldW || h != oldH) sizeChanged_ = true;
+  MarkAllChanged();
   if (!fillRest) {
-    MarkAllChanged();
+    MemoryRows(0, h, bytes, [&](int b, int e) { std::memset(ScanLine(b), 0, static_cast<size_t>(e - b) * stride); });
     return;
   }
 
@@ -140,20 +145,22 @@ void TBitmap::Reallocate(int w, int h, TPixelFormat pf, bool keep, bool fillRest
     px[1] = static_cast<uint8_t>(GetGValue(fill));
     px[2] = static_cast<uint8_t>(GetRValue(fill));
   }
-  // One row of fill colour, copied into every row's new part.
-  std::vector<uint8_t> fillRow(static_cast<size_t>(w) * bpp);
+  // One row of fill colour, copied into every row's new part; the row padding is zero.
+  const size_t rowBytes = static_cast<size_t>(w) * bpp, padding = static_cast<size_t>(stride) - rowBytes;
+  std::vector<uint8_t> fillRow(rowBytes);
   for (int x = 0; x < w; ++x) std::memcpy(fillRow.data() + static_cast<size_t>(x) * bpp, px, bpp);
-  for (int y = 0; y < h; ++y) {
-    int from = 0;
-    uint8_t* row = ScanLine(y);
-    if (y < keepH && keepW > 0) {
-      std::memcpy(row, old.data() + static_cast<size_t>(y) * oldStride, static_cast<size_t>(keepW) * bpp);
-      from = keepW;
+  MemoryRows(0, h, bytes, [&](int b, int e) {
+    for (int y = b; y < e; ++y) {
+      size_t from = 0;
+      uint8_t* row = ScanLine(y);
+      if (y < keepH && keepW > 0) {
+        from = static_cast<size_t>(keepW) * bpp;
+        std::memcpy(row, old.data() + static_cast<size_t>(y) * oldStride, from);
+      }
+      if (from < rowBytes) std::memcpy(row + from, fillRow.data() + from, rowBytes - from);
+      if (padding > 0) std::memset(row + rowBytes, 0, padding);
     }
-    if (from < w)
-      std::memcpy(row + static_cast<size_t>(from) * bpp, fillRow.data(), static_cast<size_t>(w - from) * bpp);
-  }
-  MarkAllChanged();
+  });
 }
 
 void TBitmap::Allocate(int w, int h, TPixelFormat pf) { Reallocate(w, h, pf, false, false); }
@@ -172,7 +179,8 @@ void TBitmap::SetPixelFormat(TPixelFormat pf) {
   if (pf == format_) return;
   TBitmap tmp;
   tmp.format_ = pf;
-  tmp.Reallocate(width_, height_, pf, false);
+  // Zeroed, not filled: the conversion writes every pixel.
+  tmp.Reallocate(width_, height_, pf, false, false);
   // Every pixel converts on its own: bands of rows on the pool.
   ParallelRows(0, height_, [&](int yb, int ye) {
     for (int y = yb; y < ye; ++y) {
@@ -205,7 +213,19 @@ void TBitmap::SetPixelFormat(TPixelFormat pf) {
 
 void TBitmap::Assign(const TBitmap& src) {
   if (&src == this) return;
-  data_ = src.data_;
+  const size_t bytes = src.data_.size();
+  if (bytes > data_.capacity()) {
+    TPixelBytes fresh;
+    fresh.resize(bytes);
+    data_.swap(fresh);
+  } else {
+    data_.resize(bytes);
+  }
+  // Padding included: the copy is src's buffer byte for byte.
+  const size_t stride = static_cast<size_t>(src.stride_);
+  MemoryRows(0, src.height_, bytes, [&](int b, int e) {
+    std::memcpy(data_.data() + b * stride, src.data_.data() + b * stride, (e - b) * stride);
+  });
   TakeShape(src);
 }
 

@@ -15,6 +15,8 @@ enum TPixelFormat { pf8bit, pf24bit, pf32bit };
 // Pixel memory. Large pictures are placed on 2 MB boundaries and offered to the kernel for huge
 // pages: operations that sample a picture at scattered places (turns, lenses, swirls) would
 // otherwise miss the address translation cache at almost every pixel.
+// Growing the vector leaves the new bytes undefined (no zeroing pass): TBitmap writes every
+// byte itself, large pictures in bands of rows on the pool.
 struct TPixelAllocator {
   using value_type = uint8_t;
   template <class U>
@@ -25,6 +27,8 @@ struct TPixelAllocator {
   TPixelAllocator() = default;
   uint8_t* allocate(size_t n);
   void deallocate(uint8_t* p, size_t n) noexcept;
+  void construct(uint8_t*) {}
+  void construct(uint8_t* p, uint8_t v) { *p = v; }
   friend bool operator==(const TPixelAllocator&, const TPixelAllocator&) { return true; }
 };
 using TPixelBytes = std::vector<uint8_t, TPixelAllocator>;

@@ -511,7 +511,9 @@ void TCanvas::FillRect(const TRect& r) {
   WriteSpans(bitmap_, first, ColorToRGB(brush_.Color()), pmCopy);
   size_t bytes = size_t(c.Width()) * bitmap_.BytesPerPixel(), off = size_t(c.Left) * bitmap_.BytesPerPixel();
   const uint8_t* src = bitmap_.ScanLine(c.Top) + off;
-  for (int y = c.Top + 1; y < c.Bottom; ++y) std::memcpy(bitmap_.ScanLine(y) + off, src, bytes);
+  MemoryRows(c.Top + 1, c.Bottom, bytes * c.Height(), [&](int b, int e) {
+    for (int y = b; y < e; ++y) std::memcpy(bitmap_.ScanLine(y) + off, src, bytes);
+  });
   bitmap_.MarkChanged(c);
 }
 

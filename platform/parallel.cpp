@@ -81,8 +81,8 @@ void ReportProgress(int64_t done, int64_t total) {
 
 namespace detail {
 
-void RunBands(int begin, int end, TBandFn fn, void* context) {
-  TJob* job = tJob;
+void RunBands(int begin, int end, TBandFn fn, void* context, bool quiet) {
+  TJob* job = quiet ? nullptr : tJob;
   const int threads = ThreadCount();
   const int rows = end - begin;
   if (job) job->total.fetch_add(rows, std::memory_order_relaxed);

@@ -109,15 +109,15 @@ bool TileDiffers(const TBitmap& pic, const TShape& s, int index, const uint8_t* 
 }
 
 // Runs f(i) for i in [0, n), in bands on the pool for large n. History work is never
-// cancelled by the job of the operation around it.
+// cancelled by the job of the operation around it, nor counted in its progress.
 template <class F>
 void ForTiles(int n, F&& f) {
-  TJobScope noJob(nullptr);
   if (n < kParallelTiles) {
+    TJobScope noJob(nullptr);
     for (int i = 0; i < n; ++i) f(i);
     return;
   }
-  ParallelRows(0, n, [&](int b, int e) {
+  ParallelRowsQuiet(0, n, [&](int b, int e) {
     for (int i = b; i < e; ++i) f(i);
   });
 }

@@ -11,6 +11,7 @@
 #include "effects/zelPaintFX.h"
 #include "platform/host.h"
 #include "platform/numeric.h"
+#include "platform/parallel.h"
 #include "surface/selection.h"
 
 namespace vorbel {
@@ -124,25 +125,28 @@ static_assert(std::size(kShapeNames) == 100);
 // xorMode xors instead of copying. The caller keeps every rectangle inside its bitmap.
 void CombineRows(const TBitmap& src, int sx, int sy, int w, int h, TBitmap& dst, int dx, int dy, bool xorMode) {
   const int sb = src.BytesPerPixel(), db = dst.BytesPerPixel();
-  for (int j = 0; j < h; ++j) {
-    const uint8_t* s = src.ScanLine(sy + j) + static_cast<size_t>(sx) * sb;
-    uint8_t* d = dst.ScanLine(dy + j) + static_cast<size_t>(dx) * db;
-    if (!xorMode && sb == db) {
-      std::memcpy(d, s, static_cast<size_t>(w) * sb);
-      continue;
-    }
-    for (int i = 0; i < w; ++i, s += sb, d += db) {
-      if (xorMode) {
-        d[0] ^= s[0];
-        d[1] ^= s[1];
-        d[2] ^= s[2];
-      } else {
-        d[0] = s[0];
-        d[1] = s[1];
-        d[2] = s[2];
+  // Rows are independent (src and dst are different bitmaps): large copies run in bands.
+  MemoryRows(0, h, static_cast<size_t>(w) * db * h, [&](int jb, int je) {
+    for (int j = jb; j < je; ++j) {
+      const uint8_t* s = src.ScanLine(sy + j) + static_cast<size_t>(sx) * sb;
+      uint8_t* d = dst.ScanLine(dy + j) + static_cast<size_t>(dx) * db;
+      if (!xorMode && sb == db) {
+        std::memcpy(d, s, static_cast<size_t>(w) * sb);
+        continue;
+      }
+      for (int i = 0; i < w; ++i, s += sb, d += db) {
+        if (xorMode) {
+          d[0] ^= s[0];
+          d[1] ^= s[1];
+          d[2] ^= s[2];
+        } else {
+          d[0] = s[0];
+          d[1] = s[1];
+          d[2] = s[2];
+        }
       }
     }
-  }
+  });
 }
 
 // The rectangle part copy of ClipRange / SaveZoomSource: src rectangle at dst (dx, dy),
@@ -249,7 +253,9 @@ void TzelDrawImage::ClipRange() {
 void TzelDrawImage::ClipAll() {
   Stroke.RangeRect = TRect{0, 0, FPicture->Width() - 1, FPicture->Height() - 1};
   Stroke.ClipCopyMode = cmSrcCopy;
-  ClearClip(clWhite);
+  // As ClearClip(clWhite) then ClipRange, without ClearClip's fill: the copy overwrites every
+  // pixel of the clip, so only the brush colour it leaves stays.
+  FClip.Canvas().Brush().SetColor(clWhite);
   ClipRange();
 }
 

@@ -4,8 +4,10 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
+#include <vector>
 
 #include "effects/fx_rows.h"
 #include "effects/reference/fx_reference.h"
@@ -587,6 +589,31 @@ TEST(TurnRight, MatchesThePlainRuleOnRandomPictures) {
     TBitmap plain;
     reference::TurnRight(*src, plain);
     ASSERT_EQ(Bytes(dst), Bytes(plain)) << w << " x " << h;
+  }
+}
+
+TEST(TurnRight, WritesEveryByteOfWhateverDstHeld) {
+  // Odd turned widths leave row padding, which must stay zero whatever pixels Dst held before:
+  // none, others of the turned size (24 or 32 bits), or another size.
+  for (auto [w, h] : {std::pair{5, 3}, {700, 501}}) {
+    auto src = Noise(w, h, w);
+    TBitmap plain;
+    reference::TurnRight(*src, plain);
+    const size_t n = static_cast<size_t>(plain.RowStep()) * plain.Height();
+    const std::vector<uint8_t> want(plain.ScanLine(0), plain.ScanLine(0) + n);
+    struct Before {
+      int w, h;
+      TPixelFormat pf;
+    };
+    for (Before b : {Before{0, 0, pf24bit}, {h, w, pf24bit}, {h, w, pf32bit}, {w, h, pf24bit}, {3, 2, pf8bit}}) {
+      TBitmap dst(b.w, b.h, b.pf);
+      for (int y = 0; y < b.h; ++y) std::memset(dst.ScanLine(y), 0xA5, static_cast<size_t>(b.w) * dst.BytesPerPixel());
+      FX::TurnRight(*src, dst);
+      ASSERT_EQ(dst.PixelFormat(), pf24bit);
+      ASSERT_EQ(dst.RowStep(), plain.RowStep());
+      ASSERT_EQ(dst.Height(), w);
+      EXPECT_EQ(std::vector<uint8_t>(dst.ScanLine(0), dst.ScanLine(0) + n), want) << w << " " << b.w << "x" << b.h;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/colors.h"
 #include "platform/errors.h"
 #include "platform/numeric.h"
+#include "platform/parallel.h"
 #include "platform/random.h"
 
 using namespace vorbel;
@@ -138,4 +139,82 @@ TEST(Bitmap, AllocateMakesAZeroPictureWithoutTheBrushFill) {
   for (int y = 0; y < 5; ++y)
     for (int i = 0; i < 7 * 4; ++i) ASSERT_EQ(b.ScanLine(y)[i], 0) << y << "," << i;
   EXPECT_THROW(b.Allocate(1 << 20, 1 << 20, pf24bit), ELimitError);
+}
+
+namespace {
+
+// The whole buffer, row padding included.
+std::vector<uint8_t> Buffer(const TBitmap& b) {
+  if (b.Height() == 0 || b.RowStep() == 0) return {};
+  const uint8_t* p = b.ScanLine(0);
+  return std::vector<uint8_t>(p, p + static_cast<size_t>(b.RowStep()) * b.Height());
+}
+
+int StrideOf(int w, int bpp) { return (w * bpp + 3) / 4 * 4; }
+
+}  // namespace
+
+// Allocate, SetSize and Assign write every byte of the buffer as the plain rule says (padding
+// zero), for pictures below and above the size from which they work in bands on the pool, at
+// one and several threads, and inside a cancelled job (which they neither see nor count).
+TEST(Bitmap, EveryByteDefinedOnThePoolAndOffIt) {
+  struct Shape {
+    int w, h, w2, h2;
+  };
+  // Odd widths give every format but 32 bits padding; the large ones pass 1 MB at 8 bits.
+  const Shape shapes[] = {{7, 5, 9, 3}, {1023, 1030, 1021, 1033}, {1021, 1033, 1023, 1030}};
+  struct Mode {
+    int threads;
+    bool cancelledJob;
+  };
+  for (Mode m : {Mode{1, false}, Mode{4, false}, Mode{4, true}, Mode{1, true}}) {
+    SetThreadCount(m.threads);
+    TJob job;
+    job.cancelled = m.cancelledJob;
+    TJobScope scope(m.cancelledJob ? &job : nullptr);
+    for (TPixelFormat pf : {pf8bit, pf24bit, pf32bit})
+      for (Shape s : shapes) {
+        const int bpp = pf == pf8bit ? 1 : pf == pf24bit ? 3 : 4;
+        const std::string what = std::to_string(m.threads) + (m.cancelledJob ? " cancelled " : " ") +
+                                 std::to_string(bpp) + " " + std::to_string(s.w) + "x" + std::to_string(s.h);
+        TBitmap b;
+        ASSERT_NO_THROW(b.Allocate(s.w, s.h, pf)) << what;
+        ASSERT_EQ(b.RowStep(), StrideOf(s.w, bpp)) << what;
+        ASSERT_EQ(Buffer(b), std::vector<uint8_t>(static_cast<size_t>(StrideOf(s.w, bpp)) * s.h, 0)) << what;
+        // A pattern in the pixels (padding left zero), then a new size with a brush fill.
+        for (int y = 0; y < s.h; ++y)
+          for (int i = 0; i < s.w * bpp; ++i) b.ScanLine(y)[i] = static_cast<uint8_t>(y * 31 + i * 7 + 1);
+        const std::vector<uint8_t> before = Buffer(b);
+        b.Canvas().Brush().SetColor(0x123456);
+        ASSERT_NO_THROW(b.SetSize(s.w2, s.h2)) << what;
+        const int stride2 = StrideOf(s.w2, bpp), stride = StrideOf(s.w, bpp);
+        // TColor is 0x00BBGGRR; rows hold blue, green, red.
+        const uint8_t fill[4] = {pf == pf8bit ? TBitmap::NearestIndex(0x123456) : uint8_t(0x12), 0x34, 0x56, 0};
+        std::vector<uint8_t> want(static_cast<size_t>(stride2) * s.h2, 0);
+        for (int y = 0; y < s.h2; ++y)
+          for (int x = 0; x < s.w2; ++x)
+            for (int c = 0; c < bpp; ++c)
+              want[static_cast<size_t>(y) * stride2 + x * bpp + c] =
+                  y < s.h && x < s.w ? before[static_cast<size_t>(y) * stride + x * bpp + c] : fill[c];
+        ASSERT_EQ(Buffer(b), want) << what;
+        // Assign copies the buffer and the shape exactly, into an empty bitmap and into one that
+        // has room already.
+        b.SetTransparent(true);
+        TBitmap copy, roomy(s.w2 + 2, s.h2 + 2, pf);
+        for (TBitmap* c : {&copy, &roomy}) {
+          ASSERT_NO_THROW(c->Assign(b)) << what;
+          EXPECT_EQ(c->Width(), s.w2) << what;
+          EXPECT_EQ(c->Height(), s.h2) << what;
+          EXPECT_EQ(c->PixelFormat(), pf) << what;
+          EXPECT_TRUE(c->Transparent()) << what;
+          ASSERT_EQ(Buffer(*c), want) << what;
+        }
+        // Allocate over memory of about its size (which it may write over in place) is zero again.
+        ASSERT_NO_THROW(b.Allocate(s.w, s.h, pf)) << what;
+        ASSERT_EQ(Buffer(b), std::vector<uint8_t>(static_cast<size_t>(stride) * s.h, 0)) << what;
+      }
+    EXPECT_EQ(job.total.load(), 0);
+    EXPECT_EQ(job.done.load(), 0);
+  }
+  SetThreadCount(0);
 }

@@ -136,7 +136,12 @@ TEST(SurfaceCore, ClipAllCopiesTheWholePicture) {
   p.SetSize(300, 200);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 300; ++x) p.SetPixel(x, y, RGB(x & 255, y, (x * 7 + y) & 255));
+  // Whatever the clip was before (another size and format, another brush) makes no difference.
+  s.FClip.SetPixelFormat(pf32bit);
+  s.FClip.SetSize(50, 40);
+  s.FClip.Canvas().Brush().SetColor(clRed);
   s.ClipAll();
+  EXPECT_EQ(s.FClip.Canvas().Brush().Color(), clWhite);
   EXPECT_EQ(s.Stroke.RangeRect, Rect(0, 0, 299, 199));
   EXPECT_EQ(s.Stroke.ClipCopyMode, cmSrcCopy);
   ASSERT_EQ(s.FClip.Width(), 300);

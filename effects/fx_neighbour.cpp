@@ -41,30 +41,31 @@ void Mean4InOrder(uint8_t* d, const uint8_t* u, const uint8_t* l, const int* lef
   }
 }
 
-// SplitBlur in place, in bands, with the bytes of the row-by-row order (h > 2a); false, with
+// SplitBlur in place, on the pool, with the bytes of the row-by-row order (h > 2a); false, with
 // nothing done, for a picture too narrow.
 // Row y reads rows y - a (already new) and y + a (still old). The first a rows read themselves
-// (in order) and the row a below; they depend on nothing new and go first, in parallel. Every
-// middle row y (a <= y < h - a) reads new row y - a and old row y + a only, so the rows of one
-// remainder y mod a form a chain and the a chains are independent. The last a rows read a middle
-// row and one of rows 1 .. a, all new by then; they go last, in parallel.
+// (in order) and the row a below; they depend on nothing new and go first. Every middle row y
+// (a <= y < h - a) reads new row y - a and old row y + a only, so the rows of one remainder
+// y mod a form a chain and the a chains are independent. The last a rows read a middle row and
+// one of rows 1 .. a, all new by then; they go last.
 // Within a chain each pixel reads columns x - a .. x + a of the two rows, except the last a
-// columns, which also read columns 1 .. a (w - x). A chain's steps are cut into column tiles
-// computed as trapezoids: in a first phase tile j computes, for Hs steps, a range that loses a
-// columns on each side per step (so all it reads of the previous step it computed itself, and
-// all it reads of the next row is still old); in the second phase the triangles between the
-// tiles grow back, reading what the first phase left. The last a columns are in the second
-// phase; the old columns 1 .. a they read of the row below were saved before the first phase.
+// columns, which also read columns 1 .. a (w - x). The chains are taken in groups of neighbouring
+// chains, whose rows a group visits in order, and a group's steps are cut into blocks of hs steps
+// and column tiles. In a block, tile j first computes a trapezoid that loses a columns on each
+// side per step (so all it reads of the previous step it computed itself, and all it reads of the
+// next row is still old); then the triangle about each inner tile edge grows back, reading what
+// the two trapezoids beside it left. The last a columns are the triangle at the right edge; the
+// old columns 1 .. a that it reads of the row below are saved by tile 0 before it changes them.
+// Each trapezoid waits only for the two triangles beside it in the block before, each triangle
+// for the two trapezoids beside it, so the blocks overlap without a barrier between them.
 bool SplitBlurBands(TBitmap& Bmp, int a, const int* left, const int* right) {
+  constexpr int kAheadSteps = 4;
   const int w = Bmp.Width(), h = Bmp.Height();
   // Too narrow for a tile that keeps columns 0 .. a for one step: the rows in order.
   if (w - 2 * a - 1 < a) return false;
   const size_t ra = static_cast<size_t>(a) * 3;
-  // Old columns 1 .. a of every row, for the last columns of the row above.
+  // Old columns 1 .. a of the rows, for the last columns of the row above.
   std::vector<uint8_t> saved(static_cast<size_t>(h) * ra);
-  ParallelRows(0, h, [&](int b, int e) {
-    for (int y = b; y < e; ++y) std::memcpy(saved.data() + y * ra, Bmp.ScanLine(y) + 3, ra);
-  });
   // One middle row's pixels from .. to - 1.
   auto segment = [&](int y, int from, int to) {
     uint8_t* d = Bmp.ScanLine(y);
@@ -80,49 +81,65 @@ bool SplitBlurBands(TBitmap& Bmp, int a, const int* left, const int* right) {
       for (int c = 0; c < 3; ++c) o[c] = static_cast<uint8_t>((u[p + c] + l[p + c] + u[q + c] + ls[q + c]) >> 2);
     }
   };
-  // The first rows, each in order.
-  ParallelRows(0, a, [&](int b, int e) {
-    for (int y = b; y < e; ++y) Mean4InOrder(Bmp.ScanLine(y), Bmp.ScanLine(y), Bmp.ScanLine(y + a), left, right, 0, w);
-  });
-  // Chain c holds rows c + a k, k = 1 .. steps(c); tiles cut columns 0 .. w - a - 1.
+  // Tiles cut columns 0 .. w - a - 1; the triangle at the right edge also takes the last a.
   const int mid = w - a;
-  auto steps = [&](int c) { return (h - a - 1 - c) / a; };
   const int threads = ThreadCount();
-  int tiles = std::max(1, (2 * threads + a - 1) / a);
-  int hs = 0;
-  for (; tiles > 1; --tiles) {
-    hs = (mid / tiles - a - 1) / (2 * a);
-    if (hs >= 2) break;
-  }
+  // A few tasks per thread run at once: tiles times groups. The widest tiles that still allow
+  // blocks of two steps decide how many groups the chains need.
+  // About one task per thread runs at once: groups times tiles. Wider tiles cost less per
+  // pixel (less that a neighbour computed is read across), so the chains make the groups first.
+  const int slots = threads;
+  const int maxTiles = std::max(1, mid / (5 * a + 1));
+  const int groups = std::min(a, slots);
+  const int tiles = std::min(maxTiles, (slots + groups - 1) / groups);
   // One tile loses a columns per step on its right only.
-  if (tiles == 1) hs = (mid - a - 1) / a;
+  const int hs = tiles == 1 ? (mid - a - 1) / a : (mid / tiles - a - 1) / (2 * a);
   auto bound = [&](int j) { return static_cast<int>(static_cast<int64_t>(mid) * j / tiles); };
-  const int pieces = a * tiles;
-  for (int k0 = 1; k0 <= steps(0); k0 += hs) {
-    // First phase: the shrinking tiles (tile 0 keeps column 0, where nothing lies to the left).
-    ParallelRows(0, pieces, [&](int b, int e) {
-      for (int piece = b; piece < e; ++piece) {
-        const int c = piece / tiles, j = piece % tiles;
-        for (int i = 0; i < hs && k0 + i <= steps(c); ++i) {
-          const int lo = j == 0 ? 0 : bound(j) + a * i, hi = bound(j + 1) - a * i;
-          segment(c + a * (k0 + i), lo, hi);
-        }
-      }
-    });
-    // Second phase: the triangles about the inner tile edges and the last columns.
-    ParallelRows(0, pieces, [&](int b, int e) {
-      for (int piece = b; piece < e; ++piece) {
-        const int c = piece / tiles, j = piece % tiles + 1;
-        for (int i = 0; i < hs && k0 + i <= steps(c); ++i) {
-          const int lo = bound(j) - a * i, hi = j == tiles ? w : bound(j) + a * i;
-          if (lo < hi) segment(c + a * (k0 + i), lo, hi);
-        }
-      }
-    });
+  auto steps = [&](int c) { return (h - a - 1 - c) / a; };
+  auto firstChain = [&](int g) { return static_cast<int>(static_cast<int64_t>(a) * g / groups); };
+  // Tasks: the first rows (a), the last rows (a), then per group and block its tiles' trapezoids
+  // and its triangles (tiles of each).
+  std::vector<int> base(groups + 1), blocks(groups);
+  base[0] = 2 * a;
+  for (int g = 0; g < groups; ++g) {
+    blocks[g] = (steps(firstChain(g)) + hs - 1) / hs;
+    base[g + 1] = base[g] + blocks[g] * 2 * tiles;
   }
-  // The last rows.
-  ParallelRows(h - a, h, [&](int b, int e) {
-    for (int y = b; y < e; ++y) {
+  const int perBlock = 2 * tiles;
+  auto trapezoid = [&](int g, int K, int j) { return base[g] + K * perBlock + j; };
+  auto triangle = [&](int g, int K, int j) { return base[g] + K * perBlock + tiles + j - 1; };  // j = 1 .. tiles
+  std::vector<int> waits(base[groups], 0);
+  int lastWaits = a;
+  for (int g = 0; g < groups; ++g) {
+    const int chains = firstChain(g + 1) - firstChain(g);
+    for (int K = 0; K < blocks[g]; ++K) {
+      for (int j = 0; j < tiles; ++j) waits[trapezoid(g, K, j)] = K == 0 ? chains : (j > 0) + 1;
+      for (int j = 1; j <= tiles; ++j) waits[triangle(g, K, j)] = j < tiles ? 2 : tiles > 1 ? 2 : 1;
+    }
+    lastWaits += blocks[g] > 0 ? tiles : 0;
+  }
+  for (int y = 0; y < a; ++y) waits[a + y] = lastWaits;
+  auto releaseLast = [&](auto& release) {
+    for (int y = 0; y < a; ++y) release(a + y);
+  };
+  std::vector<int> chainsFrom(groups + 1);
+  for (int g = 0; g <= groups; ++g) chainsFrom[g] = firstChain(g);
+  auto groupOf = [&](int c) {
+    return static_cast<int>(std::upper_bound(chainsFrom.begin(), chainsFrom.end(), c) - chainsFrom.begin()) - 1;
+  };
+  RunTaskGraph(waits, [&](int t, auto& release) {
+    if (t < a) {
+      // First row t, in order.
+      Mean4InOrder(Bmp.ScanLine(t), Bmp.ScanLine(t), Bmp.ScanLine(t + a), left, right, 0, w);
+      const int g = groupOf(t);
+      if (blocks[g] > 0)
+        for (int j = 0; j < tiles; ++j) release(trapezoid(g, 0, j));
+      releaseLast(release);
+      return;
+    }
+    if (t < 2 * a) {
+      // Last row h - a + (t - a).
+      const int y = h - a + (t - a);
       const int ly = std::min(h - y, h - 1);
       uint8_t* d = Bmp.ScanLine(y);
       const uint8_t* u = Bmp.ScanLine(y - a);
@@ -130,6 +147,49 @@ bool SplitBlurBands(TBitmap& Bmp, int a, const int* left, const int* right) {
       Mean4InOrder(d, u, l, left, right, 0, a);
       Mean4Apart(d + ra, u + ra, l + ra, static_cast<size_t>(w - 2 * a) * 3, ra);
       Mean4InOrder(d, u, l, left, right, w - a, w);
+      return;
+    }
+    const int g = static_cast<int>(std::upper_bound(base.begin(), base.end(), t) - base.begin()) - 1;
+    const int K = (t - base[g]) / perBlock, r = (t - base[g]) % perBlock;
+    const int c0 = firstChain(g), c1 = firstChain(g + 1), k0 = 1 + K * hs;
+    const bool isTrapezoid = r < tiles;
+    const int j = isTrapezoid ? r : r - tiles + 1;
+    for (int i = 0; i < hs; ++i)
+      for (int c = c0; c < c1 && k0 + i <= steps(c); ++c) {
+        const int y = c + a * (k0 + i);
+        int lo, hi;
+        if (isTrapezoid) {
+          // Tile 0 is the only one to change columns 1 .. a: it keeps them of the row below first.
+          if (j == 0) std::memcpy(saved.data() + static_cast<size_t>(y + a) * ra, Bmp.ScanLine(y + a) + 3, ra);
+          lo = j == 0 ? 0 : bound(j) + a * i;
+          hi = bound(j + 1) - a * i;
+        } else {
+          lo = bound(j) - a * i;
+          hi = j == tiles ? w : bound(j) + a * i;
+        }
+        if (lo >= hi) continue;
+        // The old row that this chain reads a few steps on: rows a steps apart are too far apart
+        // for the processor to fetch ahead by itself.
+        const int ahead = y + a * (1 + kAheadSteps);
+        if (ahead < h) {
+          const int pl = std::max(0, lo - a * kAheadSteps), ph = std::min(w, hi + a * kAheadSteps);
+          fx::Prefetch(Bmp.ScanLine(ahead) + 3 * pl, 3 * static_cast<size_t>(ph - pl));
+        }
+        segment(y, lo, hi);
+      }
+    const bool lastBlock = K + 1 == blocks[g];
+    if (isTrapezoid) {
+      if (j > 0) release(triangle(g, K, j));
+      release(triangle(g, K, j + 1));
+      // The right edge's triangle reads the columns 1 .. a that tile 0 saved and changed.
+      if (j == 0 && tiles > 1) release(triangle(g, K, tiles));
+    } else {
+      if (!lastBlock) {
+        release(trapezoid(g, K + 1, j - 1));
+        if (j < tiles) release(trapezoid(g, K + 1, j));
+      } else {
+        releaseLast(release);
+      }
     }
   });
   return true;

@@ -205,12 +205,6 @@ bool RotatePixelExact(const TRotation& r, int x, int y, uint8_t* d) {
   return true;
 }
 
-}  // namespace fx::rotate
-
-namespace {
-
-using namespace fx::rotate;
-
 TQuickRotation QuickRotation(const TRotation& r, int DW, int DH) {
   const auto mag = [](int64_t a, int64_t b) { return static_cast<double>(std::max(std::abs(a), std::abs(b))); };
   const double umax = mag(2 * (0 - r.CX) + 1, 2 * (DW - 1 - r.CX) + 1);
@@ -225,7 +219,9 @@ TQuickRotation QuickRotation(const TRotation& r, int DW, int DH) {
   return q;
 }
 
-}  // namespace
+}  // namespace fx::rotate
+
+using namespace fx::rotate;
 
 namespace {
 
@@ -408,11 +404,10 @@ void TzelPaintFX::RotateBilinear(TBitmap& Src, TBitmap& Dst, int CX, int CY, ext
   const TQuickRotation q = QuickRotation(rot, DW, DH);
   const int PW = Dst.Width(), PH = Dst.Height();
   // Src and Dst are different bitmaps (the caller's rule): destination rows run in parallel.
-  // The quick span kernel, chosen once; it is vector code, so the plain path takes every pixel
-  // by the rule.
+  // The quick span kernel is vector code, so the plain path takes every pixel by the rule.
   using TSpan = void (*)(const TRotation&, const TQuickRotation&, uint8_t*, int, int, int);
-  static const TSpan kQuickSpan = SimdAllowed() ? RotateSpanSse2 : nullptr;
-  if (!q.usable || !kQuickSpan) {
+  const TSpan quickSpan = !SimdAllowed() ? nullptr : fx::HasAvx2() && FitsAvx2(Src) ? RotateSpanAvx2 : RotateSpanSse2;
+  if (!q.usable || !quickSpan) {
     ParallelRows(0, PH, [&](int b, int e) {
       for (int py = b; py < e; ++py)
         for (int px = 0; px < PW; ++px) RotatePixelExact(rot, Part.X + px, Part.Y + py, Dst.ScanLine(py) + 3 * px);
@@ -425,7 +420,7 @@ void TzelPaintFX::RotateBilinear(TBitmap& Src, TBitmap& Dst, int CX, int CY, ext
     for (int ty = b * kTileH; ty < std::min(PH, e * kTileH); ty += kTileH)
       for (int tx = 0; tx < PW; tx += kTileW)
         for (int py = ty; py < std::min(PH, ty + kTileH); ++py)
-          kQuickSpan(rot, q, Dst.ScanLine(py) + 3 * tx, Part.Y + py, Part.X + tx, Part.X + std::min(PW, tx + kTileW));
+          quickSpan(rot, q, Dst.ScanLine(py) + 3 * tx, Part.Y + py, Part.X + tx, Part.X + std::min(PW, tx + kTileW));
   });
 }
 

@@ -8,7 +8,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "platform/errors.h"
 
@@ -106,6 +110,80 @@ void MemoryRows(int begin, int end, size_t bytes, F&& band) {
   if (begin >= end || bytes == 0) return;
   if (bytes >= kMemoryBandsFrom) ParallelRowsQuiet(begin, end, band);
   else band(begin, end);
+}
+
+namespace detail {
+// One step of a wait for work another thread is finishing.
+inline void Pause(int& spins) {
+  if (++spins < 64) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  } else {
+    spins = 0;
+    std::this_thread::yield();
+  }
+}
+}  // namespace detail
+
+// Runs tasks 0 .. waits.size() - 1 on the pool, each once, task i only after waits[i] others:
+// run(i, release) runs task i and calls release(j) once for every task j that waits for i. For
+// work whose parts depend on a few neighbours each, where a barrier between whole phases would
+// leave threads idle.
+// Ready tasks go to one queue in the order they became ready; a worker runs the first task that
+// its own task released itself, next, so that it finds its neighbour's rows in its cache. A task
+// runs whole once taken, so the tasks finish whatever number of workers the pool gives.
+template <class F>
+void RunTaskGraph(const std::vector<int>& waits, F&& run) {
+  const int count = static_cast<int>(waits.size());
+  if (count == 0) return;
+  const std::unique_ptr<std::atomic<int>[]> left(new std::atomic<int>[count]);
+  // Each task enters the queue at most once: `count` slots, filled in the order of `tail`.
+  const std::unique_ptr<std::atomic<int>[]> slot(new std::atomic<int>[count]);
+  std::atomic<int> head{0}, tail{0}, done{0};
+  std::atomic<bool> failed{false};
+  for (int i = 0; i < count; ++i) {
+    left[i].store(waits[i], std::memory_order_relaxed);
+    slot[i].store(-1, std::memory_order_relaxed);
+  }
+  auto push = [&](int t) { slot[tail.fetch_add(1, std::memory_order_relaxed)].store(t, std::memory_order_release); };
+  for (int i = 0; i < count; ++i)
+    if (waits[i] == 0) push(i);
+  auto pop = [&]() -> int {
+    int h = head.load(std::memory_order_relaxed);
+    while (h < count) {
+      const int t = slot[h].load(std::memory_order_acquire);
+      if (t < 0) return -1;  // not ready yet, or being pushed
+      if (head.compare_exchange_weak(h, h + 1, std::memory_order_relaxed)) return t;
+    }
+    return -1;
+  };
+  ParallelRows(0, ThreadCount(), [&](int, int) {
+    int next = -1, spins = 0;
+    for (;;) {
+      if (next < 0) next = pop();
+      if (next < 0) {
+        if (failed.load(std::memory_order_relaxed) || done.load(std::memory_order_acquire) == count) return;
+        detail::Pause(spins);
+        continue;
+      }
+      int keep = -1;
+      auto release = [&](int j) {
+        if (left[j].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        if (keep < 0) keep = j;
+        else push(j);
+      };
+      try {
+        run(next, release);
+      } catch (...) {
+        failed.store(true, std::memory_order_relaxed);
+        throw;
+      }
+      done.fetch_add(1, std::memory_order_release);
+      next = keep;
+      spins = 0;
+    }
+  });
 }
 
 }  // namespace vorbel

@@ -146,6 +146,17 @@ TEST(SplitBlur, MatchesPlainVersionOnRandomPictures) {
     }
 }
 
+// SplitBlur on `threads` threads against the plain version on a noise picture.
+void ExpectBlurOnThreads(int w, int h, int a, int threads, uint32_t seed) {
+  SetThreadCount(threads);
+  auto fast = Noise(w, h, seed);
+  auto plain = Noise(w, h, seed);
+  FX::SplitBlur(*fast, a);
+  SplitBlurPlain(*plain, a);
+  SetThreadCount(0);
+  ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << w << "x" << h << " amount " << a << " threads " << threads;
+}
+
 // In bands on the pool (chains of rows cut into column tiles) the blur keeps the bytes of the
 // row-by-row order: wide, tall, narrow and barely-wide-enough pictures, amounts that leave one
 // tile or many, more threads than rows.
@@ -153,15 +164,18 @@ TEST(SplitBlur, BandsOnThePoolMatchThePlainVersion) {
   uint32_t seed = 40;
   for (auto [w, h] : {std::pair{300, 41}, {41, 300}, {613, 97}, {13, 200}, {11, 11}, {64, 9}})
     for (int a : {1, 2, 3, 4, 9, 20})
-      for (int threads : {2, 4, 16}) {
-        SetThreadCount(threads);
-        auto fast = Noise(w, h, ++seed);
-        auto plain = Noise(w, h, seed);
-        FX::SplitBlur(*fast, a);
-        SplitBlurPlain(*plain, a);
-        SetThreadCount(0);
-        ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << w << "x" << h << " amount " << a << " threads " << threads;
-      }
+      for (int threads : {2, 4, 16}) ASSERT_NO_FATAL_FAILURE(ExpectBlurOnThreads(w, h, a, threads, ++seed));
+}
+
+// The edges of the tiling on the pool: pictures one row or column thick, just too narrow or too
+// short for tiles (3a columns, 2a rows), just wide enough for one tile (3a + 1) or two (11a + 2),
+// chains with no middle step (3a rows), a > h / 2; on one thread, a few, and more than tiles.
+TEST(SplitBlur, TileEdgesMatchThePlainVersion) {
+  uint32_t seed = 90;
+  for (int a : {1, 2, 3, 5})
+    for (int w : {1, 2, 3 * a, 3 * a + 1, 5 * a + 1, 11 * a + 1, 11 * a + 2, 70})
+      for (int h : {1, a + 1, 2 * a, 2 * a + 1, 3 * a, 3 * a + 1, 4 * a + 2, 37})
+        for (int threads : {1, 4, 16}) ASSERT_NO_FATAL_FAILURE(ExpectBlurOnThreads(w, h, a, threads, ++seed));
 }
 
 TEST(GaussianBlur, RepeatsSplitBlurThree) {

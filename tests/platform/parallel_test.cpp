@@ -136,3 +136,38 @@ TEST(Parallel, QuietBandsIgnoreTheJobAlsoWhenNested) {
   EXPECT_EQ(job.total.load(), 20);
   EXPECT_EQ(job.done.load(), 20);
 }
+
+// A grid of tasks where each waits for the two above it (and the first row for nothing): every
+// task runs once, after all it waits for, at every thread count; a task's error reaches the
+// caller, and the other workers stop instead of waiting for tasks that will never be released.
+TEST(Parallel, TaskGraphRunsEachTaskOnceAfterThoseItWaitsFor) {
+  constexpr int kCols = 9, kRows = 40;
+  for (int threads : {1, 4, 16}) {
+    TCountScope count(threads);
+    std::vector<int> waits(kCols * kRows);
+    for (int i = kCols; i < kCols * kRows; ++i) waits[i] = i % kCols == 0 || i % kCols == kCols - 1 ? 1 : 2;
+    std::vector<std::atomic<int>> runs(waits.size());
+    std::atomic<int> early{0};
+    RunTaskGraph(waits, [&](int t, auto& release) {
+      const int r = t / kCols, c = t % kCols;
+      if (r > 0)
+        for (int d : {-1, 1})
+          if (c + d >= 0 && c + d < kCols && runs[t - kCols + d].load() == 0) early.fetch_add(1);
+      runs[t].fetch_add(1);
+      if (r + 1 < kRows)
+        for (int d : {-1, 1})
+          if (c + d >= 0 && c + d < kCols) release(t + kCols + d);
+    });
+    EXPECT_EQ(early.load(), 0) << threads;
+    for (auto& n : runs) ASSERT_EQ(n.load(), 1) << threads;
+    std::vector<int> chain(50, 1);
+    chain[0] = 0;
+    EXPECT_THROW(RunTaskGraph(chain,
+                              [&](int t, auto& release) {
+                                if (t == 20) throw EVorbelError("task 20");
+                                release(t + 1);
+                              }),
+                 EVorbelError)
+        << threads;
+  }
+}

@@ -240,7 +240,7 @@ __attribute__((target("avx2"))) void RotateSpanAvx2(const TRotation& r, const TQ
       const int good = PixelBits(okBits), rest = PixelBits(g.rule | (g.take & ~okBits));
       for (int l = 0; l < 8; ++l) {
         if (good >> l & 1) std::memcpy(p + 3 * l, out + 3 * l, 3);
-        else if (rest >> l & 1) RotatePixelExact(r, g.x + l, y, p + 3 * l);
+        else if (rest >> l & 1) RotatePixelChecked(r, q, g.x + l, y, p + 3 * l);
       }
     }
   }

@@ -127,10 +127,16 @@ void RunBands(int begin, int end, TBandFn fn, void* context, bool quiet) {
   for (auto& t : pool) t.join();
   if (error) std::rethrow_exception(error);
 #else
-  ArenaFor(threads).execute([&] {
+  auto run = [&] {
     tbb::parallel_for(
         tbb::blocked_range<int>(begin, end, grain),
         [&](const tbb::blocked_range<int>& r) { runBand(r.begin(), r.end()); }, tbb::simple_partitioner());
+  };
+  // A quiet pass is called from anywhere, also from inside a band that holds per-thread state:
+  // while this thread waits for its bands it takes none of other loops.
+  ArenaFor(threads).execute([&] {
+    if (quiet) tbb::this_task_arena::isolate(run);
+    else run();
   });
 #endif
 }

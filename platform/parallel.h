@@ -83,7 +83,8 @@ void ParallelRows(int begin, int end, F&& band) {
 // when the calling thread has a job: for work that must complete once begun and is no step of
 // the job's own (bitmap memory being filled or copied, which a cancel would leave half made).
 // The bands run with no job, so that nothing they call checks for a cancel either.
-// ThreadCount() == 1 runs band(begin, end) inline. Callable from inside a band.
+// ThreadCount() == 1 runs band(begin, end) inline. Callable from inside a band: while the caller
+// waits for its bands it runs no band of another loop, so per-thread state stays its own.
 template <class F>
 void ParallelRowsQuiet(int begin, int end, F&& band) {
   if (begin >= end) return;

@@ -107,10 +107,9 @@ TChannelFiller FillerOf(int32_t index) {
 
 void RenderQuickBack(const TQuickBackState& s, int width, int height, TBitmap& dest) {
   TChannelFiller red = FillerOf(s.RedFormula), green = FillerOf(s.GreenFormula), blue = FillerOf(s.BlueFormula);
-  // Every pixel is written below, so a fresh bitmap of the right size is all that is needed.
-  dest.SetSize(0, 0);
-  dest.SetPixelFormat(pf24bit);
-  dest.SetSize(width, height);
+  // Every pixel is written below, so zeroed memory of the right size is all that is needed
+  // (dest's own when it has about that much).
+  dest.Allocate(width, height, pf24bit);
   // A row depends on its number alone: bands of rows on the pool.
   ParallelRows(0, dest.Height(), [&](int yb, int ye) {
     for (int y = yb; y < ye; ++y) {

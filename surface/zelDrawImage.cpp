@@ -161,8 +161,10 @@ void CopyInto(const TBitmap& src, TRect from, TBitmap& dst, int dx, int dy, bool
   const int sx = s.Left + (d.Left - dx), sy = s.Top + (d.Top - dy);
   if (src.PixelFormat() == pf8bit) {
     TBitmap tmp(d.Width(), d.Height(), pf24bit);
-    for (int j = 0; j < d.Height(); ++j)
-      for (int i = 0; i < d.Width(); ++i) tmp.SetPixel(i, j, src.GetPixel(sx + i, sy + j));
+    MemoryRows(0, d.Height(), static_cast<size_t>(d.Width()) * 3 * d.Height(), [&](int jb, int je) {
+      for (int j = jb; j < je; ++j)
+        for (int i = 0; i < d.Width(); ++i) tmp.SetPixel(i, j, src.GetPixel(sx + i, sy + j));
+    });
     CombineRows(tmp, 0, 0, d.Width(), d.Height(), dst, d.Left, d.Top, xorMode);
   } else {
     CombineRows(src, sx, sy, d.Width(), d.Height(), dst, d.Left, d.Top, xorMode);

@@ -11,6 +11,7 @@
 #include "effects/zelPaintFX.h"
 #include "effects/fx_rows.h"
 #include "effects/fx_sampled.h"
+#include "effects/fx_sampled_rotate.h"
 #include "fx_test_util.h"
 
 namespace vorbel {
@@ -104,6 +105,99 @@ TEST(RotateBilinear, FarCentresAndNonFiniteAnglesLeaveDst) {
   FX::RotateBilinear(*src, *dst, 100000, 100000, 0.001L);
   reference::RotateBilinear(*src, *plain, 100000, 100000, 0.001L);
   EXPECT_EQ(Bytes(*dst), Bytes(*plain));
+}
+
+// Every quick span kernel the processor runs against the rule, pixel by pixel. Besides true
+// rotations, the table has sine and cosine pairs that put positions a hair off halves (where
+// the position check decides) and fractions a hair off quarters over a picture with steps of 2
+// (blends a hair off halves, where the value check decides): a kernel that took a lane past
+// either check would differ there. Rows are cut into spans of random lengths, done from the
+// right, over a Dst full of a pattern: bytes a kernel writes past its span or to a pixel the
+// rule leaves show.
+TEST(RotateBilinear, SpanKernelsMatchTheRule) {
+  struct TCase {
+    int sw, sh, dw, dh;
+    int64_t cx, cy;
+    double s, c;
+    bool steps;  // the picture of steps of 2, else noise
+  };
+  const auto turn = [](long double deg, int sw, int sh, int dw, int dh, int64_t cx, int64_t cy, bool steps) {
+    const long double t = -deg * Pi / 180;
+    return TCase{sw, sh, dw, dh, cx, cy, static_cast<double>(std::sin(t)), static_cast<double>(std::cos(t)), steps};
+  };
+  // Quarters a hair off: lost in double (2^-52: the double re-check must defer to the rule),
+  // kept in double (2^-40), and far enough off for double but not for float (2^-20).
+  const double up = 1 + 0x1p-52, quarter = 0.5 + 0x1p-40, nearQuarter = 0.5 + 0x1p-52, farQuarter = 0.5 + 0x1p-20;
+  const TCase cases[] = {
+      turn(30, 61, 47, 61, 47, 30, 23, false),      // rows padded
+      turn(30, 64, 40, 64, 40, 32, 20, false),      // rows without padding: reads near the end
+      turn(-17.25L, 64, 40, 80, 30, -5, 77, true),  // Dst wider and lower, centre outside
+      turn(90, 40, 40, 40, 40, 20, 20, false),
+      turn(180, 33, 20, 40, 24, 16, 10, true),
+      turn(0, 24, 16, 24, 16, 12, 8, true),
+      turn(1e-7L, 100, 12, 100, 12, 50, 6, true),
+      turn(89.999999L, 48, 52, 52, 48, 24, 26, false),
+      turn(1234.5L, 200, 30, 150, 50, 99, 14, false),  // Dst narrower than Src
+      {64, 40, 64, 40, 32, 20, up, up, true},          // positions near halves
+      {64, 40, 72, 44, 31, 19, up, -up, false},
+      {64, 40, 64, 40, 32, 20, 0, quarter, true},  // blends near halves
+      {64, 40, 64, 40, 7, 3, quarter, -quarter, true},
+      {64, 40, 64, 40, 32, 20, 0, nearQuarter, true},
+      {64, 40, 64, 40, 32, 20, farQuarter, 0, true},
+      {64, 40, 64, 40, 32, 20, 0, 1, false},  // identity
+      {2, 3, 20, 20, 1, 1, 0.3, 0.2, false},  // tiny Src, mostly outside
+      {1, 1, 9, 9, 4, 4, 0, 0.1, false},      // too small for eight-byte reads
+  };
+  std::mt19937 gen(7);
+  for (const TCase& t : cases) {
+    auto src = Noise(t.sw, t.sh, gen());
+    if (t.steps) {
+      for (int y = 0; y < t.sh; ++y)
+        for (int x = 0; x < t.sw; ++x) Put(*src, x, y, Px{(2 * x) & 255, (2 * y) & 255, (2 * x + 2 * y) & 255});
+    }
+    const fx::rotate::TRotation r{src.get(), t.sw, t.sh, t.s, t.c, t.cx, t.cy, (t.dw - t.sw) / 2, (t.dh - t.sh) / 2};
+    const fx::rotate::TQuickRotation q = fx::rotate::QuickRotation(r, t.dw, t.dh);
+    ASSERT_TRUE(q.usable);
+    auto want = Noise(t.dw, t.dh, 99);
+    for (int y = 0; y < t.dh; ++y)
+      for (int x = 0; x < t.dw; ++x) fx::rotate::RotatePixelExact(r, x, y, want->ScanLine(y) + 3 * x);
+    std::vector<std::pair<const char*, decltype(&fx::rotate::RotateSpanSse2)>> kernels{
+        {"SSE2", fx::rotate::RotateSpanSse2}};
+    if (fx::HasAvx2() && fx::rotate::FitsAvx2(*src)) kernels.emplace_back("AVX2", fx::rotate::RotateSpanAvx2);
+    for (auto [name, kernel] : kernels) {
+      auto got = Noise(t.dw, t.dh, 99);
+      for (int y = 0; y < t.dh; ++y)
+        for (int x1 = t.dw; x1 > 0;) {
+          const int x0 = std::max(0, x1 - 1 - static_cast<int>(gen() % fx::rotate::kSpan));
+          kernel(r, q, got->ScanLine(y) + 3 * x0, y, x0, x1);
+          x1 = x0;
+        }
+      ASSERT_EQ(Bytes(*got), Bytes(*want)) << name << " " << t.sw << " x " << t.sh << " into " << t.dw << " x " << t.dh
+                                           << ", S " << t.s << ", C " << t.c;
+    }
+  }
+}
+
+// The whole operation on pictures wide enough for many eight-pixel groups, over a Dst full of a
+// pattern, against the plain rule.
+TEST(RotateBilinear, MatchesThePlainRuleOnLargerPictures) {
+  struct TCase {
+    int sw, sh, dw, dh, cx, cy;
+    long double angle;
+  };
+  const TCase cases[] = {
+      {160, 90, 160, 90, 80, 45, 30},     {160, 92, 200, 60, 81, 44, -123.75L}, {99, 70, 64, 128, -40, 200, 7.5L},
+      {128, 64, 128, 64, 64, 32, 1e-12L}, {128, 64, 128, 64, 63, 31, 1e30L},    {128, 64, 128, 64, 64, 32, 270},
+      {128, 64, 128, 64, 3, 3, NAN},      {128, 64, 128, 64, 3, 3, -INFINITY},  {300, 7, 300, 7, 150, 3, 0.02L},
+  };
+  for (const TCase& t : cases) {
+    auto src = Noise(t.sw, t.sh, t.sw + t.cy);
+    auto fast = Noise(t.dw, t.dh, 5);
+    auto plain = Noise(t.dw, t.dh, 5);
+    FX::RotateBilinear(*src, *fast, t.cx, t.cy, t.angle);
+    reference::RotateBilinear(*src, *plain, t.cx, t.cy, t.angle);
+    ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << t.sw << " x " << t.sh << " angle " << static_cast<double>(t.angle);
+  }
 }
 
 TEST(FishEye, KeepsTheCentrePixel) {

@@ -131,24 +131,32 @@ TEST(SurfaceCore, RegistryRejectsASecondBranchOfOneName) {
 }
 
 TEST(SurfaceCore, ClipAllCopiesTheWholePicture) {
-  TzelDrawImage s;
-  TBitmap& p = s.Picture();
-  p.SetSize(300, 200);
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 300; ++x) p.SetPixel(x, y, RGB(x & 255, y, (x * 7 + y) & 255));
-  // Whatever the clip was before (another size and format, another brush) makes no difference.
-  s.FClip.SetPixelFormat(pf32bit);
-  s.FClip.SetSize(50, 40);
-  s.FClip.Canvas().Brush().SetColor(clRed);
-  s.ClipAll();
-  EXPECT_EQ(s.FClip.Canvas().Brush().Color(), clWhite);
-  EXPECT_EQ(s.Stroke.RangeRect, Rect(0, 0, 299, 199));
-  EXPECT_EQ(s.Stroke.ClipCopyMode, cmSrcCopy);
-  ASSERT_EQ(s.FClip.Width(), 300);
-  ASSERT_EQ(s.FClip.Height(), 200);
-  EXPECT_EQ(s.FClip.PixelFormat(), pf24bit);
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 300; ++x) ASSERT_EQ(s.FClip.GetPixel(x, y), p.GetPixel(x, y)) << x << "," << y;
+  // Every format, small and large enough for the copy to run in bands; whatever the clip was
+  // before (another size and format, another brush) makes no difference.
+  for (TPixelFormat pf : {pf32bit, pf24bit, pf8bit})
+    for (auto [w, h] : {std::pair{300, 200}, {1001, 700}}) {
+      TzelDrawImage s;
+      TBitmap& p = s.Picture();
+      p.SetPixelFormat(pf);
+      p.SetSize(w, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) p.SetPixel(x, y, RGB(x & 255, y & 255, (x * 7 + y) & 255));
+      s.FClip.SetPixelFormat(pf32bit);
+      s.FClip.SetSize(50, 40);
+      s.FClip.Canvas().Brush().SetColor(clRed);
+      s.ClipAll();
+      EXPECT_EQ(s.FClip.Canvas().Brush().Color(), clWhite);
+      EXPECT_EQ(s.Stroke.RangeRect, Rect(0, 0, w - 1, h - 1));
+      EXPECT_EQ(s.Stroke.ClipCopyMode, cmSrcCopy);
+      ASSERT_EQ(s.FClip.Width(), w);
+      ASSERT_EQ(s.FClip.Height(), h);
+      EXPECT_EQ(s.FClip.PixelFormat(), pf24bit);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          ASSERT_EQ(s.FClip.GetPixel(x, y), p.GetPixel(x, y)) << pf << " " << w << ": " << x << "," << y;
+      for (int y = 0; y < h; ++y)
+        for (int i = w * 3; i < s.FClip.RowStep(); ++i) ASSERT_EQ(s.FClip.ScanLine(y)[i], 0) << "padding " << y;
+    }
 }
 
 TEST(SurfaceCore, ClearClipAndClipRange) {

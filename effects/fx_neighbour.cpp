@@ -179,14 +179,14 @@ bool SplitBlurBands(TBitmap& Bmp, int a, const int* left, const int* right) {
       }
     const bool lastBlock = K + 1 == blocks[g];
     if (isTrapezoid) {
-      if (j > 0) release(triangle(g, K, j));
       release(triangle(g, K, j + 1));
+      if (j > 0) release(triangle(g, K, j));
       // The right edge's triangle reads the columns 1 .. a that tile 0 saved and changed.
       if (j == 0 && tiles > 1) release(triangle(g, K, tiles));
     } else {
       if (!lastBlock) {
-        release(trapezoid(g, K + 1, j - 1));
         if (j < tiles) release(trapezoid(g, K + 1, j));
+        release(trapezoid(g, K + 1, j - 1));
       } else {
         releaseLast(release);
       }

@@ -442,13 +442,15 @@ void TzelPaintFX::RotateBilinear(TBitmap& Src, TBitmap& Dst, int CX, int CY, ext
   // Destination tiles, so that the source pixels one tile reads stay in the cache: the source
   // lines a tile row fetches serve the tile's next rows too (a rotation moves each row's trace
   // by one pixel across), so tall tiles fetch each line about once. 128 x 64 measured best for
-  // a 30 degree turn of the photograph, also on all cores (45 bands of its 2880 rows).
-  constexpr int kTileW = 128, kTileH = 64;
+  // a 30 degree turn of the photograph, also on all cores; lower pictures get lower tiles, so
+  // that every thread has two bands of them.
+  constexpr int kTileW = 128;
   static_assert(kTileW <= kSpan);
-  ParallelRows(0, (PH + kTileH - 1) / kTileH, [&](int b, int e) {
-    for (int ty = b * kTileH; ty < std::min(PH, e * kTileH); ty += kTileH)
+  const int tileH = std::clamp(PH / (2 * ThreadCount()), 8, 64);
+  ParallelRows(0, (PH + tileH - 1) / tileH, [&](int b, int e) {
+    for (int ty = b * tileH; ty < std::min(PH, e * tileH); ty += tileH)
       for (int tx = 0; tx < PW; tx += kTileW)
-        for (int py = ty; py < std::min(PH, ty + kTileH); ++py)
+        for (int py = ty; py < std::min(PH, ty + tileH); ++py)
           quickSpan(rot, q, Dst.ScanLine(py) + 3 * tx, Part.Y + py, Part.X + tx, Part.X + std::min(PW, tx + kTileW));
   });
 }

@@ -41,7 +41,7 @@ struct TQuickRotation {
   double E;
   float Ev;
   double Evd;
-  bool padded;  // four bytes can be read at every pixel (rows longer than their pixels)
+  bool padded;  // four bytes can be read at every pixel (rows longer than their pixels; SSE2 kernel)
 };
 
 // The rule for one pixel with the position and the blend in double, where both provably round

@@ -127,23 +127,25 @@ void TzelPaintFX::Wave(TBitmap& Bmp, int Amount, int Kind, int Inference) {
   const int a = Amount;
   const int64_t first = static_cast<int64_t>(H) - 1 - 2 * static_cast<int64_t>(a);
   if (first < a) return;
-  // The offset depends on the column only: pixel x moves down by a + d, d computed at x - 1.
+  // The offset depends on the column only: pixel x moves down by a + d, d computed at x - 1 (0
+  // for column 0, and for every column of an unknown kind).
   const double f = static_cast<double>((Pi / 2) / a);
   std::vector<int> shift(W);
-  int d = 0;
-  for (int x = 0; x < W; ++x) {
-    shift[x] = a + d;
-    if (x + 1 == W) break;
-    const extended xf = x * static_cast<extended>(f);
-    double s;
-    switch (Kind) {
-      case 0: s = static_cast<double>(std::sin(xf)); break;
-      case 1: s = static_cast<double>(std::sin(xf) * std::cos(xf)); break;
-      case 2: s = static_cast<double>(std::sin(xf) * std::sin(Inference * static_cast<extended>(f) * x)); break;
-      default: continue;
-    }
-    d = static_cast<int>(Round(static_cast<double>(a * static_cast<extended>(s))));
-  }
+  shift[0] = a;
+  // Each d takes extended-precision sines, a millisecond for a wide picture on one thread: the
+  // columns in bands.
+  if (Kind >= 0 && Kind <= 2)
+    ParallelRowsQuiet(0, W - 1, [&, Kind, Inference, a, f](int b, int e) {
+      for (int x = b; x < e; ++x) {
+        const extended xf = x * static_cast<extended>(f);
+        double s;
+        if (Kind == 0) s = static_cast<double>(std::sin(xf));
+        else if (Kind == 1) s = static_cast<double>(std::sin(xf) * std::cos(xf));
+        else s = static_cast<double>(std::sin(xf) * std::sin(Inference * static_cast<extended>(f) * x));
+        shift[x + 1] = a + static_cast<int>(Round(static_cast<double>(a * static_cast<extended>(s))));
+      }
+    });
+  else std::fill(shift.begin(), shift.end(), a);
   // Source rows bottom-up: each target lies at or below its source row, and every row is read
   // before anything lands in it, so working in place reads what a copy would hold.
   ShiftColumnsDown(Bmp, first, a, shift);

@@ -60,6 +60,7 @@ void Mean4InOrder(uint8_t* d, const uint8_t* u, const uint8_t* l, const int* lef
 // for the two trapezoids beside it, so the blocks overlap without a barrier between them.
 bool SplitBlurBands(TBitmap& Bmp, int a, const int* left, const int* right) {
   constexpr int kAheadSteps = 4;
+  constexpr int64_t kMaxTasks = 1 << 20;
   const int w = Bmp.Width(), h = Bmp.Height();
   // Too narrow for a tile that keeps columns 0 .. a for one step: the rows in order.
   if (w - 2 * a - 1 < a) return false;
@@ -84,8 +85,6 @@ bool SplitBlurBands(TBitmap& Bmp, int a, const int* left, const int* right) {
   // Tiles cut columns 0 .. w - a - 1; the triangle at the right edge also takes the last a.
   const int mid = w - a;
   const int threads = ThreadCount();
-  // A few tasks per thread run at once: tiles times groups. The widest tiles that still allow
-  // blocks of two steps decide how many groups the chains need.
   // About one task per thread runs at once: groups times tiles. Wider tiles cost less per
   // pixel (less that a neighbour computed is read across), so the chains make the groups first.
   const int slots = threads;
@@ -101,6 +100,10 @@ bool SplitBlurBands(TBitmap& Bmp, int a, const int* left, const int* right) {
   // and its triangles (tiles of each).
   std::vector<int> base(groups + 1), blocks(groups);
   base[0] = 2 * a;
+  int64_t count = base[0];
+  for (int g = 0; g < groups; ++g) count += static_cast<int64_t>((steps(firstChain(g)) + hs - 1) / hs) * 2 * tiles;
+  // Blocks of a few steps on a tall and narrow picture: tasks too many and too small to pay.
+  if (count > kMaxTasks) return false;
   for (int g = 0; g < groups; ++g) {
     blocks[g] = (steps(firstChain(g)) + hs - 1) / hs;
     base[g + 1] = base[g] + blocks[g] * 2 * tiles;
@@ -179,14 +182,14 @@ bool SplitBlurBands(TBitmap& Bmp, int a, const int* left, const int* right) {
       }
     const bool lastBlock = K + 1 == blocks[g];
     if (isTrapezoid) {
-      if (j > 0) release(triangle(g, K, j));
       release(triangle(g, K, j + 1));
+      if (j > 0) release(triangle(g, K, j));
       // The right edge's triangle reads the columns 1 .. a that tile 0 saved and changed.
       if (j == 0 && tiles > 1) release(triangle(g, K, tiles));
     } else {
       if (!lastBlock) {
-        release(trapezoid(g, K + 1, j - 1));
         if (j < tiles) release(trapezoid(g, K + 1, j));
+        release(trapezoid(g, K + 1, j - 1));
       } else {
         releaseLast(release);
       }

@@ -205,6 +205,30 @@ bool RotatePixelExact(const TRotation& r, int x, int y, uint8_t* d) {
   return true;
 }
 
+bool RotatePixelChecked(const TRotation& r, const TQuickRotation& q, int x, int y, uint8_t* d) {
+  const double u = static_cast<double>(2 * (static_cast<int64_t>(x) - r.CX) + 1);
+  const double v = static_cast<double>(2 * (static_cast<int64_t>(y) - r.CY) + 1);
+  const double sx = u * (r.C / 2) + ((-v * r.S - 1) / 2 + static_cast<double>(r.CX - r.OX));
+  const double sy = u * (r.S / 2) + ((v * r.C - 1) / 2 + static_cast<double>(r.CY - r.OY));
+  const double rx = std::rint(sx), ry = std::rint(sy), fx = sx - rx, fy = sy - ry;
+  if (!(std::fabs(fx) < 0.5 - q.E && std::fabs(fy) < 0.5 - q.E)) return RotatePixelExact(r, x, y, d);
+  if (!(rx >= 0 && ry >= 0 && rx < r.SW && ry < r.SH)) return false;
+  const int ix = static_cast<int>(rx), iy = static_cast<int>(ry);
+  const int ix1 = std::min(ix + 1, r.SW - 1), iy1 = std::min(iy + 1, r.SH - 1);
+  const uint8_t* row0 = r.Src->ScanLine(iy);
+  const uint8_t* row1 = r.Src->ScanLine(iy1);
+  int n[3];
+  for (int c = 0; c < 3; ++c) {
+    const double c00 = row0[3 * ix + c], c10 = row0[3 * ix1 + c], c01 = row1[3 * ix + c], c11 = row1[3 * ix1 + c];
+    const double top = fx * (c10 - c00) + c00, bottom = fx * (c11 - c01) + c01;
+    const double val = top + fy * (bottom - top), whole = std::rint(val);
+    if (!(std::fabs(val - whole) < 0.5 - q.Evd)) return RotatePixelExact(r, x, y, d);
+    n[c] = static_cast<int>(whole);
+  }
+  for (int c = 0; c < 3; ++c) d[c] = FX::ClampByte(n[c]);
+  return true;
+}
+
 TQuickRotation QuickRotation(const TRotation& r, int DW, int DH) {
   const auto mag = [](int64_t a, int64_t b) { return static_cast<double>(std::max(std::abs(a), std::abs(b))); };
   const double umax = mag(2 * (0 - r.CX) + 1, 2 * (DW - 1 - r.CX) + 1);
@@ -214,6 +238,7 @@ TQuickRotation QuickRotation(const TRotation& r, int DW, int DH) {
   TQuickRotation q;
   q.E = K * 0x1p-49 + kSpan * K * 0x1p-52;
   q.Ev = static_cast<float>(1024 * q.E + 0x1p-11);
+  q.Evd = 1024 * q.E + 0x1p-32;
   q.usable = std::isfinite(r.S) && std::isfinite(r.C) && q.E < 1e-6;
   q.padded = r.Src->RowStep() > 3 * r.SW;
   return q;
@@ -414,12 +439,18 @@ void TzelPaintFX::RotateBilinear(TBitmap& Src, TBitmap& Dst, int CX, int CY, ext
     });
     return;
   }
-  // Destination tiles, so that the source pixels one tile reads stay in the cache.
-  constexpr int kTileW = kSpan, kTileH = 8;
-  ParallelRows(0, (PH + kTileH - 1) / kTileH, [&](int b, int e) {
-    for (int ty = b * kTileH; ty < std::min(PH, e * kTileH); ty += kTileH)
+  // Destination tiles, so that the source pixels one tile reads stay in the cache: the source
+  // lines a tile row fetches serve the tile's next rows too (a rotation moves each row's trace
+  // by one pixel across), so tall tiles fetch each line about once. 128 x 64 measured best for
+  // a 30 degree turn of the photograph, also on all cores; lower pictures get lower tiles, so
+  // that every thread has two bands of them.
+  constexpr int kTileW = 128;
+  static_assert(kTileW <= kSpan);
+  const int tileH = std::clamp(PH / (2 * ThreadCount()), 8, 64);
+  ParallelRows(0, (PH + tileH - 1) / tileH, [&](int b, int e) {
+    for (int ty = b * tileH; ty < std::min(PH, e * tileH); ty += tileH)
       for (int tx = 0; tx < PW; tx += kTileW)
-        for (int py = ty; py < std::min(PH, ty + kTileH); ++py)
+        for (int py = ty; py < std::min(PH, ty + tileH); ++py)
           quickSpan(rot, q, Dst.ScanLine(py) + 3 * tx, Part.Y + py, Part.X + tx, Part.X + std::min(PW, tx + kTileW));
   });
 }

@@ -66,7 +66,7 @@ __attribute__((target("avx2"))) inline __m128i LoadTwo(const uint8_t* src, const
 
 // The eight bytes at every lane's offset, which hold the pixels ix and ix + 1 of a source row.
 struct TRowBytes {
-  __m256i lo, hi;  // lanes 0, 1, 4, 5 and 2, 3, 6, 7 (see RotateSpanAvx2)
+  __m256i lo, hi;  // lanes 0, 1, 4, 5 and 2, 3, 6, 7, so that Split's unpacks give lanes 0-7
 };
 __attribute__((target("avx2"))) inline TRowBytes LoadRow(const uint8_t* src, const int* o) {
   return {_mm256_set_m128i(LoadTwo(src, o, 4, 5), LoadTwo(src, o, 0, 1)),
@@ -85,35 +85,29 @@ __attribute__((target("avx2"))) inline void Split(const TRowBytes& row, __m256& 
 }
 
 // Channel c blended as the SSE2 kernel does it: top, bottom, then the value, each a multiply and
-// a separate add. On the last column (lastColumn) ix1 is ix, so the difference is masked to
-// zero. Returns the value rounded to a whole number and clamped to 0 .. 255; ok keeps the lanes
-// whose value lies further than Ev from a half.
+// a separate add. Returns the value rounded to a whole number; ok keeps the lanes whose value
+// lies further than Ev from a half.
 template <int c>
-__attribute__((target("avx2"))) inline __m256i BlendChannel(const TRowBytes& row0, const TRowBytes& row1,
-                                                            __m256 lastColumn, __m256 fx, __m256 fy, __m256 limit,
-                                                            __m256& ok) {
+__attribute__((target("avx2"))) inline __m256i BlendChannel(const TRowBytes& row0, const TRowBytes& row1, __m256 fx,
+                                                            __m256 fy, __m256 limit, __m256& ok) {
   __m256 c00, c10, c01, c11;
   Split<c>(row0, c00, c10);
   Split<c>(row1, c01, c11);
-  const __m256 top = _mm256_add_ps(_mm256_mul_ps(fx, _mm256_andnot_ps(lastColumn, _mm256_sub_ps(c10, c00))), c00);
-  const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(fx, _mm256_andnot_ps(lastColumn, _mm256_sub_ps(c11, c01))), c01);
+  const __m256 top = _mm256_add_ps(_mm256_mul_ps(fx, _mm256_sub_ps(c10, c00)), c00);
+  const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(fx, _mm256_sub_ps(c11, c01)), c01);
   const __m256 val = _mm256_add_ps(top, _mm256_mul_ps(fy, _mm256_sub_ps(bottom, top)));
   const __m256i n = _mm256_cvtps_epi32(val);
   const __m256 off = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), _mm256_sub_ps(val, _mm256_cvtepi32_ps(n)));
   ok = _mm256_and_ps(ok, _mm256_cmp_ps(off, limit, _CMP_LT_OQ));
-  return _mm256_max_epi32(_mm256_min_epi32(n, _mm256_set1_epi32(255)), _mm256_setzero_si256());
+  return n;
 }
 
-// One group of eight pixels from x on, between the two passes of RotateSpanAvx2 (lane order).
+// One group of eight pixels from x on, between the two passes of RotateSpanAvx2.
 struct alignas(32) TGroup {
   int o0[8], o1[8];  // byte offsets of the pixel ix on rows iy and iy1; 0 where not taken
   float fx[8], fy[8];
-  int last[8];        // all ones where ix is the last column
   int x, take, rule;  // lanes computed here, lanes left to the rule
 };
-
-// Mask bits in lane order (pixels 0, 1, 4, 5, 2, 3, 6, 7) in pixel order.
-inline int PixelBits(int b) { return (b & 0xC3) | (b & 0x0C) << 2 | (b & 0x30) >> 2; }
 
 }  // namespace
 
@@ -157,11 +151,10 @@ __attribute__((target("avx2"))) void RotateSpanAvx2(const TRotation& r, const TQ
   // Eight bytes are read at a lane's offset in each of its two rows: lanes whose second row's
   // read would pass the picture's last byte take the rule.
   const __m256i lastRead = _mm256_set1_epi32(step * SH - 8);
-  // The lanes hold the pixels 0, 1, 4, 5, 2, 3, 6, 7 of a group: each 128-bit half of the
-  // bytes loaded for four pixels then splits into channels with one shuffle and one unpack.
-  const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);  // also lane -> pixel
-  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
-                                        10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  // Per 128-bit half of the packed bytes (blue 0-3, green 0-3, red 0-3): four pixels' 12 bytes.
+  const __m256i pack = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1, 5, 9, 2, 6,
+                                        10, 3, 7, 11, -1, -1, -1, -1);
   const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
   const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128), zero = _mm256_setzero_si256();
 
@@ -176,8 +169,8 @@ __attribute__((target("avx2"))) void RotateSpanAvx2(const TRotation& r, const TQ
   for (int c = xa; c < xb; c += 8 * kChunk) {
     const int ce = std::min(xb, c + 8 * kChunk);
     const double uc = uOf(c);
-    __m256d u0 = _mm256_add_pd(_mm256_set1_pd(uc), _mm256_setr_pd(0, 2, 8, 10));
-    __m256d u1 = _mm256_add_pd(_mm256_set1_pd(uc), _mm256_setr_pd(4, 6, 12, 14));
+    __m256d u0 = _mm256_add_pd(_mm256_set1_pd(uc), _mm256_setr_pd(0, 2, 4, 6));
+    __m256d u1 = _mm256_add_pd(_mm256_set1_pd(uc), _mm256_setr_pd(8, 10, 12, 14));
     int count = 0;
     for (int x = c; x < ce; x += 8, u0 = _mm256_add_pd(u0, sixteen), u1 = _mm256_add_pd(u1, sixteen)) {
       const __m256d sx0 = _mm256_add_pd(_mm256_mul_pd(u0, hx), bx), sx1 = _mm256_add_pd(_mm256_mul_pd(u1, hx), bx);
@@ -189,7 +182,7 @@ __attribute__((target("avx2"))) void RotateSpanAvx2(const TRotation& r, const TQ
       const __m256d fy0 = _mm256_sub_pd(sy0, ry0), fy1 = _mm256_sub_pd(sy1, ry1);
       // Proven lanes: both fractions further than E from a half, so the rule rounds the
       // position to the same whole numbers.
-      const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(ce - x), order);
+      const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(ce - x), iota);
       const __m256i proven = _mm256_and_si256(lanes, Narrow32(Sure(fx0, fy0, half), Sure(fx1, fy1, half)));
       // Far positions convert to INT_MIN and fall outside.
       const __m256i ix = Ints(rx0, rx1), iy = Ints(ry0, ry1);
@@ -211,21 +204,21 @@ __attribute__((target("avx2"))) void RotateSpanAvx2(const TRotation& r, const TQ
       // Lanes not taken read at offset 0.
       _mm256_store_si256(reinterpret_cast<__m256i*>(g.o0), _mm256_and_si256(off0, take));
       _mm256_store_si256(reinterpret_cast<__m256i*>(g.o1), _mm256_and_si256(off1, take));
-      _mm256_store_ps(g.fx, Floats(fx0, fx1));
+      // On the last column ix1 is ix: the rule's top and bottom are then the first pixel's,
+      // which fx = 0 gives exactly whatever the second pixel's bytes.
+      _mm256_store_ps(g.fx, _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(ix, swLast)), Floats(fx0, fx1)));
       _mm256_store_ps(g.fy, Floats(fy0, fy1));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(g.last), _mm256_cmpeq_epi32(ix, swLast));  // ix1 = ix
     }
     for (int k = 0; k < count; ++k) {
       const TGroup& g = groups[k];
       const TRowBytes row0 = LoadRow(src, g.o0), row1 = LoadRow(src, g.o1);
-      const __m256 lastColumn = _mm256_load_ps(reinterpret_cast<const float*>(g.last));
       const __m256 fx = _mm256_load_ps(g.fx), fy = _mm256_load_ps(g.fy);
       __m256 ok = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_and_si256(_mm256_set1_epi32(g.take), bit), zero));
-      const __m256i b = BlendChannel<0>(row0, row1, lastColumn, fx, fy, limit, ok);
-      const __m256i gr = BlendChannel<1>(row0, row1, lastColumn, fx, fy, limit, ok);
-      const __m256i rd = BlendChannel<2>(row0, row1, lastColumn, fx, fy, limit, ok);
-      const __m256i px = _mm256_permutevar8x32_epi32(
-          _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(gr, 8), _mm256_slli_epi32(rd, 16))), order);
+      const __m256i b = BlendChannel<0>(row0, row1, fx, fy, limit, ok);
+      const __m256i gr = BlendChannel<1>(row0, row1, fx, fy, limit, ok);
+      const __m256i rd = BlendChannel<2>(row0, row1, fx, fy, limit, ok);
+      // Saturating packs hold the channels in 0 .. 255, as ClampByte does.
+      const __m256i px = _mm256_packus_epi16(_mm256_packus_epi32(b, gr), _mm256_packus_epi32(rd, zero));
       const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(px, pack), join);
       const int okBits = _mm256_movemask_ps(ok);
       uint8_t* const p = d + 3 * (g.x - x0);
@@ -237,10 +230,10 @@ __attribute__((target("avx2"))) void RotateSpanAvx2(const TRotation& r, const TQ
       // A mixed group: proven lanes one by one, the rule for the others that may lie inside,
       // nothing for lanes outside.
       _mm256_store_si256(reinterpret_cast<__m256i*>(out), bytes);
-      const int good = PixelBits(okBits), rest = PixelBits(g.rule | (g.take & ~okBits));
+      const int rest = g.rule | (g.take & ~okBits);
       for (int l = 0; l < 8; ++l) {
-        if (good >> l & 1) std::memcpy(p + 3 * l, out + 3 * l, 3);
-        else if (rest >> l & 1) RotatePixelExact(r, g.x + l, y, p + 3 * l);
+        if (okBits >> l & 1) std::memcpy(p + 3 * l, out + 3 * l, 3);
+        else if (rest >> l & 1) RotatePixelChecked(r, q, g.x + l, y, p + 3 * l);
       }
     }
   }

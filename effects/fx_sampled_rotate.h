@@ -29,7 +29,10 @@ bool RotatePixelExact(const TRotation& r, int x, int y, uint8_t* d);
 // - each channel is bilinear in (fx, fy) with slopes of at most 510, so the position moves it
 //   by at most 1020 E; the float blend adds less than 2^-13 (fx and fy rounded to float, five
 //   operations on values below 512), allowed for four times over.
-// Any other pixel is computed by the rule itself.
+// A pixel whose float blend is too close to a half is blended again in double (Evd: the same
+// 1020 E, and five double operations on values below 1024, each off by less than 2^-43);
+// any other pixel is computed by the rule itself.
+
 // Longest span of a row the quick path computes in one go.
 constexpr int kSpan = 256;
 
@@ -37,8 +40,13 @@ struct TQuickRotation {
   bool usable;
   double E;
   float Ev;
-  bool padded;  // four bytes can be read at every pixel (rows longer than their pixels)
+  double Evd;
+  bool padded;  // four bytes can be read at every pixel (rows longer than their pixels; SSE2 kernel)
 };
+
+// The rule for one pixel with the position and the blend in double, where both provably round
+// as the long double rule does; else RotatePixelExact. For the pixels a kernel cannot prove.
+bool RotatePixelChecked(const TRotation& r, const TQuickRotation& q, int x, int y, uint8_t* d);
 
 // The constants for destination size DW x DH.
 TQuickRotation QuickRotation(const TRotation& r, int DW, int DH);

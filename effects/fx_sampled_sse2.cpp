@@ -66,7 +66,7 @@ void RotateSpanSse2(const TRotation& r, const TQuickRotation& q, uint8_t* d, int
     const __m128i n = _mm_cvtps_epi32(val);
     const __m128 off = _mm_andnot_ps(signBitF, _mm_sub_ps(val, _mm_cvtepi32_ps(n)));
     if ((_mm_movemask_ps(_mm_cmplt_ps(off, limit)) & 7) != 7) {
-      RotatePixelExact(r, x, y, d);
+      RotatePixelChecked(r, q, x, y, d);
       continue;
     }
     // Saturating packs hold the channels in 0..255, as ClampByte does.

@@ -125,7 +125,9 @@ TEST(RotateBilinear, SpanKernelsMatchTheRule) {
     const long double t = -deg * Pi / 180;
     return TCase{sw, sh, dw, dh, cx, cy, static_cast<double>(std::sin(t)), static_cast<double>(std::cos(t)), steps};
   };
-  const double up = 1 + 0x1p-52, quarter = 0.5 + 0x1p-40;
+  // Quarters a hair off: lost in double (2^-52: the double re-check must defer to the rule),
+  // kept in double (2^-40), and far enough off for double but not for float (2^-20).
+  const double up = 1 + 0x1p-52, quarter = 0.5 + 0x1p-40, nearQuarter = 0.5 + 0x1p-52, farQuarter = 0.5 + 0x1p-20;
   const TCase cases[] = {
       turn(30, 61, 47, 61, 47, 30, 23, false),      // rows padded
       turn(30, 64, 40, 64, 40, 32, 20, false),      // rows without padding: reads near the end
@@ -140,6 +142,8 @@ TEST(RotateBilinear, SpanKernelsMatchTheRule) {
       {64, 40, 72, 44, 31, 19, up, -up, false},
       {64, 40, 64, 40, 32, 20, 0, quarter, true},  // blends near halves
       {64, 40, 64, 40, 7, 3, quarter, -quarter, true},
+      {64, 40, 64, 40, 32, 20, 0, nearQuarter, true},
+      {64, 40, 64, 40, 32, 20, farQuarter, 0, true},
       {64, 40, 64, 40, 32, 20, 0, 1, false},  // identity
       {2, 3, 20, 20, 1, 1, 0.3, 0.2, false},  // tiny Src, mostly outside
       {1, 1, 9, 9, 4, 4, 0, 0.1, false},      // too small for eight-byte reads

@@ -170,7 +170,7 @@ TEST(SplitBlur, BandsOnThePoolMatchThePlainVersion) {
 // The edges of the tiling on the pool: pictures one row or column thick, just too narrow or too
 // short for tiles (3a columns, 2a rows), just wide enough for one tile (3a + 1) or two (11a + 2),
 // chains with no middle step (3a rows), a > h / 2; on one thread, a few, and more than tiles.
-TEST(SplitBlur, TileEdgesMatchThePlainVersion) {
+TEST(SplitBlur, TileEdgesOnThePoolMatchThePlainVersion) {
   uint32_t seed = 90;
   for (int a : {1, 2, 3, 5})
     for (int w : {1, 2, 3 * a, 3 * a + 1, 5 * a + 1, 11 * a + 1, 11 * a + 2, 70})

@@ -57,7 +57,8 @@ std::vector<TCase> Cases() {
             d.SetSize(w, h);
             StretchFiltered(p, d, FindFilter(f)->Filter, FindFilter(f)->Support);
           });
-  add("Wave", [](TBitmap& p, TBitmap&) { FX::Wave(p, 3, 1, 0); });
+  // Every kind of offset table (its columns are computed in bands), and an unknown kind.
+  for (int k : {0, 1, 2, 7}) add("Wave " + std::to_string(k), [k](TBitmap& p, TBitmap&) { FX::Wave(p, 3, k, 5); });
   add("RippleTooth", [](TBitmap& p, TBitmap&) { FX::RippleTooth(p, 7); });
   add("RippleWithDraws", [](TBitmap& p, TBitmap&) { fx::RippleWithDraws(p, 9); });
   add("HeightMap", [](TBitmap& p, TBitmap&) { FX::HeightMap(p, 20); });

@@ -92,8 +92,10 @@ void RunBands(int begin, int end, TBandFn fn, void* context, bool quiet) {
     fn(context, b, e);
     if (job) job->done.fetch_add(e - b, std::memory_order_relaxed);
   };
-  // A few bands per thread, so that a stolen band evens out rows of unequal cost.
-  const int bands = threads == 1 ? std::min(rows, 16) : threads * 4;
+  // A few bands per thread, so that a stolen band evens out rows of unequal cost; four times as
+  // many under a job, so that a cancel (a newer bar position in the window) is seen sooner.
+  const int perThread = job ? 16 : 4;
+  const int bands = threads == 1 ? std::min(rows, perThread * 4) : threads * perThread;
   const int grain = std::max(1, (rows + bands - 1) / bands);
   if (threads == 1) {
     for (int b = begin; b < end; b += grain) runBand(b, std::min(end, b + grain));

@@ -149,6 +149,15 @@ std::vector<TEntry> Entries() {
          });
        },
        {}},
+      // A copy into new memory and a resize that keeps the pixels: their page faults included.
+      {"AssignNew",
+       [](TBitmap& p, TBitmap&) {
+         TBitmap copy;
+         copy.Assign(p);
+         benchmark::DoNotOptimize(copy.ScanLine(0));
+       },
+       {}},
+      {"SetSizeKeeping", [](TBitmap&, TBitmap& d) { d.SetSize(d.Width() + 1, d.Height() + 1); }, {}},
       {"Contrast", [](TBitmap& p, TBitmap&) { FX::Contrast(p, 50); }, {}},
       {"Saturation", [](TBitmap& p, TBitmap&) { FX::Saturation(p, 200); }, {}},
       {"Lightness", [](TBitmap& p, TBitmap&) { FX::Lightness(p, 50); }, {}},

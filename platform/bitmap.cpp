@@ -14,11 +14,9 @@
 
 namespace vorbel {
 
-namespace {
-constexpr size_t kHugePage = size_t{2} << 20;
-// Pictures from this size on get huge pages (a 1280 x 720 picture has about 2.6 MB).
-constexpr size_t kHugeFrom = 2 * kHugePage;
-}  // namespace
+// Pictures from kHugeFrom on get huge pages (a 1280 x 720 picture has about 2.6 MB).
+using pixel_memory::kHugeFrom;
+using pixel_memory::kHugePage;
 
 uint8_t* TPixelAllocator::allocate(size_t n) {
   if (n < kHugeFrom) return std::allocator<uint8_t>().allocate(n);

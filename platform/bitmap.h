@@ -1,11 +1,14 @@
 // TBitmap: a picture in memory. Rows are 4-byte aligned, row 0 at the top.
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/colors.h"
+#include "platform/parallel.h"
 #include "platform/types.h"
 
 namespace vorbel {
@@ -32,6 +35,37 @@ struct TPixelAllocator {
   friend bool operator==(const TPixelAllocator&, const TPixelAllocator&) { return true; }
 };
 using TPixelBytes = std::vector<uint8_t, TPixelAllocator>;
+
+namespace pixel_memory {
+// Pixel memory from which a pass over it (zeroing, filling, copying) pays for bands on the pool:
+// below it (brushes, dabs, tiles) the pool's overhead would cost more than it spreads.
+constexpr size_t kBandsFrom = size_t{1} << 20;
+// Buffers from kHugeFrom bytes on start on a kHugePage boundary.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kHugeFrom = 2 * kHugePage;
+}  // namespace pixel_memory
+
+// A pass over `bytes` bytes of pixel memory in rows [begin, end), its rows equally long: quiet
+// bands on the pool (ParallelRowsQuiet) from pixel_memory::kBandsFrom bytes on, else
+// band(begin, end) on this thread. A band holds about half a huge page of rows (small buffers
+// an eighth): a page of new memory is then faulted in by about two bands, not by several that
+// touch it at once and wait for each other's fault, and warm memory still has bands for every
+// core.
+template <class F>
+void MemoryRows(int begin, int end, size_t bytes, F&& band) {
+  using namespace pixel_memory;
+  if (begin >= end || bytes == 0) return;
+  if (bytes < kBandsFrom) {
+    band(begin, end);
+    return;
+  }
+  const int64_t rows = end - begin;
+  const size_t piece = bytes >= kHugeFrom ? kHugePage / 2 : kHugePage / 8;
+  const int64_t per = std::max<int64_t>(1, static_cast<int64_t>(piece * rows / bytes));
+  ParallelRowsQuiet(0, static_cast<int>((rows + per - 1) / per), [&](int b, int e) {
+    band(static_cast<int>(begin + b * per), static_cast<int>(std::min<int64_t>(end, begin + e * per)));
+  });
+}
 
 class TCanvas;
 class TBmpSource;

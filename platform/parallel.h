@@ -99,19 +99,6 @@ void ParallelRowsQuiet(int begin, int end, F&& band) {
       const_cast<void*>(static_cast<const void*>(&band)), true);
 }
 
-// Picture memory from which a fill or copy pays for bands on the pool: below it (brushes, dabs,
-// tiles) the pool's overhead would cost more than it spreads.
-constexpr size_t kMemoryBandsFrom = size_t{1} << 20;
-
-// A pass over `bytes` bytes of picture memory in rows [begin, end) (zeroing, filling, copying):
-// quiet bands on the pool from kMemoryBandsFrom bytes on, else band(begin, end) on this thread.
-template <class F>
-void MemoryRows(int begin, int end, size_t bytes, F&& band) {
-  if (begin >= end || bytes == 0) return;
-  if (bytes >= kMemoryBandsFrom) ParallelRowsQuiet(begin, end, band);
-  else band(begin, end);
-}
-
 namespace detail {
 // One step of a wait for work another thread is finishing.
 inline void Pause(int& spins) {

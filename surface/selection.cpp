@@ -43,22 +43,25 @@ void CopyPixels(const TBitmap& src, TRect from, TBitmap& dst, TPoint to) {
   if (d.IsEmpty()) return;
   const int sx = d.Left - (to.X - from.Left), sy = d.Top - (to.Y - from.Top);
   const int w = d.Width();
-  if (src.PixelFormat() == dst.PixelFormat()) {
-    const int bpp = src.BytesPerPixel();
-    for (int j = 0; j < d.Height(); ++j)
-      std::memcpy(dst.ScanLine(d.Top + j) + static_cast<size_t>(d.Left) * bpp,
-                  src.ScanLine(sy + j) + static_cast<size_t>(sx) * bpp, static_cast<size_t>(w) * bpp);
-  } else if (src.PixelFormat() != pf8bit && dst.PixelFormat() != pf8bit) {
-    const int sb = src.BytesPerPixel(), db = dst.BytesPerPixel();
-    for (int j = 0; j < d.Height(); ++j) {
-      const uint8_t* p = src.ScanLine(sy + j) + static_cast<size_t>(sx) * sb;
-      uint8_t* q = dst.ScanLine(d.Top + j) + static_cast<size_t>(d.Left) * db;
-      for (int i = 0; i < w; ++i, p += sb, q += db) std::memcpy(q, p, 3);
+  // Rows are independent (src and dst are different bitmaps): large copies run in bands.
+  MemoryRows(0, d.Height(), static_cast<size_t>(w) * dst.BytesPerPixel() * d.Height(), [&](int jb, int je) {
+    if (src.PixelFormat() == dst.PixelFormat()) {
+      const int bpp = src.BytesPerPixel();
+      for (int j = jb; j < je; ++j)
+        std::memcpy(dst.ScanLine(d.Top + j) + static_cast<size_t>(d.Left) * bpp,
+                    src.ScanLine(sy + j) + static_cast<size_t>(sx) * bpp, static_cast<size_t>(w) * bpp);
+    } else if (src.PixelFormat() != pf8bit && dst.PixelFormat() != pf8bit) {
+      const int sb = src.BytesPerPixel(), db = dst.BytesPerPixel();
+      for (int j = jb; j < je; ++j) {
+        const uint8_t* p = src.ScanLine(sy + j) + static_cast<size_t>(sx) * sb;
+        uint8_t* q = dst.ScanLine(d.Top + j) + static_cast<size_t>(d.Left) * db;
+        for (int i = 0; i < w; ++i, p += sb, q += db) std::memcpy(q, p, 3);
+      }
+    } else {
+      for (int j = jb; j < je; ++j)
+        for (int i = 0; i < w; ++i) dst.SetPixel(d.Left + i, d.Top + j, src.GetPixel(sx + i, sy + j));
     }
-  } else {
-    for (int j = 0; j < d.Height(); ++j)
-      for (int i = 0; i < w; ++i) dst.SetPixel(d.Left + i, d.Top + j, src.GetPixel(sx + i, sy + j));
-  }
+  });
   dst.MarkChanged(d);
 }
 
@@ -84,9 +87,8 @@ void SetBox(TzelDrawImage& art, const TRect& box) {
 // A copy of the selected pixels (inside the picture) in the picture's format.
 void SelectedPixels(TzelDrawImage& art, TBitmap& out, TPixelFormat format) {
   const TRect r = IntersectRect(art.Selection().Rect(), Bounds(art.Picture()));
-  out.SetSize(0, 0);
-  out.SetPixelFormat(format);
-  out.SetSize(r.Width(), r.Height());
+  // Zeroed memory is enough: the copy writes every pixel.
+  out.Allocate(r.Width(), r.Height(), format);
   CopyPixels(art.Picture(), r, out, TPoint{0, 0});
 }
 

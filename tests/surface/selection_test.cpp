@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "effects/resample.h"
 #include "effects/zelPaintFX.h"
@@ -161,6 +162,45 @@ TEST(Selection, CommandsWritePixelsExactly) {
     ASSERT_EQ(art.Selection().Rect(), box);
     c.act(art);
     EXPECT_EQ(Diff(art.Picture(), *Expected(original, c.want)), "");
+  }
+}
+
+// Selections of a megabyte and more are copied out and back in bands: the same pixels in every
+// format of the picture.
+TEST(Selection, LargeSelectionsCopyExactlyInEveryFormat) {
+  const TRect box{3, 2, 1093, 992};
+  for (TPixelFormat pf : {pf8bit, pf24bit, pf32bit}) {
+    struct Case {
+      const char* name;
+      std::function<void(TzelDrawImage&)> act;
+      TWant want;
+    } cases[] = {
+        {"edit command", [](TzelDrawImage& a) { RunEditCommand(a, TEditCommand::FlipRight); },
+         [&](const TBitmap& o, int x, int y) {
+           return In(x, y, box) ? o.GetPixel(box.Left + box.Right - 1 - x, y) : -1;
+         }},
+        {"moved as a copy",
+         [&](TzelDrawImage& a) {
+           LiftSelection(a, true);
+           MoveSelectionTo(a, {box.Left + 5, box.Top + 3});
+         },
+         [&](const TBitmap& o, int x, int y) { return Moved(o, x, y, box, 5, 3); }},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(pf));
+      TzelDrawImage art;
+      art.Picture().SetPixelFormat(pf);
+      PatternPicture(art, 1100, 1000);
+      art.NotifyChanges();
+      art.ClearHistory();
+      TBitmap original;
+      original.Assign(art.Picture());
+      SelectCorners(art, {box.Left, box.Top}, {box.Right - 1, box.Bottom - 1});
+      ASSERT_EQ(art.Selection().Rect(), box);
+      c.act(art);
+      CommitSelection(art);
+      EXPECT_EQ(Diff(art.Picture(), *Expected(original, c.want)), "");
+    }
   }
 }
 

@@ -77,7 +77,11 @@ inline int BandFor(int rows, size_t bytes) {
 void ShiftColumnsDown(TBitmap& Bmp, int64_t first, int64_t last, const std::vector<int>& shift) {
   const int W = Bmp.Width();
   const int S = *std::max_element(shift.begin(), shift.end());
-  const int band = BandFor(2 * S + 33, kWindowBytes);
+  int band = BandFor(2 * S + 33, kWindowBytes);
+  // On the pool, bands of whole cache lines (64 pixels are 192 bytes, so that no two bands write
+  // one line) and at least two per thread (so that the last round leaves few threads idle).
+  const int threads = ThreadCount(), perThread = W / (2 * threads) / 64 * 64;
+  if (threads > 1 && perThread >= 64 && perThread < band) band = perThread;
   // Column bands touch only their own columns: they run in parallel, each with its own window.
   ParallelRows(0, (W + band - 1) / band, [&](int bb, int be) {
     std::vector<ptrdiff_t> from(static_cast<size_t>(band));

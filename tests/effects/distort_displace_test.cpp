@@ -373,6 +373,25 @@ TEST(RippleTooth, MatchesTheRuleOnRandomPictures) {
     }
 }
 
+// Wide pictures on the pool cut into bands of whole cache lines, two or more per thread (64 and
+// 256 pixels at 16 and 4 threads here, a last band narrower): the columns move as the rule says.
+TEST(ShiftColumns, CacheLineBandsOnThePoolMatchTheRule) {
+  int seed = 70;
+  for (int w : {2117, 4100})
+    for (int threads : {1, 4, 16})
+      for (int kind : {0, 2, -1}) {  // -1: RippleTooth
+        auto fast = Noise(w, 50, ++seed);
+        auto plain = Noise(w, 50, seed);
+        SetThreadCount(threads);
+        if (kind < 0) FX::RippleTooth(*fast, 9);
+        else FX::Wave(*fast, 6, kind, 3);
+        SetThreadCount(0);
+        if (kind < 0) reference::RippleTooth(*plain, 9);
+        else reference::Wave(*plain, 6, kind, 3);
+        ASSERT_EQ(Bytes(*fast), Bytes(*plain)) << w << " kind " << kind << " threads " << threads;
+      }
+}
+
 TEST(RippleRandom, MovesEachPixelDownByLessThanTheAmount) {
   const int w = 40, h = 30, b = 5;
   auto bmp = Coded(w, h);

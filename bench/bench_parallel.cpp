@@ -35,18 +35,22 @@ using TOp = std::function<void(TBitmap& pic, TBitmap& dst)>;
 // The peer's all-cores time of the same job, or 0.
 using TPeer = std::function<double()>;
 
+// Best of at least `runs` runs, and of more (up to seven) while they take under half a second in
+// all: the quick operations' times swing by tens of percent between runs on a shared machine.
 double TimeOp(const TOp& op, int threads, int runs) {
   SetThreadCount(threads);
   TBitmap pic, dst;
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
+  double best = 1e30, spent = 0;
+  for (int i = 0; i < runs || (i < 7 && spent < 0.5); ++i) {
     pic.Assign(Photo());
     dst.SetPixelFormat(pf24bit);
     dst.SetSize(Photo().Width(), Photo().Height());
     const auto t0 = Clock::now();
     op(pic, dst);
     benchmark::ClobberMemory();
-    best = std::min(best, Seconds(t0, Clock::now()));
+    const double t = Seconds(t0, Clock::now());
+    best = std::min(best, t);
+    spent += t;
   }
   SetThreadCount(0);
   return best;

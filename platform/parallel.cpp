@@ -4,9 +4,12 @@
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_for_each.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <cstdlib>
 #include <exception>
 #include <map>
@@ -139,6 +142,94 @@ void RunBands(int begin, int end, TBandFn fn, void* context, bool quiet) {
   ArenaFor(threads).execute([&] {
     if (quiet) tbb::this_task_arena::isolate(run);
     else run();
+  });
+#endif
+}
+
+void RunTaskGraph(const std::vector<int>& waits, TTaskFn fn, void* context) {
+  const int count = static_cast<int>(waits.size());
+  if (count == 0) return;
+  TJob* job = tJob;
+  if (job) job->total.fetch_add(count, std::memory_order_relaxed);
+  const std::unique_ptr<std::atomic<int>[]> left(new std::atomic<int>[count]);
+  std::vector<int> ready;
+  for (int i = 0; i < count; ++i) {
+    left[i].store(waits[i], std::memory_order_relaxed);
+    if (waits[i] == 0) ready.push_back(i);
+  }
+  auto runTask = [&](int t, TTaskRelease& release) {
+    TJobScope scope(job);
+    CheckCancelled();
+    fn(context, t, release);
+    if (job) job->done.fetch_add(1, std::memory_order_relaxed);
+  };
+  const int threads = ThreadCount();
+  if (threads == 1) {
+    // On this thread, the task released last first.
+    std::vector<int> stack(ready.rbegin(), ready.rend());
+    TTaskRelease release(
+        left.get(), [](void* s, int j) { static_cast<std::vector<int>*>(s)->push_back(j); }, &stack);
+    while (!stack.empty()) {
+      const int t = stack.back();
+      stack.pop_back();
+      runTask(t, release);
+    }
+    return;
+  }
+#if defined(__SANITIZE_THREAD__)
+  // Plain threads, as in RunBands, taking ready tasks from one queue.
+  struct TQueue {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<int> tasks;
+    int done = 0;
+    std::exception_ptr error;
+  } queue;
+  queue.tasks.assign(ready.begin(), ready.end());
+  TTaskRelease release(
+      left.get(),
+      [](void* q, int j) {
+        auto& queue = *static_cast<TQueue*>(q);
+        std::lock_guard<std::mutex> hold(queue.lock);
+        queue.tasks.push_back(j);
+        queue.changed.notify_one();
+      },
+      &queue);
+  auto worker = [&] {
+    for (;;) {
+      int t;
+      {
+        std::unique_lock<std::mutex> hold(queue.lock);
+        queue.changed.wait(hold, [&] { return !queue.tasks.empty() || queue.done == count || queue.error; });
+        if (queue.error || queue.tasks.empty()) return;
+        t = queue.tasks.front();
+        queue.tasks.pop_front();
+      }
+      try {
+        runTask(t, release);
+      } catch (...) {
+        std::lock_guard<std::mutex> hold(queue.lock);
+        if (!queue.error) queue.error = std::current_exception();
+        queue.changed.notify_all();
+        return;
+      }
+      std::lock_guard<std::mutex> hold(queue.lock);
+      if (++queue.done == count) queue.changed.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int i = 1; i < threads; ++i) pool.emplace_back(worker);
+  worker();
+  for (auto& t : pool) t.join();
+  if (queue.error) std::rethrow_exception(queue.error);
+#else
+  // oneTBB's feeder puts a released task on this worker's own queue; idle workers steal.
+  ArenaFor(threads).execute([&] {
+    tbb::parallel_for_each(ready.begin(), ready.end(), [&](int t, tbb::feeder<int>& feeder) {
+      TTaskRelease release(
+          left.get(), [](void* f, int j) { static_cast<tbb::feeder<int>*>(f)->add(j); }, &feeder);
+      runTask(t, release);
+    });
   });
 #endif
 }

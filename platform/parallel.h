@@ -8,9 +8,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <memory>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -100,77 +97,38 @@ void ParallelRowsQuiet(int begin, int end, F&& band) {
 }
 
 namespace detail {
-// One step of a wait for work another thread is finishing.
-inline void Pause(int& spins) {
-  if (++spins < 64) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  } else {
-    spins = 0;
-    std::this_thread::yield();
+// What a task of RunTaskGraph calls for each task that waits for it: the last call for a task
+// hands it to the graph's runner.
+class TTaskRelease {
+ public:
+  using TPush = void (*)(void* runner, int task);
+  TTaskRelease(std::atomic<int>* left, TPush push, void* runner) : left_(left), push_(push), runner_(runner) {}
+  void operator()(int task) const {
+    if (left_[task].fetch_sub(1, std::memory_order_acq_rel) == 1) push_(runner_, task);
   }
-}
+
+ private:
+  std::atomic<int>* left_;
+  TPush push_;
+  void* runner_;
+};
+using TTaskFn = void (*)(void* context, int task, TTaskRelease& release);
+void RunTaskGraph(const std::vector<int>& waits, TTaskFn fn, void* context);
 }  // namespace detail
 
 // Runs tasks 0 .. waits.size() - 1 on the pool, each once, task i only after waits[i] others:
 // run(i, release) runs task i and calls release(j) once for every task j that waits for i. For
 // work whose parts depend on a few neighbours each, where a barrier between whole phases would
-// leave threads idle.
-// Ready tasks go to one queue in the order they became ready; a worker runs the first task that
-// its own task released itself, next, so that it finds its neighbour's rows in its cache. A task
-// runs whole once taken, so the tasks finish whatever number of workers the pool gives.
+// leave threads idle. A released task goes first to the releasing thread's own queue, so that it
+// mostly runs next where its neighbour's rows are in the cache. With a job, every task first
+// checks for a cancel and counts as one step of progress. An exception from a task stops the
+// graph (tasks already running finish) and reaches the caller.
 template <class F>
 void RunTaskGraph(const std::vector<int>& waits, F&& run) {
-  const int count = static_cast<int>(waits.size());
-  if (count == 0) return;
-  const std::unique_ptr<std::atomic<int>[]> left(new std::atomic<int>[count]);
-  // Each task enters the queue at most once: `count` slots, filled in the order of `tail`.
-  const std::unique_ptr<std::atomic<int>[]> slot(new std::atomic<int>[count]);
-  std::atomic<int> head{0}, tail{0}, done{0};
-  std::atomic<bool> failed{false};
-  for (int i = 0; i < count; ++i) {
-    left[i].store(waits[i], std::memory_order_relaxed);
-    slot[i].store(-1, std::memory_order_relaxed);
-  }
-  auto push = [&](int t) { slot[tail.fetch_add(1, std::memory_order_relaxed)].store(t, std::memory_order_release); };
-  for (int i = 0; i < count; ++i)
-    if (waits[i] == 0) push(i);
-  auto pop = [&]() -> int {
-    int h = head.load(std::memory_order_relaxed);
-    while (h < count) {
-      const int t = slot[h].load(std::memory_order_acquire);
-      if (t < 0) return -1;  // not ready yet, or being pushed
-      if (head.compare_exchange_weak(h, h + 1, std::memory_order_relaxed)) return t;
-    }
-    return -1;
-  };
-  ParallelRows(0, ThreadCount(), [&](int, int) {
-    int next = -1, spins = 0;
-    for (;;) {
-      if (next < 0) next = pop();
-      if (next < 0) {
-        if (failed.load(std::memory_order_relaxed) || done.load(std::memory_order_acquire) == count) return;
-        detail::Pause(spins);
-        continue;
-      }
-      int keep = -1;
-      auto release = [&](int j) {
-        if (left[j].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-        if (keep < 0) keep = j;
-        else push(j);
-      };
-      try {
-        run(next, release);
-      } catch (...) {
-        failed.store(true, std::memory_order_relaxed);
-        throw;
-      }
-      done.fetch_add(1, std::memory_order_release);
-      next = keep;
-      spins = 0;
-    }
-  });
+  using TF = std::remove_reference_t<F>;
+  detail::RunTaskGraph(
+      waits, [](void* c, int t, detail::TTaskRelease& r) { (*static_cast<TF*>(c))(t, r); },
+      const_cast<void*>(static_cast<const void*>(&run)));
 }
 
 }  // namespace vorbel

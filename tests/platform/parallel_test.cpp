@@ -169,5 +169,29 @@ TEST(Parallel, TaskGraphRunsEachTaskOnceAfterThoseItWaitsFor) {
                               }),
                  EVorbelError)
         << threads;
+    // Under a job every task is a step of progress, and a cancel stops the graph at the next task.
+    TJob job;
+    {
+      TJobScope scope(&job);
+      RunTaskGraph(chain, [&](int t, auto& release) {
+        if (t + 1 < 50) release(t + 1);
+      });
+    }
+    EXPECT_EQ(job.total.load(), 50) << threads;
+    EXPECT_EQ(job.done.load(), 50) << threads;
+    TJob cancelled;
+    int ran = 0;
+    {
+      TJobScope scope(&cancelled);
+      EXPECT_THROW(RunTaskGraph(chain,
+                                [&](int t, auto& release) {
+                                  ++ran;
+                                  if (t == 10) cancelled.cancelled = true;
+                                  release(t + 1);
+                                }),
+                   ECancelled)
+          << threads;
+    }
+    EXPECT_EQ(ran, 11) << threads;
   }
 }

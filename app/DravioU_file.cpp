@@ -12,6 +12,7 @@
 #include "app/AppErrors.h"
 #include "app/DravioU.h"
 #include "platform/host.h"
+#include "platform/parallel.h"
 #include "platform/picture_io.h"
 #include "surface/picture_commands.h"
 #include "surface/zelDrawImage.h"
@@ -121,6 +122,8 @@ bool TDravioF::SaveTo(const std::string& path) {
       Host().ShowMessage(UnsupportedPictureMessage(path, true));
       return false;
     }
+  } catch (const ECancelled&) {
+    return false;  // cancelled before the file was written: it is as it was
   } catch (const std::bad_alloc&) {
     Host().ShowError("Not enough memory for this operation.");
     return false;

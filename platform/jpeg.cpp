@@ -20,6 +20,7 @@
 #include "platform/colors.h"
 #include "platform/errors.h"
 #include "platform/icc.h"
+#include "platform/parallel.h"
 #include "platform/picture_io.h"
 
 namespace vorbel {
@@ -225,6 +226,7 @@ struct EncodeJob {
   bool grayscale = false;
   std::vector<uint8_t> out;
   bool outOfMemory = false;
+  bool cancelled = false;
 
   // Grows the output; false when memory ran out.
   bool Grow() {
@@ -294,8 +296,15 @@ bool RunEncode(EncodeJob& job, char (&message)[JMSG_LENGTH_MAX]) {
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW rows[16];
     JDIMENSION y = cinfo.next_scanline, n = std::min<JDIMENSION>(16, cinfo.image_height - y);
+    // A cancel point between the row groups (an exception must not pass through libjpeg).
+    if (JobCancelled()) {
+      job.cancelled = true;
+      jpeg_destroy_compress(&cinfo);
+      return false;
+    }
     for (JDIMENSION i = 0; i < n; ++i) rows[i] = const_cast<JSAMPROW>(job.pixels + (y + i) * job.stride);
     jpeg_write_scanlines(&cinfo, rows, n);
+    ReportProgress(cinfo.next_scanline, cinfo.image_height);
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
@@ -374,6 +383,7 @@ std::vector<uint8_t> TJPEGImage::Encode(const uint8_t* pixels, size_t stride, in
   job.grayscale = grayscale_;
   char message[JMSG_LENGTH_MAX] = "";
   if (!RunEncode(job, message)) {
+    if (job.cancelled) throw ECancelled();
     if (job.outOfMemory) throw ELimitError("Not enough memory to compress the picture");
     throw EJPEGError(std::string("Cannot compress the picture as JPEG: ") + message);
   }

@@ -72,8 +72,10 @@ TJob* CurrentJob() { return tJob; }
 TJobScope::TJobScope(TJob* job) : Previous(tJob) { tJob = job; }
 TJobScope::~TJobScope() { tJob = Previous; }
 
+bool JobCancelled() { return tJob && tJob->cancelled.load(std::memory_order_relaxed); }
+
 void CheckCancelled() {
-  if (tJob && tJob->cancelled.load(std::memory_order_relaxed)) throw ECancelled();
+  if (JobCancelled()) throw ECancelled();
 }
 
 void ReportProgress(int64_t done, int64_t total) {

@@ -49,6 +49,8 @@ class TJobScope {
 
 // Throws ECancelled when this thread's job was cancelled.
 void CheckCancelled();
+// Whether this thread's job was cancelled, for loops around C libraries that cannot be unwound.
+bool JobCancelled();
 // Sets the job's figures (for work that is not split by ParallelRows); no-op without a job.
 void ReportProgress(int64_t done, int64_t total);
 

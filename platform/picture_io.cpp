@@ -15,6 +15,7 @@
 #include "platform/codecs.h"
 #include "platform/errors.h"
 #include "platform/jpeg.h"
+#include "platform/parallel.h"
 
 namespace vorbel {
 
@@ -130,19 +131,25 @@ std::vector<uint8_t> EncodePicture(TPictureKind kind, const TBitmap& src, int qu
 }
 
 void SavePicture(const std::string& path, const TBitmap& src, int quality, bool lossless) {
+  // Under a job, a cancel before the file is written leaves the file as it was.
   TPictureKind kind = PictureKindOf(path);
   switch (kind) {
-    case TPictureKind::Bmp: src.SaveToFile(path); return;
+    case TPictureKind::Bmp:
+      CheckCancelled();
+      src.SaveToFile(path);
+      return;
     case TPictureKind::Jpeg: {
       TJPEGImage jpg;
       jpg.SetCompressionQuality(quality);
       jpg.Compress(src);
+      CheckCancelled();
       jpg.SaveToFile(path);
       return;
     }
     case TPictureKind::Png:
     case TPictureKind::Webp: {
       std::vector<uint8_t> bytes = EncodePicture(kind, src, quality, lossless);
+      CheckCancelled();
       WriteFileAtomically(path, bytes.data(), bytes.size());
       return;
     }

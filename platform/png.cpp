@@ -16,6 +16,7 @@
 #include "platform/codecs.h"
 #include "platform/errors.h"
 #include "platform/icc.h"
+#include "platform/parallel.h"
 #include "platform/picture_io.h"
 
 namespace vorbel {
@@ -125,6 +126,7 @@ struct EncodeJob {
   std::vector<uint8_t> out;
   std::vector<png_bytep> rows;
   bool outOfMemory = false;
+  bool cancelled = false;
 };
 
 void WriteFn(png_structp png, png_bytep data, size_t n) {
@@ -159,7 +161,19 @@ bool RunEncode(EncodeJob& job, Messages& msg) {
   png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
   png_write_info(png, info);
   png_set_bgr(png);
-  png_write_image(png, job.rows.data());
+  // Rows in chunks, with progress and a cancel point between them (an exception must not pass
+  // through libpng).
+  const int h = pic.Height();
+  for (int y = 0; y < h; y += 64) {
+    if (JobCancelled()) {
+      job.cancelled = true;
+      png_destroy_write_struct(&png, &info);
+      return false;
+    }
+    const int n = std::min(64, h - y);
+    png_write_rows(png, job.rows.data() + y, static_cast<png_uint_32>(n));
+    ReportProgress(y + n, h);
+  }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -201,6 +215,7 @@ std::vector<uint8_t> EncodePng(const TBitmap& src, int level) {
   for (int y = 0; y < src.Height(); ++y) job.rows[y] = const_cast<png_bytep>(job.picture->ScanLine(y));
   Messages msg{""};
   if (!RunEncode(job, msg)) {
+    if (job.cancelled) throw ECancelled();
     if (job.outOfMemory) throw ELimitError("Not enough memory to save the picture");
     throw EInvalidGraphic(std::string("Cannot write the picture as PNG: ") + msg.text);
   }

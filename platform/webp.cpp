@@ -7,6 +7,7 @@
 
 #include "platform/codecs.h"
 #include "platform/errors.h"
+#include "platform/parallel.h"
 #include "platform/picture_io.h"
 
 namespace vorbel {
@@ -76,6 +77,16 @@ std::vector<uint8_t> EncodeWebp(const TBitmap& src, int quality, bool lossless) 
   WebPMemoryWriterInit(&writer);
   p.writer = WebPMemoryWrite;
   p.custom_ptr = &writer;
+  // Progress, and a cancel that stops the encoder; the hook may run on libwebp's own thread, so
+  // it is handed the job.
+  p.user_data = CurrentJob();
+  p.progress_hook = [](int percent, const WebPPicture* pic) -> int {
+    auto* job = static_cast<TJob*>(pic->user_data);
+    if (!job) return 1;
+    job->total.store(100, std::memory_order_relaxed);
+    job->done.store(percent, std::memory_order_relaxed);
+    return job->cancelled.load(std::memory_order_relaxed) ? 0 : 1;
+  };
   struct Cleanup {
     WebPPicture& p;
     WebPMemoryWriter& w;
@@ -87,10 +98,12 @@ std::vector<uint8_t> EncodeWebp(const TBitmap& src, int quality, bool lossless) 
   if (!WebPPictureImportBGR(&p, pic.ScanLine(0), pic.RowStep()))
     throw ELimitError("Not enough memory to save the picture");
   if (!WebPEncode(&config, &p)) {
+    if (p.error_code == VP8_ENC_ERROR_USER_ABORT) throw ECancelled();
     if (p.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY || p.error_code == VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY)
       throw ELimitError("Not enough memory to save the picture");
     throw EInvalidGraphic("Cannot write the picture as WebP (libwebp error " + std::to_string(p.error_code) + ")");
   }
+  ReportProgress(100, 100);  // the encoder's last report may stop short of it
   return std::vector<uint8_t>(writer.mem, writer.mem + writer.size);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/canvas.h"
 #include "platform/errors.h"
 #include "platform/host.h"
+#include "platform/parallel.h"
 #include "platform/jpeg.h"
 #include "platform/picture_io.h"
 #include "surface/history.h"
@@ -80,7 +81,19 @@ bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpe
 
 bool SavePictureFile(TzelDrawImage& art, const std::string& path, int quality, bool lossless) {
   if (!CanSavePictureKind(PictureKindOf(path))) return false;
-  SavePicture(path, art.Picture(), quality, lossless);
+  // Encoding a large picture takes seconds (PNG above all): computation like an effect's, which
+  // the program runs off the window's thread with progress and Cancel. The picture is only read.
+  bool written = false;
+  const TBitmap& picture = art.Picture();
+  try {
+    Host().Compute({TWorkKind::Picture, static_cast<int64_t>(picture.Width()) * picture.Height()}, [&] {
+      SavePicture(path, picture, quality, lossless);
+      written = true;
+    });
+  } catch (const ECancelled&) {
+    // A cancel that came once the file was written does not take the save back.
+    if (!written) throw;
+  }
   return true;
 }
 

@@ -45,7 +45,7 @@ bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpe
 
 // Save: by extension, JPEG and lossy WebP at the quality given (ToolbarJpegQuality unless told
 // otherwise), WebP lossless when asked; false for an extension Vorbel does not save. The old file
-// survives a failed write (throws EVorbelError).
+// survives a failed write (throws EVorbelError) and a cancel before the write (ECancelled).
 bool SavePictureFile(TzelDrawImage& art, const std::string& path, int quality = ToolbarJpegQuality,
                      bool lossless = false);
 

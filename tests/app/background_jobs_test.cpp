@@ -17,6 +17,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/host.h"
+#include "platform/picture_io.h"
 #include "platform/random.h"
 #include "qt_app.h"
 #include "surface/effects_table.h"
@@ -199,6 +202,36 @@ TEST_F(BackgroundJobs, CancelLeavesThePictureByteIdenticalAndOtherInputWaits) {
   trace();
   EXPECT_NE(Bytes(win->Art().Picture()), before);
   EXPECT_EQ(win->Art().UndoName(), "Trace");
+}
+
+// Saving is computation too: Cancel while it runs leaves the old file and the picture unsaved,
+// with no error; a save that runs to its end writes the file and clears the modified marker.
+TEST_F(BackgroundJobs, ASaveRunsOffThreadAndCancelKeepsTheOldFile) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("vorbel-jobs-save-" + std::to_string(::getpid()) + ".png")).string();
+  { std::ofstream(path, std::ios::binary) << "old"; }
+  ASSERT_TRUE(win->isWindowModified());
+  computations = 0;
+  HoldFirst();
+  QTimer::singleShot(0, [&] { Click(win->JobProgress->CancelButton); });
+  host.answers.push_back(path);
+  EXPECT_FALSE(win->FileSaveAs());
+  std::ifstream f(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "old");
+  EXPECT_TRUE(host.errors.empty());
+  EXPECT_TRUE(win->isWindowModified());
+  EXPECT_EQ(computations.load(), 1);
+
+  host.answers.push_back(path);
+  EXPECT_TRUE(win->FileSaveAs());
+  EXPECT_FALSE(win->isWindowModified());
+  TBitmap back;
+  LoadPicture(path, back);
+  TBitmap want;
+  want.Assign(win->Art().Picture());
+  want.SetPixelFormat(pf24bit);  // the start picture has 32 bits; PNG keeps the colours
+  EXPECT_EQ(Bytes(back), Bytes(want));
+  std::filesystem::remove(path);
 }
 
 TEST_F(BackgroundJobs, TheWindowAnswersWhileWorkRunsAndNoGestureStarts) {

@@ -14,6 +14,7 @@
 #include "platform/canvas.h"
 #include "platform/errors.h"
 #include "platform/jpeg.h"
+#include "platform/parallel.h"
 #include "platform/picture_io.h"
 #include "child_process.h"
 
@@ -293,4 +294,48 @@ TEST(PictureIO, BmpFilesStreamWithoutACopyOfThePicture) {
     back.LoadFromFile(path);
     return back.Width() == kW && back.GetPixel(7, 7) == RGB(7, 1, 2) ? 0 : 1;
   });
+}
+
+// Saving under a job: a cancel before the file is written leaves the old file as it was and no
+// temporary file behind, for every format; otherwise the encoders report their progress.
+TEST(PictureIO, ACancelledSaveLeavesTheOldFileAndEncodersReportProgress) {
+  TempDir dir;
+  TBitmap pic;
+  pic.SetSize(300, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) pic.Canvas().SetPixels(x, y, RGB((x * 7) ^ y, (y * 5) ^ x, (x + y) * 3));
+  struct TCase {
+    const char* name;
+    bool lossless, progress;
+  };
+  for (const TCase& c : {TCase{"a.bmp", false, false}, TCase{"b.jpg", false, true}, TCase{"c.png", true, true},
+                         TCase{"d.webp", false, true}, TCase{"e.webp", true, true}}) {
+    const std::string path = dir / c.name;
+    { std::ofstream(path, std::ios::binary) << "old contents"; }
+    TJob cancelled;
+    cancelled.cancelled = true;
+    {
+      TJobScope scope(&cancelled);
+      EXPECT_THROW(SavePicture(path, pic, 80, c.lossless), ECancelled) << c.name;
+    }
+    const std::vector<uint8_t> old = ReadAll(path);
+    EXPECT_EQ(std::string(old.begin(), old.end()), "old contents") << c.name;
+    for (const auto& e : fs::directory_iterator(dir.path))
+      EXPECT_FALSE(e.path().filename().string().starts_with(".vorbel-")) << c.name;
+
+    TJob job;
+    {
+      TJobScope scope(&job);
+      SavePicture(path, pic, 80, c.lossless);
+    }
+    if (c.progress) {
+      EXPECT_GT(job.total.load(), 0) << c.name;
+      EXPECT_EQ(job.done.load(), job.total.load()) << c.name;
+    }
+    if (c.lossless || std::string(c.name) == "a.bmp") {
+      TBitmap back;
+      LoadPicture(path, back);
+      ExpectSamePixels(back, pic);
+    }
+  }
 }

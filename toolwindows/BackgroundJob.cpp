@@ -250,6 +250,10 @@ bool TBackgroundJobs::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::MouseButtonDblClick:
       case QEvent::Wheel:
       case QEvent::ContextMenu:
+        // The window system's events come to the window first, which hands them to the widget
+        // under the pointer: they are held back there, so that the progress's Cancel gets its own.
+        if (!watched->isWidgetType()) break;
+        [[fallthrough]];
       case QEvent::Shortcut:
       case QEvent::ShortcutOverride:
         if (!InsideProgress(watched) && !InsideModalDialog(watched)) return true;

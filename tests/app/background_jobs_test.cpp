@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -232,6 +233,35 @@ TEST_F(BackgroundJobs, ASaveRunsOffThreadAndCancelKeepsTheOldFile) {
   want.SetPixelFormat(pf24bit);  // the start picture has 32 bits; PNG keeps the colours
   EXPECT_EQ(Bytes(back), Bytes(want));
   std::filesystem::remove(path);
+}
+
+// A click delivered as the window system delivers it (to the window first, which hands it to
+// the widget under the pointer) reaches the progress's Cancel while modal work runs.
+TEST_F(BackgroundJobs, TheProgressCancelTakesClicksFromTheWindowSystem) {
+  win->show();
+  QCoreApplication::processEvents();
+  const std::vector<uint8_t> before = Bytes(win->Art().Picture());
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  computations = 0;
+  HoldFirst([giveUp] { return std::chrono::steady_clock::now() > giveUp; });
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!win->JobProgress->isVisible()) return;
+    poll.stop();
+    QWidget* b = win->JobProgress->CancelButton;
+    const QPointF at = b->mapTo(win.get(), QPointF(b->width() / 2.0, b->height() / 2.0));
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent e(t, at, win->mapToGlobal(at), Qt::LeftButton,
+                    t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(win->windowHandle(), &e);
+    }
+  });
+  poll.start();
+  for (QAction* a : win->Edit1->actions())
+    if (a->text() == "Trace") a->trigger();
+  EXPECT_EQ(Bytes(win->Art().Picture()), before);
+  EXPECT_NE(win->Art().UndoName(), "Trace");
 }
 
 TEST_F(BackgroundJobs, TheWindowAnswersWhileWorkRunsAndNoGestureStarts) {

@@ -100,15 +100,15 @@ bool SplitBlurBands(TBitmap& Bmp, int a, const int* left, const int* right) {
   // and its triangles (tiles of each).
   std::vector<int> base(groups + 1), blocks(groups);
   base[0] = 2 * a;
+  const int perBlock = 2 * tiles;
   int64_t count = base[0];
-  for (int g = 0; g < groups; ++g) count += static_cast<int64_t>((steps(firstChain(g)) + hs - 1) / hs) * 2 * tiles;
-  // Blocks of a few steps on a tall and narrow picture: tasks too many and too small to pay.
-  if (count > kMaxTasks) return false;
   for (int g = 0; g < groups; ++g) {
     blocks[g] = (steps(firstChain(g)) + hs - 1) / hs;
-    base[g + 1] = base[g] + blocks[g] * 2 * tiles;
+    count += static_cast<int64_t>(blocks[g]) * perBlock;
   }
-  const int perBlock = 2 * tiles;
+  // Blocks of a few steps on a tall and narrow picture: tasks too many and too small to pay.
+  if (count > kMaxTasks) return false;
+  for (int g = 0; g < groups; ++g) base[g + 1] = base[g] + blocks[g] * perBlock;
   auto trapezoid = [&](int g, int K, int j) { return base[g] + K * perBlock + j; };
   auto triangle = [&](int g, int K, int j) { return base[g] + K * perBlock + tiles + j - 1; };  // j = 1 .. tiles
   std::vector<int> waits(base[groups], 0);

@@ -75,6 +75,7 @@ class TDialogsAboveToolWindows : public QObject {
 const char* const kProgramName = "Vorbel";
 
 void SetUpApplication() {
+  LetWritesFailPastFileSizeLimit();
   QApplication::setApplicationName("vorbel");
   QApplication::setWindowIcon(MakeAppIcon());
   static TDialogsAboveToolWindows* dialogs = nullptr;

@@ -52,8 +52,8 @@ void TDravioF::BuildFileMenu() {
   Edit1->insertSeparator(first);
 
   // The memory the history may hold, in MiB (a setting; 1 GiB unless set).
-  const qlonglong mib = QSettings().value("history/budgetMiB", qlonglong(DefaultHistoryBudget >> 20)).toLongLong();
-  if (mib > 0) art_->History().SetBudget(static_cast<int64_t>(mib) << 20);
+  const QString mib = QSettings().value("history/budgetMiB").toString();
+  art_->History().SetBudget(HistoryBudgetOfSetting(mib.toStdString()));
   art_->SetOnHistory([this] { UpdateHistoryState(); });
   UpdateHistoryState();
 }

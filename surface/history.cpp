@@ -3,6 +3,8 @@
 #include <lz4.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -294,20 +296,15 @@ struct THistory::TImpl {
     return true;
   }
 
-  // Drops the oldest steps while over budget, then the farthest redo steps; one always stays.
+  // Drops the oldest steps while over budget; one always stays. A redo step is never dropped:
+  // the newest picture stays reachable. Undo leaves the tiles it takes back unpacked, so undoing
+  // everything can pass the budget with only redo steps left; they are then kept as they are.
   void Trim() {
-    while (Bytes > Budget && Steps.size() > 1) {
-      if (Pos > 1) {
-        Bytes -= Steps.front().Bytes;
-        BaseId = Steps.front().Id;
-        Steps.pop_front();
-        --Pos;
-      } else if (Steps.size() > Pos) {
-        Bytes -= Steps.back().Bytes;
-        Steps.pop_back();
-      } else {
-        break;
-      }
+    while (Bytes > Budget && Steps.size() > 1 && Pos > 0) {
+      Bytes -= Steps.front().Bytes;
+      BaseId = Steps.front().Id;
+      Steps.pop_front();
+      --Pos;
     }
   }
 
@@ -464,6 +461,20 @@ int64_t THistory::ShadowBytes() const {
 }
 int THistory::UndoCount() const { return static_cast<int>(impl_->Pos); }
 int THistory::RedoCount() const { return static_cast<int>(impl_->Steps.size() - impl_->Pos); }
+
+int64_t HistoryBudgetOfSetting(std::string_view mib) {
+  while (!mib.empty() && std::isspace(static_cast<unsigned char>(mib.front()))) mib.remove_prefix(1);
+  while (!mib.empty() && std::isspace(static_cast<unsigned char>(mib.back()))) mib.remove_suffix(1);
+  if (mib.empty()) return DefaultHistoryBudget;
+  constexpr int64_t kMaxMiB = INT64_MAX >> 20;
+  int64_t v = 0;
+  for (char c : mib) {
+    if (c < '0' || c > '9') return DefaultHistoryBudget;
+    if (v <= kMaxMiB) v = v * 10 + (c - '0');  // past kMaxMiB only "more" matters
+  }
+  if (v == 0) return DefaultHistoryBudget;
+  return v > kMaxMiB ? INT64_MAX : v << 20;
+}
 
 TStepScope::TStepScope(TzelDrawImage& art, std::string_view name) : art_(art) { art_.BeginStep(name); }
 TStepScope::~TStepScope() { art_.EndStep(); }

@@ -21,7 +21,8 @@
 //
 // Undo and redo swap a step's tiles with the shadow's and write them into the picture; the
 // tiles a step gets back stay uncompressed (a new change discards the redo steps anyway).
-// Steps are dropped oldest first when their memory passes the budget; the newest is kept.
+// Steps are dropped oldest first when their memory passes the budget; the newest is kept, and so
+// is every step that can be redone.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,11 @@ class TzelDrawImage;
 
 // The memory the steps may hold before the oldest go: 1 GiB unless a setting says otherwise.
 constexpr int64_t DefaultHistoryBudget = int64_t(1) << 30;
+
+// The budget a `history/budgetMiB` setting gives: a whole number of MiB (spaces around it
+// allowed); one past what an address space can hold saturates to "no limit" (INT64_MAX).
+// Anything else (empty, zero, negative, not a number) keeps DefaultHistoryBudget.
+int64_t HistoryBudgetOfSetting(std::string_view mib);
 
 class THistory {
  public:

@@ -339,6 +339,51 @@ TEST_F(History, BudgetDropsTheOldestAndKeepsTheLast) {
   EXPECT_EQ(s->UndoName(), "Mirror Right");
 }
 
+// Undo leaves the tiles it takes back unpacked, so undoing everything near the budget grows the
+// steps past it. What goes then is the oldest undo step, never a redo step: redoing everything
+// reaches the newest picture again.
+TEST_F(History, UndoEverythingThenRedoEverythingReachesTheNewestPicture) {
+  FillPicture(*s, 512, 384, clWhite);
+  s->Picture().TakeChanged();
+  s->ClearHistory();
+  constexpr int kSteps = 8;
+  for (int i = 0; i < kSteps; ++i) {
+    TStepScope step(*s, "Fill");
+    s->Canvas().Brush().SetColor(RGB(30 * i, 255 - 20 * i, 7 * i));
+    s->Canvas().FillRect(Rect(0, 0, 512, 384));
+  }
+  const std::unique_ptr<TBitmap> newest = Snap();
+  s->History().SetBudget(s->History().StepBytes() * 3 / 2);  // every step fits, packed
+  ASSERT_EQ(s->History().UndoCount(), kSteps);
+  int undone = 0, redone = 0;
+  while (s->CanUndo()) {
+    s->Undo();
+    ++undone;
+  }
+  EXPECT_GT(undone, 0);
+  EXPECT_LT(undone, kSteps);  // the budget did bind
+  while (s->CanRedo()) {
+    s->Redo();
+    ++redone;
+  }
+  EXPECT_EQ(redone, undone);
+  EXPECT_EQ(Diff(s->Picture(), *newest), "");
+}
+
+// The setting's text: MiB, saturating past the address space; garbage keeps the default.
+TEST(HistoryBudget, SettingSaturatesAndGarbageKeepsTheDefault) {
+  struct Case {
+    const char* text;
+    int64_t budget;
+  } cases[] = {
+      {"512", int64_t(512) << 20},     {" 2048 ", int64_t(2048) << 20}, {"8796093022207", INT64_MAX >> 20 << 20},
+      {"8796093022208", INT64_MAX},    {"99999999999999", INT64_MAX},   {"999999999999999999999999999999", INT64_MAX},
+      {"", DefaultHistoryBudget},      {"0", DefaultHistoryBudget},     {"-5", DefaultHistoryBudget},
+      {"12MiB", DefaultHistoryBudget}, {"1e9", DefaultHistoryBudget},   {"lots", DefaultHistoryBudget},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HistoryBudgetOfSetting(c.text), c.budget) << c.text;
+}
+
 // A dab on a big picture keeps the few tiles under it, not the picture.
 TEST_F(History, ADabKeepsOnlyItsTiles) {
   s->Picture().SetSize(2000, 1500);

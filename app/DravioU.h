@@ -135,7 +135,8 @@ class TDravioF : public QMainWindow {
   void EditUndo();
   void EditRedo();
   // The picture's file ("" when it has none yet).
-  const std::string& FileName() const { return fileName_; }
+  // The document's file name: the history keeps it with the steps that change it.
+  const std::string& FileName() const;
   // Title and Undo / Redo actions as the history says.
   void UpdateHistoryState();
   QMenu* File1 = nullptr;
@@ -277,8 +278,6 @@ class TDravioF : public QMainWindow {
   // Writes the picture to path; false (after saying why) when it could not.
   bool SaveTo(const std::string& path);
   void closeEvent(QCloseEvent* e) override;
-
-  std::string fileName_;
 
   std::unique_ptr<TzelDrawImage> art_;
   TSurfaceView* artView_ = nullptr;

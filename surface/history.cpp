@@ -86,7 +86,14 @@ struct TStep {
   TShape Shape;        // the other picture's shape (for Whole steps)
   std::vector<TTile> Tiles;
   int64_t Bytes = 0;
+  // The step began another document: the other one's file name and saved marker.
+  bool Document = false;
+  std::string FileName;
+  uint64_t SavedId = 0;
 };
+
+// The saved marker of a document never saved: no state has this id.
+constexpr uint64_t kNeverSaved = UINT64_MAX;
 
 void ReadTile(const TBitmap& pic, const TShape& s, int index, uint8_t* out) {
   const TRect r = s.TileRect(index);
@@ -170,7 +177,7 @@ TBytes Unpack(TTile& t, size_t rawSize) {
 }
 
 int64_t BytesOf(const TStep& s) {
-  int64_t b = kStepOverhead + static_cast<int64_t>(s.Name.size());
+  int64_t b = kStepOverhead + static_cast<int64_t>(s.Name.size() + s.FileName.size());
   for (const TTile& t : s.Tiles) b += kTileOverhead + static_cast<int64_t>(t.Data.capacity());
   return b;
 }
@@ -189,6 +196,10 @@ struct THistory::TImpl {
   bool SizeTouched = false;
   std::vector<int> Dirty;          // tiles marked in the open step, each once
   std::vector<uint8_t> DirtyFlag;  // per shadow tile
+  bool NewDocument = false;        // the open step set the file name
+  std::string FileNameBefore;      // the file name when it did
+  bool SavedAtEnd = false;         // MarkSaved during the open step
+  std::string FileName;
   // Steps [0, Pos) can be undone, [Pos, size) redone.
   std::deque<TStep> Steps;
   size_t Pos = 0;
@@ -226,6 +237,21 @@ struct THistory::TImpl {
     for (int i : Dirty) DirtyFlag[i] = 0;
     Dirty.clear();
     AnyTouch = SizeTouched = false;
+  }
+
+  // The open step's document change, once the step is recorded (or dropped).
+  void EndDocumentChange(TStep* step) {
+    if (NewDocument) {
+      if (step) {
+        step->Document = true;
+        step->FileName = std::move(FileNameBefore);
+        step->SavedId = SavedId;
+      }
+      SavedId = kNeverSaved;
+    }
+    if (SavedAtEnd) SavedId = CurrentId();
+    NewDocument = SavedAtEnd = false;
+    FileNameBefore.clear();
   }
 
   void Touch(const TRect& r, bool sizeChanged) {
@@ -283,15 +309,16 @@ struct THistory::TImpl {
       PackWherePaying(step.Tiles);
     }
     ClearDirty();
-    if (step.Tiles.empty() && !step.Whole) return false;
+    if (step.Tiles.empty() && !step.Whole && !NewDocument) return false;
     // A new change discards what could be redone.
     for (size_t i = Pos; i < Steps.size(); ++i) Bytes -= Steps[i].Bytes;
     Steps.resize(Pos);
     step.Id = NextId++;
-    step.Bytes = BytesOf(step);
-    Bytes += step.Bytes;
     Steps.push_back(std::move(step));
     Pos = Steps.size();
+    EndDocumentChange(&Steps.back());
+    Steps.back().Bytes = BytesOf(Steps.back());
+    Bytes += Steps.back().Bytes;
     Trim();
     return true;
   }
@@ -324,6 +351,10 @@ struct THistory::TImpl {
   // state and the step holds the one it left.
   void Swap(TStep& step) {
     Bytes -= step.Bytes;
+    if (step.Document) {
+      std::swap(step.FileName, FileName);
+      std::swap(step.SavedId, SavedId);
+    }
     if (step.Whole) {
       const TShape other = step.Shape;
       std::vector<TTile> tiles = std::move(step.Tiles);
@@ -374,6 +405,9 @@ struct THistory::TImpl {
       }
     }
     ClearDirty();
+    if (NewDocument) FileName = std::move(FileNameBefore);
+    NewDocument = SavedAtEnd = false;
+    FileNameBefore.clear();
     Depth = 0;
     Name.clear();
   }
@@ -390,6 +424,8 @@ void THistory::Reset() {
   h.Depth = 0;
   h.Name.clear();
   h.AnyTouch = h.SizeTouched = false;
+  h.NewDocument = h.SavedAtEnd = false;
+  h.FileNameBefore.clear();
   h.BaseId = h.SavedId = h.NextId++;
   h.RebuildShadow();
 }
@@ -402,7 +438,8 @@ bool THistory::End() {
   TImpl& h = *impl_;
   if (h.Depth == 0) return false;
   if (--h.Depth > 0) return false;
-  const bool recorded = h.AnyTouch && !h.Off && h.Record();
+  const bool recorded = (h.AnyTouch || h.NewDocument) && !h.Off && h.Record();
+  if (!recorded) h.EndDocumentChange(nullptr);
   h.ClearDirty();
   h.Name.clear();
   return recorded;
@@ -446,7 +483,20 @@ bool THistory::Redo() {
 }
 
 bool THistory::Modified() const { return impl_->CurrentId() != impl_->SavedId; }
-void THistory::MarkSaved() { impl_->SavedId = impl_->CurrentId(); }
+void THistory::MarkSaved() {
+  if (impl_->Depth > 0) impl_->SavedAtEnd = true;
+  else impl_->SavedId = impl_->CurrentId();
+}
+
+const std::string& THistory::FileName() const { return impl_->FileName; }
+void THistory::SetFileName(std::string_view name) {
+  TImpl& h = *impl_;
+  if (h.Depth > 0 && !h.NewDocument) {
+    h.NewDocument = true;
+    h.FileNameBefore = h.FileName;
+  }
+  h.FileName.assign(name);
+}
 
 void THistory::SetBudget(int64_t bytes) {
   impl_->Budget = std::max<int64_t>(bytes, 0);

@@ -85,7 +85,17 @@ class THistory {
 
   // The picture differs from the one MarkSaved was last called for (or from the base).
   bool Modified() const;
+  // Inside an open step: the picture the step leaves is the saved one.
   void MarkSaved();
+
+  // The document's file name ("" while it has none). Set inside an open step (Open, New, Paste
+  // as New), the change belongs to the step: the document it leaves is another one, whose name
+  // and saved marker the step keeps, and undo and redo exchange them with the current ones. The
+  // new document counts as unsaved unless MarkSaved is called in the same step; the step is
+  // recorded even when no pixel changed. Set outside a step (Save As), the current document
+  // takes the name.
+  const std::string& FileName() const;
+  void SetFileName(std::string_view name);
 
   void SetBudget(int64_t bytes);
   int64_t Budget() const;

@@ -75,6 +75,9 @@ bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpe
   TStepScope step(art, "Open");
   art.Picture().Assign(std::move(loaded));
   art.NotifyChanges();
+  // The step begins the file's document: undo brings back the one before, with its name.
+  art.History().SetFileName(path);
+  art.History().MarkSaved();
   if (report.Damaged) Host().ShowMessage(DamagedPictureMessage(path));
   return true;
 }

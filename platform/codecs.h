@@ -26,8 +26,10 @@ constexpr int WebpMaxSize = 16383;
 void DecodeWebp(const uint8_t* data, size_t size, TBitmap& dest);
 std::vector<uint8_t> EncodeWebp(const TBitmap& src, int quality, bool lossless);
 
-// TIFF: the first page, in any layout libtiff's RGBA interface reads.
-void DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest);
+// TIFF: the first page, in any layout libtiff's RGBA interface reads. Strips or tiles whose data
+// does not decode show grey, and the result is true (a damaged file); a file none of whose data
+// decodes is refused.
+bool DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest);
 
 // GIF: the first frame on its logical screen (white where the frame does not reach or is
 // transparent).

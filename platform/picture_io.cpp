@@ -88,7 +88,7 @@ TLoadReport DecodePicture(TPictureKind kind, const uint8_t* data, size_t size, T
     }
     case TPictureKind::Png: DecodePng(data, size, dest); return report;
     case TPictureKind::Webp: DecodeWebp(data, size, dest); return report;
-    case TPictureKind::Tiff: DecodeTiff(data, size, dest); return report;
+    case TPictureKind::Tiff: report.Damaged = DecodeTiff(data, size, dest); return report;
     case TPictureKind::Gif: DecodeGif(data, size, dest); return report;
     default: throw EInvalidGraphic("The picture type is not supported; use " + OpenedExtensionsText());
   }

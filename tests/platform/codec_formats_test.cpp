@@ -272,6 +272,20 @@ TEST(TiffCodec, LayoutsDecodeTheirFirstPage) {
   }
 }
 
+// Sides past libpng's default limit of a million pixels write and read back like any other.
+TEST(PngCodec, PicturesMoreThanAMillionPixelsLongWrite) {
+  for (auto [w, h] : {std::pair{1000001, 2}, std::pair{3, 1200000}}) {
+    TBitmap pic(w, h);
+    pic.Canvas().SetPixels(w - 1, h - 1, clRed);
+    const std::vector<uint8_t> file = EncodePng(pic, 1);
+    TBitmap back;
+    DecodePng(file.data(), file.size(), back);
+    EXPECT_EQ(back.Width(), w);
+    EXPECT_EQ(back.Height(), h);
+    EXPECT_EQ(back.GetPixel(w - 1, h - 1), clRed);
+  }
+}
+
 // A TIFF whose data does not decode: strips or tiles that fail show grey and the load says the
 // file is damaged; when none decodes, or the compression is unknown, the file is refused.
 TEST(TiffCodec, UndecodableDataIsReportedNotShownBlack) {

@@ -56,13 +56,14 @@ void TColourPair::Refresh() {
   const bool clear = c.Brush().Style() == bsClear;
   bool changed = clear != brushClear_;
   for (int i = 0; i < 3; ++i)
-    if (now[i] != shown_[i]) {
+    if (now[i] != shown_[i] || !seen_) {
       changed = true;
       shown_[i] = now[i];
       NoteRecent(now[i]);
     }
   brushClear_ = clear;
-  if (!changed) return;
+  if (!changed && seen_) return;
+  seen_ = true;
   setToolTip(tr("Pen %1, fill %2, airbrush %3\nClick a colour to change it; X swaps pen and fill")
                  .arg(Hex(shown_[Pen]), brushClear_ ? tr("none") : Hex(shown_[Fill]), Hex(shown_[Air])));
   update();

@@ -61,6 +61,7 @@ class TColourPair : public QWidget {
   TzelDrawImage& surface_;
   TColor shown_[3] = {};
   bool brushClear_ = false;
+  bool seen_ = false;  // the first Refresh notes every colour among the recent ones
   std::vector<TColor> recent_;
   QTimer* poll_ = nullptr;
 };

@@ -124,7 +124,10 @@ void TDravioF::BuildGuide() {
   View1->addAction(ToolPalette1);
   // Shown at first start; afterwards as the user left it.
   ToolPalette->setVisible(QSettings().value("view/toolPalette", true).toBool());
-  connect(ToolPalette1, &QAction::toggled, this, [](bool on) { QSettings().setValue("view/toolPalette", on); });
+  // Only what the user does counts: the window going down hides the palette as well.
+  connect(ToolPalette1, &QAction::toggled, this, [this](bool on) {
+    if (isVisible()) QSettings().setValue("view/toolPalette", on);
+  });
   // The window grows by the palette where the screen has room, so that the picture keeps its.
   if (!ToolPalette->isHidden())
     if (QScreen* s = screen()) {
@@ -227,8 +230,13 @@ void TDravioF::BuildGuide() {
       const int index = e.Index;
       connect(a, &QAction::triggered, this, [this, index] { Guarded([&] { ChooseEffect(index); }); });
     }
-    for (QMenu* m : Effects1->findChildren<QMenu*>()) m->setToolTipsVisible(true);
+    // Thumbnails large enough to tell the effects apart.
+    for (QMenu* m : Effects1->findChildren<QMenu*>()) {
+      m->setToolTipsVisible(true);
+      m->setStyleSheet(QStringLiteral("QMenu { icon-size: 32px; }"));
+    }
     Effects1->setToolTipsVisible(true);
+    Effects1->setStyleSheet(QStringLiteral("QMenu { icon-size: 32px; }"));
   }
   ExplainEffectsWindow(EffectsWindow);
 

@@ -272,6 +272,8 @@ void TThumbnailRenderer::Start(TKind kind, int count, std::function<QImage(int)>
         for (int i = begin; i < end; ++i) {
           CheckCancelled();
           if (QThread::currentThread() == windowThread) ++RenderedOnWindowThread;
+          if (BeforeItem) BeforeItem(kind, i);
+          CheckCancelled();
           QImage img = render(i);
           if (b->job.cancelled) return;
           QMetaObject::invokeMethod(

@@ -71,6 +71,8 @@ class TThumbnailRenderer : public QObject {
   // how many batches were cancelled.
   std::atomic<int> RenderedOnWindowThread{0};
   int Cancelled = 0;
+  // For tests: runs on the pool before each thumbnail.
+  std::function<void(int kind, int index)> BeforeItem;
 
  signals:
   void Ready(int kind, int index, const QImage& image);

@@ -110,12 +110,12 @@ void TDravioF::BuildGuide() {
   ToolPalette->onThumbnail = [this, toolButtons](const std::string& name) {
     const TToolText* t = FindToolText(name);
     const int i = cboShapes->findText(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (t && i >= 0) cboShapes->setItemData(i, ToolTipHtml(*t, ToolPalette->Thumbnail(name)), Qt::ToolTipRole);
+    if (t && i >= 0) cboShapes->setItemData(i, ToolPalette->ToolTip(name), Qt::ToolTipRole);
     for (auto [b, tool] : toolButtons)
       if (t && name == tool) {
         // The button's own hint stays its first line.
         const QString hint = b->property("hint").toString();
-        b->setToolTip(QStringLiteral("<b>%1</b><br>%2").arg(hint, ToolTipHtml(*t, ToolPalette->Thumbnail(name))));
+        b->setToolTip(QStringLiteral("<b>%1</b><br>%2").arg(hint, ToolPalette->ToolTip(name)));
       }
   };
   ToolPalette1 = ToolPalette->toggleViewAction();
@@ -327,16 +327,7 @@ void TDravioF::ChooseEffect(int index) {
 
 void TDravioF::RenderEffectThumbnails() {
   effectThumbsRendered_ = true;
-  // A sparse sample of the picture here (microseconds); the filtered reduction and the effects
-  // on the pool.
-  auto sampled = std::make_shared<TBitmap>();
-  SampledCopy(Art().Picture(), EffectThumbSide, *sampled);
-  auto reduced = std::make_shared<TBitmap>();
-  auto once = std::make_shared<std::once_flag>();
-  EffectThumbnails->Start(TThumbnailRenderer::Effects, EffectCount(), [sampled, reduced, once](int i) {
-    std::call_once(*once, [&] { ReducedCopy(*sampled, EffectThumbSide, *reduced); });
-    return RenderEffectThumbnail(i, *reduced);
-  });
+  StartEffectThumbnails(*EffectThumbnails, Art().Picture());
 }
 
 }  // namespace vorbel

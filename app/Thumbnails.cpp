@@ -4,6 +4,8 @@
 #include <QThread>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "app/ToolTexts.h"
 #include "effects/resample.h"
@@ -161,7 +163,11 @@ QImage RenderToolThumbnail(const std::string& tool, const TThumbSettings& s, int
   } else {
     // The gesture; a staged tool then takes a click for each of its further stages.
     S.MouseDown(mbLeft, {}, g.front().X, g.front().Y);
-    for (size_t i = 1; i < g.size(); ++i) S.MouseMove({}, g[i].X, g[i].Y);
+    for (size_t i = 1; i < g.size(); ++i) {
+      // A renewal or the window going down stops the gesture between two moves.
+      CheckCancelled();
+      S.MouseMove({}, g[i].X, g[i].Y);
+    }
     S.MouseUp(mbLeft, {}, g.back().X, g.back().Y);
     const TPoint stages[] = {{side * 4 / 5, side / 6}, {side / 6, side * 4 / 5}, {side / 2, side * 9 / 10}};
     for (TPoint p : stages) {
@@ -220,6 +226,17 @@ QImage ToQImage(const TBitmap& b) {
       for (int x = 0; x < b.Width(); ++x) std::memcpy(d + x * 3, s + x * bpp, 3);
   }
   return img;
+}
+
+void StartEffectThumbnails(TThumbnailRenderer& r, const TBitmap& picture) {
+  auto sampled = std::make_shared<TBitmap>();
+  SampledCopy(picture, EffectThumbSide, *sampled);
+  auto reduced = std::make_shared<TBitmap>();
+  auto once = std::make_shared<std::once_flag>();
+  r.Start(TThumbnailRenderer::Effects, EffectCount(), [sampled, reduced, once](int i) {
+    std::call_once(*once, [&] { ReducedCopy(*sampled, EffectThumbSide, *reduced); });
+    return RenderEffectThumbnail(i, *reduced);
+  });
 }
 
 // ---- The renderer ----

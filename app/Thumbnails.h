@@ -52,6 +52,11 @@ void ReducedCopy(const TBitmap& sampled, int side, TBitmap& out);
 
 QImage ToQImage(const TBitmap& b);
 
+class TThumbnailRenderer;
+// Starts the effect thumbnails of `picture`: a sparse sample taken here (microseconds), its
+// reduction and the effects on the pool.
+void StartEffectThumbnails(TThumbnailRenderer& r, const TBitmap& picture);
+
 // Runs batches of thumbnails on the pool. A batch of a kind supersedes that kind's running batch,
 // which is cancelled and whose results no longer arrive. Results come to the window's thread one
 // by one through Ready.

@@ -1,11 +1,13 @@
 #include "app/ToolPalette.h"
 
 #include <QBuffer>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -83,6 +85,23 @@ TToolPalette::TToolPalette(QWidget* parent) : QDockWidget(tr("Tool Palette"), pa
     families_.push_back(f);
   }
   column_->addStretch(1);
+  // The buttons come right after the first frame that shows the palette (or at first use), so
+  // that the program's start waits for none of them.
+  body_->installEventFilter(this);
+  connect(Search, &QLineEdit::textChanged, this, [this](const QString& s) { Filter(s); });
+  connect(&renderer_, &TThumbnailRenderer::Ready, this, [this](int kind, int index, const QImage& img) {
+    if (kind == TThumbnailRenderer::Tools) ThumbnailReady(index, img);
+  });
+  setMinimumWidth(kColumns * (kButtonWidth + 2) + 36);
+}
+
+void TToolPalette::EnsureBuilt() {
+  if (built_) return;
+  built_ = true;
+  // Until its thumbnail comes, a tool shows a blank one (with its key).
+  QImage blank(ToolThumbSide, ToolThumbSide, QImage::Format_RGB32);
+  blank.fill(QColor(232, 232, 232));
+  const QIcon blankIcon(QPixmap::fromImage(blank));
   for (const TToolText& t : ToolTexts()) {
     size_t fi = 0;
     while (fi < families_.size() && std::string_view(ToolFamilies()[fi]) != t.Family) ++fi;
@@ -95,9 +114,12 @@ TToolPalette::TToolPalette(QWidget* parent) : QDockWidget(tr("Tool Palette"), pa
     b->setFixedWidth(kButtonWidth);
     b->setText(ToolTitle(t));
     b->setToolTip(ToolTipHtml(t, QImage()));
-    QImage blank(ToolThumbSide, ToolThumbSide, QImage::Format_RGB32);
-    blank.fill(QColor(232, 232, 232));
-    b->setIcon(QIcon(Decorated(blank, t.Key)));
+    const QImage thumb = thumbs_.value(QString::fromUtf8(t.Name));
+    if (!thumb.isNull()) {
+      b->setIcon(QIcon(Decorated(thumb, t.Key)));
+      b->setToolTip(tips_.value(QString::fromUtf8(t.Name)));
+    } else b->setIcon(t.Key ? QIcon(Decorated(blank, t.Key)) : blankIcon);
+    b->setChecked(t.Name == active_);
     const std::string name = t.Name;
     connect(b, &QToolButton::clicked, this, [this, name] {
       if (onPick) onPick(name);
@@ -106,14 +128,29 @@ TToolPalette::TToolPalette(QWidget* parent) : QDockWidget(tr("Tool Palette"), pa
     buttons_.insert(QString::fromUtf8(t.Name), b);
   }
   Relayout();
-  connect(Search, &QLineEdit::textChanged, this, [this](const QString& s) { Filter(s); });
-  connect(&renderer_, &TThumbnailRenderer::Ready, this, [this](int kind, int index, const QImage& img) {
-    if (kind == TThumbnailRenderer::Tools) ThumbnailReady(index, img);
-  });
-  setMinimumWidth(kColumns * (kButtonWidth + 2) + 36);
+  if (!filter_.isEmpty()) Filter(filter_);
 }
 
-QToolButton* TToolPalette::Button(const std::string& name) const {
+bool TToolPalette::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == body_ && e->type() == QEvent::Paint && !built_ && !scheduled_) {
+    scheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+      EnsureBuilt();
+      RefreshThumbnails();
+    });
+  }
+  return QDockWidget::eventFilter(watched, e);
+}
+
+QString TToolPalette::ToolTip(const std::string& name) const {
+  const QString key = QString::fromStdString(name);
+  if (tips_.contains(key)) return tips_.value(key);
+  const TToolText* t = FindToolText(name);
+  return t ? ToolTipHtml(*t, QImage()) : QString();
+}
+
+QToolButton* TToolPalette::Button(const std::string& name) {
+  EnsureBuilt();
   return buttons_.value(QString::fromStdString(name));
 }
 
@@ -132,6 +169,8 @@ void TToolPalette::Relayout() {
 }
 
 void TToolPalette::Filter(const QString& words) {
+  filter_ = words;
+  if (!built_) return;
   const QStringList w = words.split(QLatin1Char(' '), Qt::SkipEmptyParts);
   for (const TToolText& t : ToolTexts()) {
     const QString hay = QStringLiteral("%1 %2 %3 %4 %5")
@@ -144,23 +183,27 @@ void TToolPalette::Filter(const QString& words) {
   Relayout();
 }
 
-int TToolPalette::VisibleCount() const {
+int TToolPalette::VisibleCount() {
+  EnsureBuilt();
   int n = 0;
   for (QToolButton* b : buttons_) n += b->isHidden() ? 0 : 1;
   return n;
 }
 
 void TToolPalette::ShowActive(const std::string& shape) {
+  active_ = shape;
   for (auto it = buttons_.begin(); it != buttons_.end(); ++it) it.value()->setChecked(it.key().toStdString() == shape);
 }
 
 void TToolPalette::showEvent(QShowEvent* e) {
   QDockWidget::showEvent(e);
-  RefreshThumbnails();
+  // Shown again later: the thumbnails of the settings of now. (The first time they start
+  // after the first frame, with the buttons.)
+  if (built_) QTimer::singleShot(0, this, [this] { RefreshThumbnails(); });
 }
 
 void TToolPalette::RefreshThumbnails() {
-  if (!isVisible()) return;
+  if (!isVisible() || !built_) return;
   const TThumbSettings s = settings ? settings() : TThumbSettings{};
   if (rendered_ && s == renderedFor_) return;
   rendered_ = true;
@@ -173,9 +216,11 @@ void TToolPalette::ThumbnailReady(int index, const QImage& img) {
   const TToolText& t = ToolTexts()[static_cast<size_t>(index)];
   const QString name = QString::fromUtf8(t.Name);
   thumbs_.insert(name, img);
+  // One encoding of the thumbnail for every tooltip that shows it.
+  tips_.insert(name, ToolTipHtml(t, img));
   if (QToolButton* b = buttons_.value(name)) {
     b->setIcon(QIcon(Decorated(img, t.Key)));
-    b->setToolTip(ToolTipHtml(t, img));
+    b->setToolTip(tips_.value(name));
   }
   if (onThumbnail) onThumbnail(t.Name);
 }

@@ -41,14 +41,19 @@ class TToolPalette : public QDockWidget {
   // Filters the buttons by words of name, title and description ("" shows all).
   void Filter(const QString& words);
 
-  QToolButton* Button(const std::string& name) const;
+  // The buttons, made at first use.
+  QToolButton* Button(const std::string& name);
+  void EnsureBuilt();
+  // The tool's tooltip, with its thumbnail once there is one.
+  QString ToolTip(const std::string& name) const;
   QImage Thumbnail(const std::string& name) const { return thumbs_.value(QString::fromStdString(name)); }
-  int VisibleCount() const;
+  int VisibleCount();
   TThumbnailRenderer& Renderer() { return renderer_; }
   QLineEdit* Search = nullptr;
 
  protected:
   void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void Relayout();
@@ -65,7 +70,11 @@ class TToolPalette : public QDockWidget {
   std::vector<TFamilyBox> families_;
   QHash<QString, QToolButton*> buttons_;
   QHash<QString, QImage> thumbs_;
+  QHash<QString, QString> tips_;
   bool rendered_ = false;
+  bool built_ = false, scheduled_ = false;
+  std::string active_;
+  QString filter_;
   TThumbSettings renderedFor_;
 };
 

@@ -256,8 +256,12 @@ TEST_F(Guide, ToolThumbnailsRenderOffTheWindowThreadAndARenewalCancels) {
   TToolPalette& p = *win->ToolPalette;
   TThumbnailRenderer& r = p.Renderer();
   ASSERT_TRUE(p.isVisible());
-  ASSERT_TRUE(WaitFor([&] { return !r.Busy(TThumbnailRenderer::Tools); }));
-  QApplication::processEvents();
+  // They start after the palette's first frame, and arrive one by one.
+  ASSERT_TRUE(WaitFor([&] {
+    for (const TToolText& t : ToolTexts())
+      if (p.Thumbnail(t.Name).isNull()) return false;
+    return true;
+  }));
   EXPECT_EQ(r.RenderedOnWindowThread, 0);
   for (const TToolText& t : ToolTexts()) EXPECT_EQ(p.Thumbnail(t.Name).size(), QSize(ToolThumbSide, ToolThumbSide));
   // A new pen colour renders anew; a second change while that runs cancels it.

@@ -87,7 +87,7 @@ TToolPalette::TToolPalette(QWidget* parent) : QDockWidget(tr("Tool Palette"), pa
   column_->addStretch(1);
   // The buttons come right after the first frame that shows the palette (or at first use), so
   // that the program's start waits for none of them.
-  body_->installEventFilter(this);
+  Search->installEventFilter(this);
   connect(Search, &QLineEdit::textChanged, this, [this](const QString& s) { Filter(s); });
   connect(&renderer_, &TThumbnailRenderer::Ready, this, [this](int kind, int index, const QImage& img) {
     if (kind == TThumbnailRenderer::Tools) ThumbnailReady(index, img);
@@ -120,6 +120,8 @@ void TToolPalette::EnsureBuilt() {
       b->setToolTip(tips_.value(QString::fromUtf8(t.Name)));
     } else b->setIcon(t.Key ? QIcon(Decorated(blank, t.Key)) : blankIcon);
     b->setChecked(t.Name == active_);
+    // Made after the palette was shown: a child shows only when told.
+    b->show();
     const std::string name = t.Name;
     connect(b, &QToolButton::clicked, this, [this, name] {
       if (onPick) onPick(name);
@@ -132,7 +134,7 @@ void TToolPalette::EnsureBuilt() {
 }
 
 bool TToolPalette::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == body_ && e->type() == QEvent::Paint && !built_ && !scheduled_) {
+  if (watched == Search && e->type() == QEvent::Paint && !built_ && !scheduled_) {
     scheduled_ = true;
     QTimer::singleShot(0, this, [this] {
       EnsureBuilt();

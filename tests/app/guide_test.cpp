@@ -264,6 +264,9 @@ TEST_F(Guide, ToolThumbnailsRenderOffTheWindowThreadAndARenewalCancels) {
   }));
   EXPECT_EQ(r.RenderedOnWindowThread, 0);
   for (const TToolText& t : ToolTexts()) EXPECT_EQ(p.Thumbnail(t.Name).size(), QSize(ToolThumbSide, ToolThumbSide));
+  // The buttons, made after the palette's first frame, show.
+  EXPECT_TRUE(p.Button("line")->isVisible());
+  EXPECT_GT(p.Button("line")->height(), 40);
   // A new pen colour renders anew; a second change while that runs cancels it.
   std::atomic<bool> hold{true};
   r.BeforeItem = [&](int, int) {

@@ -196,6 +196,8 @@ void TDravioF::BuildGuide() {
   Art().SetOnColorPicked([this](TzelDrawImage&, TColor c) {
     ColourPair->Refresh();
     statusBar()->showMessage(tr("Picked %1 as the fill colour").arg(ToQColor(c).name().toUpper()), 4000);
+    // The pick leaves no tool active: the palette and the hint say so once it has.
+    QTimer::singleShot(0, this, [this] { ShowActiveTool(); });
   });
   connect(cbopw, &QComboBox::activated, this, [this] { ToolPalette->RefreshThumbnails(); });
   // The bars and anything else the thumbnails draw with: looked at now and then, cheaply.

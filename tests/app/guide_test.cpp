@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -407,4 +408,32 @@ TEST_F(Guide, PaletteKeepsTheUsersChoiceAcrossStarts) {
   win = std::make_unique<TDravioF>();
   EXPECT_TRUE(win->ToolPalette->isHidden());
   QSettings().remove("view/toolPalette");
+}
+
+// The eyedropper leaves no tool active (as the surface's pick does); the palette and the hint say
+// so instead of showing the eyedropper still chosen.
+TEST_F(Guide, AfterAPickThePaletteShowsNoToolActive) {
+  win->SelectTool("paintpick");
+  ASSERT_TRUE(win->ToolPalette->Button("paintpick")->isChecked());
+  win->Art().MouseDown(mbLeft, {}, 10, 10);
+  win->Art().MouseUp(mbLeft, {}, 10, 10);
+  QApplication::processEvents();
+  EXPECT_EQ(win->Art().Shape(), "");
+  EXPECT_FALSE(win->ToolPalette->Button("paintpick")->isChecked());
+  EXPECT_TRUE(win->StatusHint->text().startsWith("no tool"));
+}
+
+// F1 opens the page of the window in front: the effects window's is the effects page.
+TEST_F(Guide, F1OpensThePageOfTheWindowInFront) {
+  QAction* f1 = win->Help1->findChild<QAction*>("help_focus");
+  ShowActive();
+  f1->trigger();
+  auto* page = win->findChild<QDialog*>("HelpPage");
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->windowTitle().endsWith("Tools"));
+  win->EffectsWindow->ShowEffects();
+  win->EffectsWindow->activateWindow();
+  QApplication::setActiveWindow(win->EffectsWindow);
+  f1->trigger();
+  EXPECT_TRUE(page->windowTitle().endsWith("Effects")) << page->windowTitle().toStdString();
 }

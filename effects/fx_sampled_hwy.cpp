@@ -8,6 +8,13 @@
 // rounds once to double; a double rounded to float then gives the float that long double gives,
 // since one operation rounded to 53 or 64 bits and then to 24 is rounded as if directly
 // (53 >= 2 * 24 + 2).
+// The families compiled: x86 with AVX-512, with AVX2 and FMA, with SSE4, and the baseline of
+// the processor built for. The choice is made here once, from the
+// processor's features, so that the program needs Highway's headers only: its library measures
+// its timer when loaded, which would lengthen every start.
+#ifndef HWY_TARGETS
+#define HWY_TARGETS (HWY_AVX3 | HWY_AVX2 | HWY_SSE4 | HWY_STATIC_TARGET)
+#endif
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "effects/fx_sampled_hwy.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -283,9 +290,34 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace vorbel::fx {
-HWY_EXPORT(SampledSpanImpl);
-void SampledSpan(const TSampledSpan& s, int y, int x0, int x1, uint8_t* out) {
-  HWY_DYNAMIC_DISPATCH(SampledSpanImpl)(s, y, x0, x1, out);
+
+namespace {
+
+using TSpanFn = void (*)(const TSampledSpan&, int, int, int, uint8_t*);
+
+TSpanFn ChooseSpan() {
+#if HWY_ARCH_X86
+  // The features each family's code assumes.
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+      __builtin_cpu_supports("bmi2"))
+    return &N_AVX3::SampledSpanImpl;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi2") &&
+      __builtin_cpu_supports("bmi"))
+    return &N_AVX2::SampledSpanImpl;
+  if (__builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("pclmul") &&
+      __builtin_cpu_supports("aes"))
+    return &N_SSE4::SampledSpanImpl;
+#endif
+  return &HWY_STATIC_DISPATCH(SampledSpanImpl);
 }
+
+}  // namespace
+
+void SampledSpan(const TSampledSpan& s, int y, int x0, int x1, uint8_t* out) {
+  static const TSpanFn chosen = ChooseSpan();
+  chosen(s, y, x0, x1, out);
+}
+
 }  // namespace vorbel::fx
 #endif

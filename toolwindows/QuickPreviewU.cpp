@@ -64,6 +64,8 @@ TQuickPreviewF::TQuickPreviewF(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
   auto follow = [this, &jobs] { btnUse->setEnabled(!jobs.Busy(TWorkKind::Preview)); };
   connect(&jobs, &TBackgroundJobs::Started, this, follow);
   connect(&jobs, &TBackgroundJobs::Finished, this, follow);
+  // A window first built while a preview is being computed starts out of date too.
+  follow();
 }
 
 TQuickPreviewF::~TQuickPreviewF() = default;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/bitmap.h"
+#include "platform/parallel.h"
 #include "surface/zelDrawImage.h"
 #include "toolwindows/BackgroundJob.h"
 
@@ -70,14 +71,37 @@ TQuickPreviewF::TQuickPreviewF(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
 
 TQuickPreviewF::~TQuickPreviewF() = default;
 
+// The picture as a window-system image in one pass on the pool: 32-bit pixels, the format the
+// screen's pixmaps take without another conversion (the pixmap then shares the image's memory).
+QImage TQuickPreviewF::OpaqueImageOf(const TBitmap& Bmp) {
+  const int w = Bmp.Width(), h = Bmp.Height();
+  QImage img(w, h, QImage::Format_RGB32);
+  if (img.isNull()) return img;
+  uchar* bits = img.bits();
+  const qsizetype step = img.bytesPerLine();
+  ParallelRowsQuiet(0, h, [&](int b, int e) {
+    for (int y = b; y < e; ++y) {
+      const uint8_t* s = Bmp.ScanLine(y);
+      auto* d = reinterpret_cast<uint32_t*>(bits + y * step);
+      for (int x = 0; x < w; ++x, s += 3) d[x] = 0xFF000000u | uint32_t{s[2]} << 16 | uint32_t{s[1]} << 8 | s[0];
+    }
+  });
+  return img;
+}
+
 void TQuickPreviewF::ShowPreview() {
   if (!FDrawImage) return;
-  TBitmap copy;
-  copy.Assign(FDrawImage->PreviewBitmap());
+  const TBitmap& preview = FDrawImage->PreviewBitmap();
   QImage img;
-  if (copy.Width() > 0 && copy.Height() > 0) {
-    copy.SetPixelFormat(pf24bit);
-    img = QImage(copy.ScanLine(0), copy.Width(), copy.Height(), copy.RowStep(), QImage::Format_BGR888).copy();
+  if (preview.Width() > 0 && preview.Height() > 0) {
+    if (preview.PixelFormat() == pf24bit) {
+      img = OpaqueImageOf(preview);
+    } else {
+      TBitmap copy;
+      copy.Assign(preview);
+      copy.SetPixelFormat(pf24bit);
+      img = OpaqueImageOf(copy);
+    }
   }
   FShown = img;
   ShowImage();

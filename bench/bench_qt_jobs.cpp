@@ -241,7 +241,7 @@ const bool kPreviewsRegistered = [] {
   for (const TEffectEntry& e : EffectsTable())
     benchmark::RegisterBenchmark((std::string("BM_BarMoveToPreview/") + e.Caption).c_str(), BM_BarMoveToPreview,
                                  e.Index)
-        ->Iterations(3)
+        ->Iterations(6)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   return true;

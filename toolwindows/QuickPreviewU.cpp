@@ -75,10 +75,18 @@ TQuickPreviewF::~TQuickPreviewF() = default;
 // screen's pixmaps take without another conversion (the pixmap then shares the image's memory).
 QImage TQuickPreviewF::OpaqueImageOf(const TBitmap& Bmp) {
   const int w = Bmp.Width(), h = Bmp.Height();
-  QImage img(w, h, QImage::Format_RGB32);
-  if (img.isNull()) return img;
-  uchar* bits = img.bits();
-  const qsizetype step = img.bytesPerLine();
+  // Into a kept image of the size that nothing else holds any more (the pixmap shown holds the
+  // other): no fresh pages to fault in on every bar move.
+  QImage* slot = nullptr;
+  for (QImage& kept : FSpare)
+    if (kept.size() == QSize(w, h) && kept.isDetached()) slot = &kept;
+  if (!slot) {
+    slot = FSpare[0].isDetached() ? &FSpare[0] : &FSpare[1];
+    *slot = QImage(w, h, QImage::Format_RGB32);
+    if (slot->isNull()) return QImage();
+  }
+  uchar* bits = slot->bits();
+  const qsizetype step = slot->bytesPerLine();
   ParallelRowsQuiet(0, h, [&](int b, int e) {
     for (int y = b; y < e; ++y) {
       const uint8_t* s = Bmp.ScanLine(y);
@@ -86,7 +94,7 @@ QImage TQuickPreviewF::OpaqueImageOf(const TBitmap& Bmp) {
       for (int x = 0; x < w; ++x, s += 3) d[x] = 0xFF000000u | uint32_t{s[2]} << 16 | uint32_t{s[1]} << 8 | s[0];
     }
   });
-  return img;
+  return *slot;
 }
 
 void TQuickPreviewF::ShowPreview() {

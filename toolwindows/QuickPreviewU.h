@@ -41,9 +41,10 @@ class TQuickPreviewF : public QWidget {
 
  private:
   void ShowImage();
-  static QImage OpaqueImageOf(const TBitmap& Bmp);
+  QImage OpaqueImageOf(const TBitmap& Bmp);
   TzelDrawImage* FDrawImage = nullptr;
   QImage FShown;         // the preview at 1:1
+  QImage FSpare[2];      // the images of the last two previews, for reuse
   bool FPlaced = false;  // placed beside the main window once; after that where the user left it
 };
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/lazy_window.h"
 #include "platform/types.h"
 #include "surface/picture_commands.h"
 
@@ -153,15 +154,15 @@ class TDravioF : public QMainWindow {
   QAction* UndoAction = nullptr;
   QAction* RedoAction = nullptr;
 
-  // The JPEG window, set by the program entry.
+  // The JPEG window, built by its toolbar button's first click (or set by a test).
   TJpegPreviewF* JpegPreviewF = nullptr;
 
   // Shows one of the surface's tool windows (the host's ShowToolWindow), then brings it to front.
   void ShowToolWindow(TToolWindow which);
-  // The surface's tool windows, created hidden with the main window.
-  TVorbelQBF* BackgroundsWindow = nullptr;
-  TVorbelEffectsF* EffectsWindow = nullptr;
-  TQuickPreviewF* PreviewWindow = nullptr;
+  // The surface's tool windows, each built hidden when first used.
+  TLazyWindow<TVorbelQBF> BackgroundsWindow;
+  TLazyWindow<TVorbelEffectsF> EffectsWindow;
+  TLazyWindow<TQuickPreviewF> PreviewWindow;
   // The progress of long work, with its Cancel, in the status bar.
   TJobProgress* JobProgress = nullptr;
 

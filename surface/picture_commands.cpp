@@ -57,7 +57,7 @@ std::string DamagedPictureMessage(const std::string& path) {
 }
 
 bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpenColours> colours) {
-  bool supported = PictureKindOf(path) != TPictureKind::Unknown;
+  bool supported = OpenedPictureKind(path) != TPictureKind::Unknown;
   art.SetAutoSize(true);
   // The colours are applied whatever happens to the file.
   struct ApplyColours {
@@ -76,6 +76,7 @@ bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpe
   art.Picture().Assign(std::move(loaded));
   art.NotifyChanges();
   if (report.Damaged) Host().ShowMessage(DamagedPictureMessage(path));
+  if (!report.Note.empty()) Host().ShowMessage(path + ": " + report.Note);
   return true;
 }
 

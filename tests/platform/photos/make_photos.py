@@ -1,0 +1,68 @@
+#!/usr/bin/python3
+"""Makes the small photograph fixtures beside this script (Debian's python3-pil).
+
+orient_jpeg_N.jpg / orient_tiff_N.tif (N = 1..8): a 16 x 24 picture of six flat 8 x 8 blocks,
+stored turned as Orientation N says, so that each opens as the same upright picture.
+sniff_*: pictures whose extension names another format, or none.
+"""
+import io
+import os
+
+from PIL import Image
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+COLOURS = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0), (0, 255, 255), (255, 0, 255)]
+
+# What the stored picture must be for the upright one: the inverse of each orientation's turn.
+STORE = {
+    1: [],
+    2: [Image.Transpose.FLIP_LEFT_RIGHT],
+    3: [Image.Transpose.ROTATE_180],
+    4: [Image.Transpose.FLIP_TOP_BOTTOM],
+    5: [Image.Transpose.TRANSPOSE],
+    6: [Image.Transpose.ROTATE_90],  # anticlockwise: shown a quarter clockwise
+    7: [Image.Transpose.TRANSVERSE],
+    8: [Image.Transpose.ROTATE_270],
+}
+
+
+def upright():
+    im = Image.new("RGB", (16, 24))
+    for i, c in enumerate(COLOURS):
+        x, y = (i % 2) * 8, (i // 2) * 8
+        im.paste(c, (x, y, x + 8, y + 8))
+    return im
+
+
+def main():
+    up = upright()
+    up.save(os.path.join(HERE, "upright.png"))
+    for n, ops in STORE.items():
+        im = up
+        for op in ops:
+            im = im.transpose(op)
+        exif = Image.Exif()
+        exif[0x0112] = n
+        exif[0x010F] = "Vorbel Test Camera"
+        exif[0x0132] = "2024:05:06 07:08:09"
+        im.save(os.path.join(HERE, f"orient_jpeg_{n}.jpg"), quality=100, subsampling=0, exif=exif.tobytes())
+        im.save(os.path.join(HERE, f"orient_tiff_{n}.tif"), tiffinfo={274: n})
+    # An orientation outside 1..8 and an EXIF block cut short.
+    exif = Image.Exif()
+    exif[0x0112] = 9
+    up.save(os.path.join(HERE, "orient_jpeg_absurd.jpg"), quality=100, subsampling=0, exif=exif.tobytes())
+    up.save(os.path.join(HERE, "exif_cut.jpg"), quality=100, subsampling=0, exif=b"Exif\0\0II*\0\x08\0\0\0\x05\0")
+    # Content that the name does not tell.
+    up.save(os.path.join(HERE, "sniff_png.jpg"), format="PNG")
+    up.save(os.path.join(HERE, "sniff_webp.jpg"), format="WEBP", lossless=True)
+    up.save(os.path.join(HERE, "sniff_jpeg_noext"), format="JPEG", quality=100, subsampling=0)
+    up.save(os.path.join(HERE, "sniff_jpeg.jfif"), format="JPEG", quality=100, subsampling=0)
+    up.save(os.path.join(HERE, "sniff_jpeg.jpe"), format="JPEG", quality=100, subsampling=0)
+    up.save(os.path.join(HERE, "sniff_bmp.dib"), format="BMP")
+    up.save(os.path.join(HERE, "sniff_tiff.png"), format="TIFF")
+    with open(os.path.join(HERE, "sniff_text.jpg"), "wb") as f:
+        f.write(b"this is no picture at all\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -292,6 +292,13 @@ bool RunEncode(EncodeJob& job, char (&message)[JMSG_LENGTH_MAX]) {
   jpeg_set_defaults(&cinfo);
   if (job.grayscale) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
   jpeg_set_quality(&cinfo, job.quality, TRUE);
+  // From quality 90 on, colour keeps full resolution (4:4:4): halving it would blur the very
+  // edges the high quality was asked for. Below that, libjpeg's 4:2:0 serves.
+  if (!job.grayscale && job.quality >= FullColourQuality)
+    for (int i = 0; i < cinfo.num_components; ++i)
+      cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+  // Huffman tables made for this picture: the same pixels in a smaller file.
+  cinfo.optimize_coding = TRUE;
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW rows[16];

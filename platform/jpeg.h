@@ -1,4 +1,6 @@
-// JPEG pictures through libjpeg: quality 1..100, optional single grey component.
+// JPEG pictures through libjpeg: quality 1..100, optional single grey component. Colour is
+// written at full resolution (4:4:4) from FullColourQuality on and at half resolution (4:2:0)
+// below; the Huffman tables are always optimised for the picture.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -8,6 +10,8 @@
 namespace vorbel {
 
 class TBitmap;
+
+constexpr int FullColourQuality = 90;
 
 class TJPEGImage {
  public:

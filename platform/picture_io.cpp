@@ -126,7 +126,7 @@ TLoadReport DecodeAs(TPictureKind kind, const uint8_t* data, size_t size, TBitma
       DecodeJpeg(jpg, dest, report);
       return report;
     }
-    case TPictureKind::Png: DecodePng(data, size, dest); return report;
+    case TPictureKind::Png: DecodePngReporting(data, size, dest, report.Damaged); return report;
     case TPictureKind::Webp: DecodeWebp(data, size, dest); return report;
     case TPictureKind::Tiff: DecodeTiff(data, size, dest); return report;
     case TPictureKind::Gif: DecodeGif(data, size, dest); return report;

@@ -141,3 +141,14 @@ TEST(PhotoOpen, ContentPicksTheDecoderWhenTheNameDoesNot) {
   DecodePicture(TPictureKind::Jpeg, png.data(), png.size(), b);
   EXPECT_EQ(b.Width(), 16);
 }
+
+TEST(PhotoOpen, APngWhoseCriticalChunksFailTheirCrcOpensAsDamaged) {
+  for (const char* name : {"damaged_plte.png", "damaged_idat_crc.png"}) {
+    TBitmap b;
+    TLoadReport report = LoadPicture(Photo(name), b);
+    EXPECT_TRUE(report.Damaged) << name;
+    EXPECT_EQ(b.Width(), 16) << name;
+  }
+  TBitmap b;
+  EXPECT_FALSE(LoadPicture(Photo("upright.png"), b).Damaged);
+}

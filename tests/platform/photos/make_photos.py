@@ -4,6 +4,7 @@
 orient_jpeg_N.jpg / orient_tiff_N.tif (N = 1..8): a 16 x 24 picture of six flat 8 x 8 blocks,
 stored turned as Orientation N says, so that each opens as the same upright picture.
 sniff_*: pictures whose extension names another format, or none.
+damaged_*.png: critical chunks that fail their CRC.
 """
 import io
 import os
@@ -60,6 +61,24 @@ def main():
     up.save(os.path.join(HERE, "sniff_jpeg.jpe"), format="JPEG", quality=100, subsampling=0)
     up.save(os.path.join(HERE, "sniff_bmp.dib"), format="BMP")
     up.save(os.path.join(HERE, "sniff_tiff.png"), format="TIFF")
+    # PNGs whose critical chunks fail their CRC: a palette colour changed (the picture still
+    # decodes, in the wrong colour) and the pixel data's CRC alone.
+    pal = up.convert("P", palette=Image.Palette.ADAPTIVE, colors=8)
+    b = io.BytesIO()
+    pal.save(b, format="PNG")
+    data = bytearray(b.getvalue())
+    plte = data.index(b"PLTE")
+    data[plte + 4] ^= 0x40
+    with open(os.path.join(HERE, "damaged_plte.png"), "wb") as f:
+        f.write(data)
+    b = io.BytesIO()
+    up.save(b, format="PNG")
+    data = bytearray(b.getvalue())
+    idat = data.index(b"IDAT")
+    length = int.from_bytes(data[idat - 4 : idat], "big")
+    data[idat + 4 + length] ^= 0x01
+    with open(os.path.join(HERE, "damaged_idat_crc.png"), "wb") as f:
+        f.write(data)
     with open(os.path.join(HERE, "sniff_text.jpg"), "wb") as f:
         f.write(b"this is no picture at all\n")
 

@@ -2,6 +2,7 @@
 // offset read from the file is checked before it is followed), and the turn upright.
 #include "platform/orientation.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/bitmap.h"
@@ -88,26 +89,38 @@ void OrientUpright(TBitmap& bmp, int o) {
   AllocateDecoded(out, ow, oh, bmp.PixelFormat());
   const TBitmap& in = bmp;
   // Each output row walks the source with one constant step: along a row for 2..4, down (or up)
-  // a column for 5..8.
-  ParallelRowsQuiet(0, oh, [&](int y0, int y1) {
-    for (int yo = y0; yo < y1; ++yo) {
-      int c, r;  // the source pixel of output x = 0
-      ptrdiff_t step;
-      switch (o) {
-        case 2: c = w - 1, r = yo, step = -bpp; break;
-        case 3: c = w - 1, r = h - 1 - yo, step = -bpp; break;
-        case 4: c = 0, r = h - 1 - yo, step = bpp; break;
-        case 5: c = yo, r = 0, step = stride; break;
-        case 6: c = yo, r = h - 1, step = -stride; break;
-        case 7: c = w - 1 - yo, r = h - 1, step = -stride; break;
-        default: c = w - 1 - yo, r = 0, step = stride; break;
-      }
-      const uint8_t* s = in.ScanLine(r) + ptrdiff_t(c) * bpp;
-      uint8_t* d = out.ScanLine(yo);
-      if (bpp == 3) {
-        for (int x = 0; x < ow; ++x, s += step, d += 3) d[0] = s[0], d[1] = s[1], d[2] = s[2];
-      } else {
-        for (int x = 0; x < ow; ++x, s += step, d += bpp) std::memcpy(d, s, static_cast<size_t>(bpp));
+  // a column for 5..8. The source pixel of output (0, yo) is first(yo).
+  auto first = [&](int yo, ptrdiff_t& step) -> const uint8_t* {
+    int c, r;
+    switch (o) {
+      case 2: c = w - 1, r = yo, step = -bpp; break;
+      case 3: c = w - 1, r = h - 1 - yo, step = -bpp; break;
+      case 4: c = 0, r = h - 1 - yo, step = bpp; break;
+      case 5: c = yo, r = 0, step = stride; break;
+      case 6: c = yo, r = h - 1, step = -stride; break;
+      case 7: c = w - 1 - yo, r = h - 1, step = -stride; break;
+      default: c = w - 1 - yo, r = 0, step = stride; break;
+    }
+    return in.ScanLine(r) + ptrdiff_t(c) * bpp;
+  };
+  // Output rows go in groups of kGroup: for 5..8 their source pixels then lie side by side in one
+  // source row, read together instead of kGroup columns walked apart.
+  constexpr int kGroup = 8;
+  ParallelRowsQuiet(0, (oh + kGroup - 1) / kGroup, [&](int g0, int g1) {
+    for (int yo = g0 * kGroup; yo < std::min(oh, g1 * kGroup); yo += kGroup) {
+      const int n = std::min(kGroup, oh - yo);
+      const uint8_t* s[kGroup];
+      uint8_t* d[kGroup];
+      ptrdiff_t step = 0;
+      for (int k = 0; k < n; ++k) s[k] = first(yo + k, step), d[k] = out.ScanLine(yo + k);
+      for (int x = 0; x < ow; ++x) {
+        const ptrdiff_t at = x * step;
+        for (int k = 0; k < n; ++k) {
+          const uint8_t* p = s[k] + at;
+          uint8_t* q = d[k] + x * bpp;
+          if (bpp == 3) q[0] = p[0], q[1] = p[1], q[2] = p[2];
+          else std::memcpy(q, p, static_cast<size_t>(bpp));
+        }
       }
     }
   });

@@ -152,3 +152,32 @@ TEST(PhotoOpen, APngWhoseCriticalChunksFailTheirCrcOpensAsDamaged) {
   TBitmap b;
   EXPECT_FALSE(LoadPicture(Photo("upright.png"), b).Damaged);
 }
+
+TEST(PhotoOpen, OrientUprightMatchesTheTurnPixelByPixel) {
+  // Stored pixel (c, r) of a w x h picture is shown at (x, y):
+  auto shownAt = [](int o, int w, int h, int c, int r, int& x, int& y) {
+    switch (o) {
+      case 1: x = c, y = r; break;
+      case 2: x = w - 1 - c, y = r; break;
+      case 3: x = w - 1 - c, y = h - 1 - r; break;
+      case 4: x = c, y = h - 1 - r; break;
+      case 5: x = r, y = c; break;
+      case 6: x = h - 1 - r, y = c; break;
+      case 7: x = h - 1 - r, y = w - 1 - c; break;
+      default: x = r, y = w - 1 - c; break;
+    }
+  };
+  for (auto [w, h] : {std::pair{21, 11}, std::pair{9, 17}, std::pair{1, 1}})
+    for (int o = 1; o <= 8; ++o) {
+      TBitmap b(w, h, pf24bit);
+      for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) b.SetPixel(c, r, RGB(c * 11, r * 13, 5));
+      OrientUpright(b, o);
+      for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+          int x, y;
+          shownAt(o, w, h, c, r, x, y);
+          ASSERT_EQ(b.GetPixel(x, y), RGB(c * 11, r * 13, 5)) << o << " " << w << "x" << h << " " << c << "," << r;
+        }
+    }
+}

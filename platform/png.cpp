@@ -202,8 +202,9 @@ void DecodePngReporting(const uint8_t* data, size_t size, TBitmap& dest, bool& d
     if (job.error) std::rethrow_exception(job.error);
     throw EInvalidGraphic(std::string("Not a valid PNG picture: ") + (msg.text[0] ? msg.text : "libpng refused it"));
   }
-  if (job.bitmap.PixelFormat() == pf32bit) FlattenAlpha(job.bitmap);
+  // The profile describes the colours, not their composite over white: convert first.
   if (!job.profile.empty()) ConvertProfileToSrgb(job.profile.data(), job.profile.size(), job.bitmap, job.grey);
+  if (job.bitmap.PixelFormat() == pf32bit) FlattenAlpha(job.bitmap);
   damaged = msg.badCrc;
   TakeDecoded(dest, job.bitmap);
 }

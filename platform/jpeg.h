@@ -48,7 +48,8 @@ class TJPEGImage {
   // YCbCr, CMYK and YCCK files decode; damaged data after the header decodes as far as it goes
   // (libjpeg's warnings do not stop it; the missing part comes out grey) and sets *damaged,
   // when given, to whether that happened. A broken header or stream throws EJPEGError. An
-  // embedded RGB or grey ICC profile is converted to sRGB.
+  // embedded RGB or grey ICC profile is converted to sRGB, and CMYK or YCCK pixels go through an
+  // embedded CMYK profile (without one, or when Little CMS refuses it, a plain ink formula).
   void DecodeTo(TBitmap& dest, bool* damaged = nullptr) const;
 
   // Progressive files with more scans than this are refused: each scan decodes the whole

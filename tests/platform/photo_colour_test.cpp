@@ -5,11 +5,13 @@
 #include <lcms2.h>
 #include <png.h>
 
+#include <string>
 #include <vector>
 
 #include "codec_formats_writers.h"
 #include "platform/bitmap.h"
 #include "platform/codecs.h"
+#include "platform/picture_io.h"
 
 using namespace vorbel;
 using namespace vorbel::testing;
@@ -60,4 +62,30 @@ TEST(PhotoColour, AlphaIsCompositedAfterTheProfileConversion) {
     const uint8_t* p = got.ScanLine(1) + 3;
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], want[c], 1) << "alpha " << alpha << " channel " << c;
   }
+}
+
+namespace {
+
+std::string Photo(const std::string& name) { return std::string(VORBEL_SOURCE_DIR) + "/tests/platform/photos/" + name; }
+
+}  // namespace
+
+TEST(PhotoColour, CmykJpegConvertsThroughItsProfile) {
+  // Blocks of cyan, red, yellow, dark brown, white and sky blue inks; the reference from Little CMS
+  // through Pillow's ImageCms. The plain ink formula misses the dark and light blocks by 40 and more.
+  TBitmap got, want;
+  LoadPicture(Photo("cmyk_profile.jpg"), got);
+  LoadPicture(Photo("cmyk_profile_expected.png"), want);
+  ASSERT_EQ(got.Width(), want.Width());
+  for (int by = 0; by < 3; ++by)
+    for (int bx = 0; bx < 2; ++bx) {
+      const TColor g = got.GetPixel(bx * 8 + 4, by * 8 + 4), w = want.GetPixel(bx * 8 + 4, by * 8 + 4);
+      EXPECT_NEAR(GetRValue(g), GetRValue(w), 4) << bx << "," << by;
+      EXPECT_NEAR(GetGValue(g), GetGValue(w), 4) << bx << "," << by;
+      EXPECT_NEAR(GetBValue(g), GetBValue(w), 4) << bx << "," << by;
+    }
+  // A profile Little CMS refuses leaves the plain formula: white ink stays white.
+  LoadPicture(Photo("cmyk_bad_profile.jpg"), got);
+  EXPECT_EQ(got.GetPixel(4, 20), RGB(255, 255, 255));
+  EXPECT_NEAR(GetRValue(got.GetPixel(12, 4)), 0, 4);
 }

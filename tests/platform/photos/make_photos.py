@@ -5,6 +5,7 @@ orient_jpeg_N.jpg / orient_tiff_N.tif (N = 1..8): a 16 x 24 picture of six flat 
 stored turned as Orientation N says, so that each opens as the same upright picture.
 sniff_*: pictures whose extension names another format, or none.
 damaged_*.png: critical chunks that fail their CRC.
+cmyk_profile.jpg: CMYK with an embedded CMYK profile; cmyk_profile_expected.png its sRGB colours.
 """
 import io
 import os
@@ -79,6 +80,27 @@ def main():
     data[idat + 4 + length] ^= 0x01
     with open(os.path.join(HERE, "damaged_idat_crc.png"), "wb") as f:
         f.write(data)
+    # CMYK through a CMYK profile (Debian libgs-common's small PostScript CMYK profile), with the
+    # sRGB colours Little CMS gives through Pillow's ImageCms, the reference.
+    cmyk_profile = "/usr/share/color/icc/ghostscript/ps_cmyk.icc"
+    if os.path.exists(cmyk_profile):
+        from PIL import ImageCms
+
+        inks = [(0, 255, 255, 0), (255, 0, 0, 0), (0, 0, 255, 0), (40, 30, 20, 200), (0, 0, 0, 0), (128, 60, 0, 30)]
+        cmyk = Image.new("CMYK", (16, 24))
+        for i, c in enumerate(inks):
+            x, y = (i % 2) * 8, (i // 2) * 8
+            cmyk.paste(c, (x, y, x + 8, y + 8))
+        with open(cmyk_profile, "rb") as f:
+            icc = f.read()
+        cmyk.save(os.path.join(HERE, "cmyk_profile.jpg"), quality=100, icc_profile=icc)
+        srgb = ImageCms.profileToProfile(
+            cmyk, ImageCms.getOpenProfile(io.BytesIO(icc)), ImageCms.createProfile("sRGB"), outputMode="RGB"
+        )
+        srgb.save(os.path.join(HERE, "cmyk_profile_expected.png"))
+        # A profile that says CMYK but that Little CMS refuses.
+        bogus = bytes(16) + b"CMYK" + bytes(180)
+        cmyk.save(os.path.join(HERE, "cmyk_bad_profile.jpg"), quality=100, icc_profile=bogus)
     with open(os.path.join(HERE, "sniff_text.jpg"), "wb") as f:
         f.write(b"this is no picture at all\n")
 

@@ -22,7 +22,8 @@ void DecodePng(const uint8_t* data, size_t size, TBitmap& dest);
 void DecodePngReporting(const uint8_t* data, size_t size, TBitmap& dest, bool& damaged);
 std::vector<uint8_t> EncodePng(const TBitmap& src, int level = DefaultPngLevel);
 
-// WebP: still pictures, lossy or lossless, with or without alpha. Written lossy at a quality
+// WebP: still pictures, lossy or lossless, with or without alpha, and the first frame of an
+// animation on its canvas; an ICCP profile is converted to sRGB. Written lossy at a quality
 // 1..100, or lossless; at most WebpMaxSize pixels each way.
 constexpr int WebpMaxSize = 16383;
 void DecodeWebp(const uint8_t* data, size_t size, TBitmap& dest);

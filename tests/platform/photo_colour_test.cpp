@@ -5,6 +5,8 @@
 #include <lcms2.h>
 #include <png.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,4 +90,23 @@ TEST(PhotoColour, CmykJpegConvertsThroughItsProfile) {
   LoadPicture(Photo("cmyk_bad_profile.jpg"), got);
   EXPECT_EQ(got.GetPixel(4, 20), RGB(255, 255, 255));
   EXPECT_NEAR(GetRValue(got.GetPixel(12, 4)), 0, 4);
+}
+
+TEST(PhotoColour, WebpUsesItsProfileAndOpensTheFirstFrameOfAnAnimation) {
+  TBitmap got, want;
+  LoadPicture(Photo("profile.webp"), got);
+  LoadPicture(Photo("profile_webp_expected.png"), want);
+  ASSERT_EQ(got.Width(), want.Width());
+  int worst = 0;
+  for (int y = 0; y < got.Height(); ++y)
+    for (int i = 0; i < got.Width() * 3; ++i)
+      worst = std::max(worst, std::abs(got.ScanLine(y)[i] - want.ScanLine(y)[i]));
+  EXPECT_LE(worst, 2);
+
+  LoadPicture(Photo("animated.webp"), got);
+  LoadPicture(Photo("upright.png"), want);
+  ASSERT_EQ(got.Width(), want.Width());
+  ASSERT_EQ(got.Height(), want.Height());
+  for (int y = 0; y < got.Height(); ++y)
+    ASSERT_EQ(std::memcmp(got.ScanLine(y), want.ScanLine(y), static_cast<size_t>(got.Width()) * 3), 0) << y;
 }

@@ -5,6 +5,7 @@ orient_jpeg_N.jpg / orient_tiff_N.tif (N = 1..8): a 16 x 24 picture of six flat 
 stored turned as Orientation N says, so that each opens as the same upright picture.
 sniff_*: pictures whose extension names another format, or none.
 damaged_*.png: critical chunks that fail their CRC.
+animated.webp: two frames; profile.webp: an ICCP profile, profile_webp_expected.png its colours.
 cmyk_profile.jpg: CMYK with an embedded CMYK profile; cmyk_profile_expected.png its sRGB colours.
 """
 import io
@@ -101,6 +102,24 @@ def main():
         # A profile that says CMYK but that Little CMS refuses.
         bogus = bytes(16) + b"CMYK" + bytes(180)
         cmyk.save(os.path.join(HERE, "cmyk_bad_profile.jpg"), quality=100, icc_profile=bogus)
+    # An animation of two frames (the first upright, the second inverted) and a WebP with an
+    # ICCP profile (Debian libgs-common's Adobe RGB compatible profile), its sRGB colours beside.
+    second = Image.eval(up, lambda v: 255 - v)
+    up.save(os.path.join(HERE, "animated.webp"), save_all=True, append_images=[second], lossless=True, duration=100)
+    rgb_profile = "/usr/share/color/icc/ghostscript/a98.icc"
+    if os.path.exists(rgb_profile):
+        from PIL import ImageCms
+
+        with open(rgb_profile, "rb") as f:
+            icc = f.read()
+        mid = Image.new("RGB", (16, 24))
+        for i, c in enumerate([(200, 80, 40), (60, 160, 90), (100, 100, 200), (128, 128, 128), (230, 200, 60), (20, 40, 60)]):
+            x, y = (i % 2) * 8, (i // 2) * 8
+            mid.paste(c, (x, y, x + 8, y + 8))
+        mid.save(os.path.join(HERE, "profile.webp"), lossless=True, icc_profile=icc)
+        ImageCms.profileToProfile(
+            mid, ImageCms.getOpenProfile(io.BytesIO(icc)), ImageCms.createProfile("sRGB"), outputMode="RGB"
+        ).save(os.path.join(HERE, "profile_webp_expected.png"))
     with open(os.path.join(HERE, "sniff_text.jpg"), "wb") as f:
         f.write(b"this is no picture at all\n")
 

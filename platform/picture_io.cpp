@@ -19,6 +19,7 @@
 #include "platform/codecs.h"
 #include "platform/errors.h"
 #include "platform/jpeg.h"
+#include "platform/orientation.h"
 #include "platform/parallel.h"
 
 namespace vorbel {
@@ -59,8 +60,8 @@ mode_t NewFileMode() {
 
 TPictureKind PictureKindOf(const std::string& path) {
   std::string e = LowerExt(path);
-  if (e == ".bmp") return TPictureKind::Bmp;
-  if (e == ".jpg" || e == ".jpeg") return TPictureKind::Jpeg;
+  if (e == ".bmp" || e == ".dib") return TPictureKind::Bmp;
+  if (e == ".jpg" || e == ".jpeg" || e == ".jpe" || e == ".jfif") return TPictureKind::Jpeg;
   if (e == ".png") return TPictureKind::Png;
   if (e == ".webp") return TPictureKind::Webp;
   if (e == ".tif" || e == ".tiff") return TPictureKind::Tiff;
@@ -76,17 +77,60 @@ bool CanSavePictureKind(TPictureKind kind) {
 std::string OpenedExtensionsText() { return ".bmp, .jpg, .jpeg, .png, .webp, .tif, .tiff or .gif"; }
 std::string SavedExtensionsText() { return ".bmp, .jpg, .jpeg, .png or .webp"; }
 
-TLoadReport DecodePicture(TPictureKind kind, const uint8_t* data, size_t size, TBitmap& dest) {
+TPictureKind SniffPictureKind(const uint8_t* data, size_t size) {
+  auto starts = [&](const char* magic, size_t n, size_t at = 0) {
+    return size >= at + n && std::memcmp(data + at, magic, n) == 0;
+  };
+  if (!data) return TPictureKind::Unknown;
+  if (starts("\xFF\xD8\xFF", 3)) return TPictureKind::Jpeg;
+  if (starts("\x89PNG\r\n\x1A\n", 8)) return TPictureKind::Png;
+  if (starts("RIFF", 4) && starts("WEBP", 4, 8)) return TPictureKind::Webp;
+  if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4)) return TPictureKind::Tiff;
+  if (starts("GIF87a", 6) || starts("GIF89a", 6)) return TPictureKind::Gif;
+  if (starts("BM", 2)) return TPictureKind::Bmp;
+  return TPictureKind::Unknown;
+}
+
+TPictureKind SniffPictureFile(const std::string& path) {
+  try {
+    TInputFile file(path);
+    uint8_t head[16];
+    return SniffPictureKind(head, file.ReadAt(0, head, sizeof head));
+  } catch (const EFileError&) {
+    return TPictureKind::Unknown;
+  }
+}
+
+TPictureKind OpenedPictureKind(const std::string& path) {
+  TPictureKind kind = PictureKindOf(path);
+  return kind != TPictureKind::Unknown ? kind : SniffPictureFile(path);
+}
+
+namespace {
+
+// A JPEG's pixels turned as its EXIF Orientation says; an unusable tag is noted.
+void DecodeJpeg(const TJPEGImage& jpg, TBitmap& dest, TLoadReport& report) {
+  TBitmap decoded;
+  jpg.DecodeTo(decoded, &report.Damaged);
+  const std::vector<uint8_t>& data = jpg.Data();
+  TOrientationTag tag = JpegOrientation(data.data(), data.size());
+  if (tag.Malformed) report.Note = "its EXIF block cannot be read; the picture is shown as stored";
+  OrientUpright(decoded, tag.Value);
+  TakeDecoded(dest, decoded);
+}
+
+// Decodes as that kind, trusting it.
+TLoadReport DecodeAs(TPictureKind kind, const uint8_t* data, size_t size, TBitmap& dest) {
   TLoadReport report;
   switch (kind) {
     case TPictureKind::Bmp: dest.LoadFromMemory(data, size); return report;
     case TPictureKind::Jpeg: {
       TJPEGImage jpg;
       jpg.LoadFromMemory(data, size);
-      jpg.DecodeTo(dest, &report.Damaged);
+      DecodeJpeg(jpg, dest, report);
       return report;
     }
-    case TPictureKind::Png: DecodePng(data, size, dest); return report;
+    case TPictureKind::Png: DecodePngReporting(data, size, dest, report.Damaged); return report;
     case TPictureKind::Webp: DecodeWebp(data, size, dest); return report;
     case TPictureKind::Tiff: report.Damaged = DecodeTiff(data, size, dest); return report;
     case TPictureKind::Gif: DecodeGif(data, size, dest); return report;
@@ -94,27 +138,65 @@ TLoadReport DecodePicture(TPictureKind kind, const uint8_t* data, size_t size, T
   }
 }
 
-TLoadReport LoadPicture(const std::string& path, TBitmap& dest) {
+TLoadReport LoadAs(TPictureKind kind, const std::string& path, TBitmap& dest) {
   TLoadReport report;
-  TPictureKind kind = PictureKindOf(path);
   switch (kind) {
     case TPictureKind::Bmp: dest.LoadFromFile(path); return report;
     case TPictureKind::Jpeg: {
       TJPEGImage jpg;
       jpg.LoadFromFile(path);
-      jpg.DecodeTo(dest, &report.Damaged);
+      DecodeJpeg(jpg, dest, report);
       return report;
     }
-    case TPictureKind::Unknown: Unsupported(path, false);
     default: {
       std::vector<uint8_t> bytes = ReadFileBytes(path, MaxPictureFileBytes());
       try {
-        return DecodePicture(kind, bytes.data(), bytes.size(), dest);
+        return DecodeAs(kind, bytes.data(), bytes.size(), dest);
       } catch (const EInvalidGraphic& e) {
         throw EInvalidGraphic(path + ": " + e.what());
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Errors that mean the decoder does not take this content (not a size limit or a read error).
+bool RefusedContent(const EVorbelError& e) {
+  return dynamic_cast<const EInvalidGraphic*>(&e) || dynamic_cast<const EJPEGError*>(&e);
+}
+
+}  // namespace
+
+TLoadReport DecodePicture(TPictureKind kind, const uint8_t* data, size_t size, TBitmap& dest) {
+  try {
+    return DecodeAs(kind, data, size, dest);
+  } catch (const EVorbelError& e) {
+    const TPictureKind held = SniffPictureKind(data, size);
+    if (!RefusedContent(e) || held == TPictureKind::Unknown || held == kind) throw;
+  }
+  return DecodeAs(SniffPictureKind(data, size), data, size, dest);
+}
+
+TLoadReport LoadPicture(const std::string& path, TBitmap& dest) {
+  const TPictureKind named = PictureKindOf(path);
+  if (named == TPictureKind::Unknown) {
+    const TPictureKind held = SniffPictureFile(path);
+    if (held == TPictureKind::Unknown) Unsupported(path, false);
+    return LoadAs(held, path, dest);
+  }
+  // A file whose extension names another format (a PNG saved as ".jpg") opens by its content;
+  // when the content is that format after all, or none known, the decoder's own message stands.
+  TPictureKind held = TPictureKind::Unknown;
+  try {
+    return LoadAs(named, path, dest);
+  } catch (const EVorbelError& e) {
+    if (RefusedContent(e)) held = SniffPictureFile(path);
+    if (held == TPictureKind::Unknown || held == named) throw;
+  }
+  return LoadAs(held, path, dest);
 }
 
 std::vector<uint8_t> EncodePicture(TPictureKind kind, const TBitmap& src, int quality, bool lossless) {

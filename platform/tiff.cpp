@@ -11,6 +11,7 @@
 #include "platform/codecs.h"
 #include "platform/errors.h"
 #include "platform/icc.h"
+#include "platform/orientation.h"
 #include "platform/picture_io.h"
 
 namespace vorbel {
@@ -182,7 +183,12 @@ bool DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest) {
   AllocateDecoded(decoded, static_cast<int>(w), static_cast<int>(ht), pf32bit);
   auto* raster = reinterpret_cast<uint32_t*>(decoded.ScanLine(0));
   src.errors = 0;
-  if (!TIFFReadRGBAImageOriented(h.tif, w, ht, raster, ORIENTATION_TOPLEFT, 0))
+  // Read as stored (asking for the file's own orientation makes libtiff flip nothing), then
+  // turned upright below: libtiff's own turn only flips, which mirrors 5..8.
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(h.tif, TIFFTAG_ORIENTATION, &orientation);
+  if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) orientation = ORIENTATION_TOPLEFT;
+  if (!TIFFReadRGBAImageOriented(h.tif, w, ht, raster, orientation, 0))
     Bad(src.message[0] ? src.message : "the picture data cannot be read");
   // libtiff goes on past data it cannot decode and says so only to the error handler: a damaged
   // file, decoded as far as it goes, or refused when none of its strips or tiles decodes.
@@ -218,6 +224,7 @@ bool DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest) {
   const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
   if ((photometric == PHOTOMETRIC_RGB || grey) && TIFFGetField(h.tif, TIFFTAG_ICCPROFILE, &profileSize, &profile))
     ConvertProfileToSrgb(static_cast<const uint8_t*>(profile), profileSize, flat, grey);
+  OrientUpright(flat, orientation);
   TakeDecoded(dest, flat);
   return damaged;
 }

@@ -59,14 +59,25 @@ TEST(PictureIO, KindComesFromTheExtensionInAnyCase) {
   struct Case {
     const char* path;
     TPictureKind kind;
-  } cases[] = {{"a.bmp", TPictureKind::Bmp},        {"/x/y/A.BMP", TPictureKind::Bmp},
-               {"p.jpg", TPictureKind::Jpeg},       {"p.JPEG", TPictureKind::Jpeg},
-               {"p.JpG", TPictureKind::Jpeg},       {"p.png", TPictureKind::Png},
-               {"P.PnG", TPictureKind::Png},        {"a.WebP", TPictureKind::Webp},
-               {"t.tif", TPictureKind::Tiff},       {"t.TIFF", TPictureKind::Tiff},
-               {"g.Gif", TPictureKind::Gif},        {"p.xcf", TPictureKind::Unknown},
-               {"bmp", TPictureKind::Unknown},      {"dir.bmp/file", TPictureKind::Unknown},
-               {"dir.png/", TPictureKind::Unknown}, {"p.jpg.txt", TPictureKind::Unknown},
+  } cases[] = {{"a.bmp", TPictureKind::Bmp},
+               {"/x/y/A.BMP", TPictureKind::Bmp},
+               {"p.jpg", TPictureKind::Jpeg},
+               {"p.JPEG", TPictureKind::Jpeg},
+               {"p.JpG", TPictureKind::Jpeg},
+               {"p.png", TPictureKind::Png},
+               {"P.PnG", TPictureKind::Png},
+               {"a.WebP", TPictureKind::Webp},
+               {"t.tif", TPictureKind::Tiff},
+               {"t.TIFF", TPictureKind::Tiff},
+               {"g.Gif", TPictureKind::Gif},
+               {"p.xcf", TPictureKind::Unknown},
+               {"p.jfif", TPictureKind::Jpeg},
+               {"p.JPE", TPictureKind::Jpeg},
+               {"b.dib", TPictureKind::Bmp},
+               {"bmp", TPictureKind::Unknown},
+               {"dir.bmp/file", TPictureKind::Unknown},
+               {"dir.png/", TPictureKind::Unknown},
+               {"p.jpg.txt", TPictureKind::Unknown},
                {"", TPictureKind::Unknown}};
   for (auto c : cases) EXPECT_EQ(PictureKindOf(c.path), c.kind) << c.path;
 }
@@ -113,25 +124,22 @@ TEST(PictureIO, UnsupportedTypesAndWrongContentsThrowAndChangeNothing) {
   }
   EXPECT_TRUE(fs::is_empty(dir.path));
 
-  // A JPEG named .bmp, a BMP named .jpg and an unknown type all leave the picture as it was.
-  SavePicture(dir / "real.jpg", pic);
-  SavePicture(dir / "real.bmp", pic);
-  fs::copy_file(dir / "real.jpg", dir / "fake.bmp");
-  fs::copy_file(dir / "real.bmp", dir / "fake.jpg");
-  fs::copy_file(dir / "real.bmp", dir / "a.xcf");
-  fs::copy_file(dir / "real.bmp", dir / "bmp.png");
-  fs::copy_file(dir / "real.jpg", dir / "jpg.webp");
-  fs::copy_file(dir / "real.bmp", dir / "bmp.gif");
-  fs::copy_file(dir / "real.jpg", dir / "jpg.tif");
+  // Content no decoder knows keeps the messages of the extension's decoder (or the list of what
+  // Vorbel opens, for an extension it does not know) and leaves the picture as it was.
+  for (const char* name : {"fake.bmp", "fake.jpg", "a.xcf", "bmp.png", "jpg.webp", "bmp.gif", "jpg.tif", "none"}) {
+    std::ofstream(dir / name) << "Neither a picture nor anything like one";
+  }
   TBitmap dest(3, 2);
   dest.Canvas().SetPixels(1, 1, clRed);
   EXPECT_THROW(LoadPicture(dir / "fake.bmp", dest), EInvalidGraphic);
   EXPECT_THROW(LoadPicture(dir / "fake.jpg", dest), EJPEGError);
-  try {
-    LoadPicture(dir / "a.xcf", dest);
-    ADD_FAILURE() << "opened a.xcf";
-  } catch (const EInvalidGraphic& e) {
-    EXPECT_NE(std::string(e.what()).find(".webp, .tif, .tiff or .gif"), std::string::npos) << e.what();
+  for (const char* name : {"a.xcf", "none"}) {
+    try {
+      LoadPicture(dir / name, dest);
+      ADD_FAILURE() << "opened " << name;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_NE(std::string(e.what()).find(".webp, .tif, .tiff or .gif"), std::string::npos) << e.what();
+    }
   }
   for (const char* name : {"bmp.png", "jpg.webp", "bmp.gif", "jpg.tif"}) {
     try {

@@ -133,6 +133,7 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
   statusBar()->addPermanentWidget(JobProgress);
   TBackgroundJobs::Instance().WatchPicture(artView_);
   FormCreate();
+  BuildDefaults();
 }
 
 TDravioF::~TDravioF() {

@@ -2,12 +2,14 @@
 // list, the pen widths and five tool buttons; the picture in a scroll box; the side panel.
 #pragma once
 #include <QMainWindow>
+#include <QSize>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "controls/zoom.h"
 #include "platform/types.h"
 #include "surface/picture_commands.h"
 
@@ -39,6 +41,7 @@ class TQuickPreviewF;
 class TVorbelQBF;
 class TSelectionTool;
 class TJobProgress;
+class TZoomBox;
 enum class TToolWindow;
 
 class TDravioF : public QMainWindow {
@@ -237,7 +240,8 @@ class TDravioF : public QMainWindow {
   QLabel* StatusPosition = nullptr;        // "x, y" in picture pixels, blank off the picture
   QLabel* StatusColour = nullptr;          // "#RRGGBB" under the cursor
   QLabel* StatusSize = nullptr;            // "W × H"
-  QLabel* StatusZoom = nullptr;            // "100%"
+  TZoomBox* StatusZoom = nullptr;          // "100%", editable
+  QLabel* StatusSelection = nullptr;       // "Selection W × H" while one exists
   QLabel* StatusTool = nullptr;            // the active tool's name
   QScrollArea* ToolbarScroller = nullptr;  // holds Panel1, scrolling it sideways when narrow
   void ZoomInClick();
@@ -255,7 +259,26 @@ class TDravioF : public QMainWindow {
   // Shows the text overlay inside the visible picture, big enough for its caption.
   void PlaceTextOverlay();
 
+  // ---- Sound defaults of the view, files and settings (DravioU_defaults.cpp) ----
+  // A picture just opened or made: fitted when larger than the view (the preference), else at
+  // 100 %; the scroll box centres a picture smaller than itself.
+  void ShowNewPicture();
+  // Whether the zoom is the Fit zoom the picture was last fitted with: size changes re-fit then.
+  bool Fitted() const { return fitted_; }
+  // The status bar's cursor position read again (the zoom moved the picture under it).
+  void RefreshCursorPosition();
+  void PreferencesClick();  // Edit > Preferences
+  void FileNewAsk();        // File > New...: size and background asked
+  QAction* PreferencesAction = nullptr;
+
  private:
+  void BuildDefaults();
+  // Re-fits when fitted and the picture or the room changed size.
+  void FollowFit();
+  bool fitted_ = false;
+  TZoom fitZoom_{};
+  QSize fitFor_;  // the picture size fitted
+  QSize fitRoom_;
   void BuildView();
   TPoint cursorAt_{-1, -1};
   QToolButton* SpeedButton(int x, const char* hint, int glyph, void (TDravioF::*handler)());

@@ -75,6 +75,7 @@ void TDravioF::OpenFile(const std::string& path) {
   qualityAskedFor_.clear();
   art_->MarkSaved();
   AddRecentFile(path);
+  ShowNewPicture();
 }
 
 void TDravioF::OpenFromCommandLine(const std::string& path) {
@@ -101,6 +102,7 @@ void TDravioF::PasteAsNewClick() {
   fileName_.clear();
   qualityAskedFor_.clear();
   UpdateHistoryState();
+  ShowNewPicture();
 }
 
 void TDravioF::CopyPictureClick() { QApplication::clipboard()->setImage(PictureToImage(art_->Picture())); }

@@ -11,6 +11,7 @@
 
 #include "app/AppErrors.h"
 #include "app/DravioU.h"
+#include "app/Preferences.h"
 #include "platform/host.h"
 #include "platform/parallel.h"
 #include "platform/picture_io.h"
@@ -52,8 +53,7 @@ void TDravioF::BuildFileMenu() {
   Edit1->insertSeparator(first);
 
   // The memory the history may hold, in MiB (a setting; 1 GiB unless set).
-  const qlonglong mib = QSettings().value("history/budgetMiB", qlonglong(DefaultHistoryBudget >> 20)).toLongLong();
-  if (mib > 0) art_->History().SetBudget(static_cast<int64_t>(mib) << 20);
+  art_->History().SetBudget(prefs::HistoryBudgetMiB() << 20);
   art_->SetOnHistory([this] { UpdateHistoryState(); });
   UpdateHistoryState();
 }
@@ -111,11 +111,14 @@ bool TDravioF::SaveTo(const std::string& path) {
     const bool lossy = kind == TPictureKind::Jpeg || kind == TPictureKind::Webp;
     const QString key = kind == TPictureKind::Webp ? "save/webpQuality" : "save/jpegQuality";
     QSettings settings;
-    int quality = settings.value(key, kind == TPictureKind::Webp ? 80 : ToolbarJpegQuality).toInt();
+    // JPEG starts at the preference (90) and then the last quality used; the toolbar's and the
+    // script's fixed 25 is for saves that ask nothing.
+    int quality = kind == TPictureKind::Webp ? settings.value(key, 80).toInt() : prefs::JpegQuality();
     bool lossless = kind == TPictureKind::Webp && settings.value("save/webpLossless", false).toBool();
     if (lossy && path != qualityAskedFor_) {
       if (!Host().ChooseSaveQuality(kind == TPictureKind::Webp, art_->Picture(), quality, lossless)) return false;
-      settings.setValue(key, quality);
+      if (kind == TPictureKind::Webp) settings.setValue(key, quality);
+      else prefs::SetJpegQuality(quality);
       if (kind == TPictureKind::Webp) settings.setValue("save/webpLossless", lossless);
     }
     if (!SavePictureFile(*art_, path, quality, lossless)) {

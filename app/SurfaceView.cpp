@@ -219,12 +219,20 @@ void TSurfaceView::SetPixelGrid(bool on) {
   update();
 }
 
+void TSurfaceView::SetGridFrom(TZoom z) {
+  // Below 200 % a grid line would cover the pixel it borders.
+  z = z < TZoom{2, 1} ? TZoom{2, 1} : kMaxZoom < z ? kMaxZoom : z;
+  if (z == gridFrom_) return;
+  gridFrom_ = z;
+  update();
+}
+
 // ---- Painting ----
 
 void TSurfaceView::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   for (const QRect& r : e->region()) PaintArea(p, r);
-  if (grid_ && !(zoom_ < kGridZoom)) PaintGrid(p, e->rect());
+  if (grid_ && !(zoom_ < gridFrom_)) PaintGrid(p, e->rect());
   for (const TOverlay& o : overlays_) {
     p.save();
     o(p, *this);

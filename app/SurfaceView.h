@@ -67,10 +67,13 @@ class TSurfaceView : public QWidget {
   void SetViewTool(TViewTool* tool) { viewTool_ = tool; }
   TViewTool* ViewTool() const { return viewTool_; }
 
-  // A one-pixel grid between the picture pixels, drawn at 800 % and above while on.
+  // A one-pixel grid between the picture pixels, drawn from GridFrom() (800 % unless set) up
+  // while on.
   void SetPixelGrid(bool on);
   bool PixelGrid() const { return grid_; }
   static constexpr TZoom kGridZoom{8, 1};
+  TZoom GridFrom() const { return gridFrom_; }
+  void SetGridFrom(TZoom z);
 
   // Told of every mouse position over the view, in picture pixels, and of every zoom change.
   std::function<void(TPoint pic)> onCursorMoved;
@@ -105,6 +108,7 @@ class TSurfaceView : public QWidget {
   std::vector<TOverlay> overlays_;
   TViewTool* viewTool_ = nullptr;
   bool grid_ = false;
+  TZoom gridFrom_ = kGridZoom;
   // Reduced zooms: the picture box-filtered at zoom_, valid outside reducedDirty_.
   QImage reduced_;
   QRegion reducedDirty_;

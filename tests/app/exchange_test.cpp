@@ -268,7 +268,7 @@ TEST_F(Exchange, JpegAndWebpSavesAskTheQualityOncePerFile) {
   ASSERT_TRUE(win->FileSaveAs());
   ASSERT_EQ(host.asked.size(), 1u);
   EXPECT_FALSE(host.asked[0].webp);
-  EXPECT_EQ(host.asked[0].offered, 25);  // the toolbar's quality until answered otherwise
+  EXPECT_EQ(host.asked[0].offered, 90);  // the preference's quality until answered otherwise
   std::vector<uint8_t> q90 = EncodePicture(TPictureKind::Jpeg, win->Art().Picture(), 90);
   EXPECT_EQ(fs::file_size(File("a.jpg")), q90.size());
   Draw();

@@ -1,0 +1,242 @@
+// The main window's defaults: pictures open fitted or at 100 % and centred, a fitted picture
+// stays fitted through size changes, the status bar's zoom box, selection size and tool field,
+// and the settings read back typed with garbage falling back to the defaults.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <filesystem>
+
+#include "app/DravioU.h"
+#include "app/Preferences.h"
+#include "app/SurfaceView.h"
+#include "app/ZoomBox.h"
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/host.h"
+#include "platform/picture_io.h"
+#include "qt_app.h"
+#include "surface/selection.h"
+#include "surface/zelDrawImage.h"
+
+using namespace vorbel;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Defaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    QSettings().clear();
+    SetHost(&host);
+    dir = fs::temp_directory_path() / ("vorbel_defaults_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    win = std::make_unique<TDravioF>();
+    win->resize(700, 530);
+    win->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    win.reset();
+    SetHost(nullptr);
+    fs::remove_all(dir);
+    QSettings().clear();
+  }
+  // A w x h picture file (BMP), grey with a red top left pixel.
+  std::string Picture(int w, int h) {
+    TBitmap b(w, h, pf24bit);
+    b.Canvas().Brush().SetColor(clGray);
+    b.Canvas().FillRect(TRect{0, 0, w, h});
+    b.Canvas().SetPixels(0, 0, clRed);
+    const std::string path = (dir / (std::to_string(w) + "x" + std::to_string(h) + ".bmp")).string();
+    b.SaveToFile(path);
+    return path;
+  }
+  TSurfaceView& View() { return *win->ArtView(); }
+  QSize Room() const { return win->ScrollBox1->maximumViewportSize(); }
+  // The view's middle against the viewport's, in the viewport's pixels.
+  QPoint Offcentre() {
+    const QRect v(View().mapTo(win->ScrollBox1->viewport(), QPoint(0, 0)), View().size());
+    return v.center() - win->ScrollBox1->viewport()->rect().center();
+  }
+
+  THeadlessHost host;
+  fs::path dir;
+  std::unique_ptr<TDravioF> win;
+};
+
+}  // namespace
+
+TEST_F(Defaults, LargePictureOpensFittedAndCentredSmallOneAt100Centred) {
+  win->OpenFile(Picture(3000, 1000));
+  const QSize room = Room();
+  EXPECT_TRUE(win->Fitted());
+  EXPECT_EQ(View().Zoom(), FitZoom(3000, 1000, room.width(), room.height()));
+  EXPECT_TRUE(View().Zoom() < (TZoom{1, 1}));
+  EXPECT_LE(View().width(), room.width());
+  EXPECT_LE(std::abs(Offcentre().y()), 1);  // the short side sits in the middle
+  EXPECT_EQ(win->StatusZoom->currentText(), ZoomBoxText(View().Zoom()));
+
+  // A small picture: 100 %, centred both ways, whatever the zoom was.
+  win->OpenFile(Picture(120, 80));
+  EXPECT_FALSE(win->Fitted());
+  EXPECT_EQ(View().Zoom(), (TZoom{1, 1}));
+  EXPECT_LE(std::abs(Offcentre().x()), 1);
+  EXPECT_LE(std::abs(Offcentre().y()), 1);
+  // Centred at any zoom while smaller than the room.
+  win->ZoomInClick();
+  EXPECT_LE(std::abs(Offcentre().x()), 1);
+  // A picture that fits opens at 100 % even when the view was zoomed; its top left pixel is
+  // still picture pixel 0, 0 wherever the view sits.
+  EXPECT_EQ(View().DeviceToPicture(QPoint(0, 0)).X, 0);
+
+  // The preference off: a large picture opens at 100 %.
+  prefs::SetFitLargePictures(false);
+  win->OpenFile(Picture(3000, 1000));
+  EXPECT_EQ(View().Zoom(), (TZoom{1, 1}));
+  EXPECT_FALSE(win->Fitted());
+}
+
+TEST_F(Defaults, FittedPictureReFitsAfterCropScaleAndWindowResizeButNotAfterAZoom) {
+  win->OpenFile(Picture(3000, 1000));
+  ASSERT_TRUE(win->Fitted());
+  const TZoom wide = View().Zoom();
+  // Crop to a tall part: fitted again, to the new shape.
+  SelectBox(win->Art(), TRect{0, 0, 600, 1000});
+  win->CropClick();
+  EXPECT_EQ(win->Art().Picture().Width(), 600);
+  EXPECT_TRUE(win->Fitted());
+  const QSize room = Room();
+  EXPECT_EQ(View().Zoom(), FitZoom(600, 1000, room.width(), room.height()));
+  EXPECT_FALSE(View().Zoom() == wide);
+  // The window grows: the picture follows.
+  win->resize(900, 760);
+  QApplication::processEvents();
+  EXPECT_EQ(View().Zoom(), FitZoom(600, 1000, Room().width(), Room().height()));
+  // A zoom of the user's own ends the fitting: a later size change keeps it.
+  win->ZoomInClick();
+  const TZoom own = View().Zoom();
+  EXPECT_FALSE(win->Fitted());
+  win->RotateRightClick();
+  EXPECT_EQ(View().Zoom(), own);
+}
+
+TEST_F(Defaults, ZoomBoxTextsAndTypedValues) {
+  struct Case {
+    TZoom z;
+    const char* text;
+  };
+  for (const Case& c : {Case{{1, 1}, "100%"}, Case{{1, 3}, "33.33%"}, Case{{2, 3}, "66.67%"}, Case{{1, 16}, "6.25%"},
+                        Case{{1, 32}, "3.13%"}, Case{{64, 1}, "6400%"}, Case{{3, 2}, "150%"}, Case{{1, 8}, "12.5%"}})
+    EXPECT_EQ(ZoomBoxText(c.z), c.text) << c.z.Num << "/" << c.z.Den;
+
+  // Typed percentages: the scale they give (0: refused).
+  struct Typed {
+    const char* text;
+    double scale;
+  };
+  for (const Typed& t :
+       {Typed{"150", 1.5}, Typed{" 33.33 % ", 0.3333}, Typed{"200%", 2}, Typed{"12,5", 0.125}, Typed{"abc", 0},
+        Typed{"0", 0}, Typed{"-50", 0}, Typed{"10000", 0}, Typed{"", 0}, Typed{"50%%", 0}}) {
+    const std::optional<TZoom> z = ParseZoomText(t.text);
+    EXPECT_EQ(z.has_value(), t.scale > 0) << t.text;
+    if (z && t.scale > 0) EXPECT_NEAR(z->Scale(), t.scale, 1e-4) << t.text;
+  }
+
+  // Typed into the box and Enter: the view zooms, the box shows the zoom it took.
+  QLineEdit* edit = win->StatusZoom->lineEdit();
+  edit->setText("250 %");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(edit, &enter);
+  EXPECT_NEAR(View().Scale(), 2.5, 1e-3);
+  EXPECT_EQ(win->StatusZoom->currentText(), "250%");
+  // Nonsense leaves the zoom and shows it again.
+  edit->setText("lots");
+  QApplication::sendEvent(edit, &enter);
+  EXPECT_NEAR(View().Scale(), 2.5, 1e-3);
+  EXPECT_EQ(win->StatusZoom->currentText(), "250%");
+  // A step picked from the list.
+  const int i = win->StatusZoom->findText("50%");
+  ASSERT_GE(i, 0);
+  win->StatusZoom->setCurrentIndex(i);
+  emit win->StatusZoom->activated(i);
+  EXPECT_EQ(View().Zoom(), (TZoom{1, 2}));
+}
+
+TEST_F(Defaults, StatusBarShowsSelectionSizeAndNeverABlankTool) {
+  EXPECT_TRUE(win->StatusSelection->isHidden());
+  SelectBox(win->Art(), TRect{10, 20, 110, 70});
+  EXPECT_FALSE(win->StatusSelection->isHidden());
+  EXPECT_EQ(win->StatusSelection->text(), "Selection 100 × 50");
+  SelectNone(win->Art());
+  EXPECT_TRUE(win->StatusSelection->isHidden());
+
+  // The eyedropper and the snapshot leave no tool chosen: the field says so.
+  win->Art().SetShape("");
+  win->ShowActiveTool();
+  EXPECT_EQ(win->StatusTool->text(), "no tool");
+}
+
+TEST(Preferences, RoundTripDefaultsAndGarbage) {
+  TestApp();
+  QSettings().clear();
+  // Defaults with nothing stored.
+  EXPECT_EQ(prefs::JpegQuality(), 90);
+  EXPECT_TRUE(prefs::KeepMetadata());
+  EXPECT_EQ(prefs::HistoryBudgetMiB(), 1024);
+  EXPECT_EQ(prefs::AutosaveIntervalMinutes(), 2);
+  EXPECT_TRUE(prefs::FitLargePictures());
+  EXPECT_EQ(prefs::PixelGridFromZoom(), 800);
+  EXPECT_EQ(prefs::Theme(), prefs::TTheme::System);
+  EXPECT_EQ(prefs::Threads(), 0);
+
+  // Round trip.
+  prefs::SetJpegQuality(73);
+  prefs::SetKeepMetadata(false);
+  prefs::SetHistoryBudgetMiB(256);
+  prefs::SetAutosaveIntervalMinutes(0);
+  prefs::SetFitLargePictures(false);
+  prefs::SetPixelGridFromZoom(400);
+  prefs::SetTheme(prefs::TTheme::Dark);
+  prefs::SetThreads(3);
+  EXPECT_EQ(prefs::JpegQuality(), 73);
+  EXPECT_FALSE(prefs::KeepMetadata());
+  EXPECT_EQ(prefs::HistoryBudgetMiB(), 256);
+  EXPECT_EQ(prefs::AutosaveIntervalMinutes(), 0);
+  EXPECT_FALSE(prefs::FitLargePictures());
+  EXPECT_EQ(prefs::PixelGridFromZoom(), 400);
+  EXPECT_EQ(prefs::Theme(), prefs::TTheme::Dark);
+  EXPECT_EQ(prefs::Threads(), 3);
+  EXPECT_EQ(QSettings().value("ui/theme").toString(), "dark");
+
+  // Garbage and values out of range: the defaults.
+  struct Bad {
+    const char* key;
+    QVariant value;
+  };
+  for (const Bad& b :
+       {Bad{"save/jpegQuality", "ninety"}, Bad{"save/jpegQuality", 0}, Bad{"save/jpegQuality", 101},
+        Bad{"save/keepMetadata", "perhaps"}, Bad{"history/budgetMiB", -5}, Bad{"history/budgetMiB", "1e99"},
+        Bad{"autosave/intervalMinutes", "soon"}, Bad{"autosave/intervalMinutes", -1},
+        Bad{"view/fitLargePictures", "maybe"}, Bad{"view/pixelGridFromZoom", "x"}, Bad{"view/pixelGridFromZoom", 50},
+        Bad{"ui/theme", "purple"}, Bad{"threads", "many"}, Bad{"threads", -2}, Bad{"threads", QStringList{"1", "2"}}})
+    QSettings().setValue(b.key, b.value);
+  EXPECT_EQ(prefs::JpegQuality(), 90);
+  EXPECT_TRUE(prefs::KeepMetadata());
+  EXPECT_EQ(prefs::HistoryBudgetMiB(), 1024);
+  EXPECT_EQ(prefs::AutosaveIntervalMinutes(), 2);
+  EXPECT_TRUE(prefs::FitLargePictures());
+  EXPECT_EQ(prefs::PixelGridFromZoom(), 800);
+  EXPECT_EQ(prefs::Theme(), prefs::TTheme::System);
+  EXPECT_EQ(prefs::Threads(), 0);
+  // Each key alone too: the last garbage written per key stands, so check the quality's 101.
+  EXPECT_EQ(QSettings().value("save/jpegQuality").toInt(), 101);
+  QSettings().clear();
+}

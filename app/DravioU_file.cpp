@@ -144,7 +144,7 @@ bool TDravioF::SaveTo(const std::string& path) {
 bool TDravioF::FileSave() { return fileName_.empty() ? FileSaveAs() : SaveTo(fileName_); }
 
 bool TDravioF::FileSaveAs() {
-  std::string path;
+  std::string path = fileName_;  // the dialog starts at the picture's own file
   if (!Host().ChooseFile(TFileDialog::SavePicture, path)) return false;
   return SaveTo(path);
 }

@@ -187,15 +187,18 @@ TEST_F(Defaults, StatusBarShowsSelectionSizeAndNeverABlankTool) {
 TEST(Preferences, RoundTripDefaultsAndGarbage) {
   TestApp();
   QSettings().clear();
+  auto expectDefaults = [] {
+    EXPECT_EQ(prefs::JpegQuality(), 90);
+    EXPECT_TRUE(prefs::KeepMetadata());
+    EXPECT_EQ(prefs::HistoryBudgetMiB(), 1024);
+    EXPECT_EQ(prefs::AutosaveIntervalMinutes(), 2);
+    EXPECT_TRUE(prefs::FitLargePictures());
+    EXPECT_EQ(prefs::PixelGridFromZoom(), 800);
+    EXPECT_EQ(prefs::Theme(), prefs::TTheme::System);
+    EXPECT_EQ(prefs::Threads(), 0);
+  };
   // Defaults with nothing stored.
-  EXPECT_EQ(prefs::JpegQuality(), 90);
-  EXPECT_TRUE(prefs::KeepMetadata());
-  EXPECT_EQ(prefs::HistoryBudgetMiB(), 1024);
-  EXPECT_EQ(prefs::AutosaveIntervalMinutes(), 2);
-  EXPECT_TRUE(prefs::FitLargePictures());
-  EXPECT_EQ(prefs::PixelGridFromZoom(), 800);
-  EXPECT_EQ(prefs::Theme(), prefs::TTheme::System);
-  EXPECT_EQ(prefs::Threads(), 0);
+  expectDefaults();
 
   // Round trip.
   prefs::SetJpegQuality(73);
@@ -228,14 +231,7 @@ TEST(Preferences, RoundTripDefaultsAndGarbage) {
         Bad{"view/fitLargePictures", "maybe"}, Bad{"view/pixelGridFromZoom", "x"}, Bad{"view/pixelGridFromZoom", 50},
         Bad{"ui/theme", "purple"}, Bad{"threads", "many"}, Bad{"threads", -2}, Bad{"threads", QStringList{"1", "2"}}})
     QSettings().setValue(b.key, b.value);
-  EXPECT_EQ(prefs::JpegQuality(), 90);
-  EXPECT_TRUE(prefs::KeepMetadata());
-  EXPECT_EQ(prefs::HistoryBudgetMiB(), 1024);
-  EXPECT_EQ(prefs::AutosaveIntervalMinutes(), 2);
-  EXPECT_TRUE(prefs::FitLargePictures());
-  EXPECT_EQ(prefs::PixelGridFromZoom(), 800);
-  EXPECT_EQ(prefs::Theme(), prefs::TTheme::System);
-  EXPECT_EQ(prefs::Threads(), 0);
+  expectDefaults();
   // Each key alone too: the last garbage written per key stands, so check the quality's 101.
   EXPECT_EQ(QSettings().value("save/jpegQuality").toInt(), 101);
   QSettings().clear();

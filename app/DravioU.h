@@ -268,6 +268,8 @@ class TDravioF : public QMainWindow {
   // The status bar's cursor position read again (the zoom moved the picture under it).
   void RefreshCursorPosition();
   void PreferencesClick();  // Edit > Preferences
+  // The settings read again: history budget, pixel grid, theme, threads.
+  void ApplyPreferences();
   void FileNewAsk();        // File > New...: size and background asked
   QAction* PreferencesAction = nullptr;
 

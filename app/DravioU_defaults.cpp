@@ -12,6 +12,8 @@
 #include "app/AppErrors.h"
 #include "app/DravioU.h"
 #include "app/Preferences.h"
+#include "app/PreferencesDialog.h"
+#include "surface/history.h"
 #include "app/SelectionTool.h"
 #include "app/SurfaceView.h"
 #include "platform/bitmap.h"
@@ -47,6 +49,7 @@ void TDravioF::BuildDefaults() {
 
   ArtView()->SetGridFrom(ZoomOfScale(prefs::PixelGridFromZoom() / 100.0));
   PixelGrid1->setEnabled(!(ArtView()->Zoom() < ArtView()->GridFrom()));
+  // (The theme and the thread count are the program's: main applies them at start.)
 
   // The status bar shows the selection's size as it changes.
   if (SelectionTool) {
@@ -97,7 +100,19 @@ void TDravioF::RefreshCursorPosition() {
   ShowStatus(over ? view->DeviceToPicture(at) : TPoint{-1, -1});
 }
 
-void TDravioF::PreferencesClick() {}
+void TDravioF::PreferencesClick() {
+  TPreferencesDialog dlg(this);
+  if (dlg.exec() != QDialog::Accepted) return;
+  dlg.Store();
+  ApplyPreferences();
+}
+
+void TDravioF::ApplyPreferences() {
+  art_->History().SetBudget(prefs::HistoryBudgetMiB() << 20);
+  ArtView()->SetGridFrom(ZoomOfScale(prefs::PixelGridFromZoom() / 100.0));
+  PixelGrid1->setEnabled(!(ArtView()->Zoom() < ArtView()->GridFrom()));
+  prefs::ApplyToProgram();
+}
 
 void TDravioF::FileNewAsk() { FileNew(); }
 

@@ -11,10 +11,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSpinBox>
+#include <QCheckBox>
+#include <QTimer>
 #include <filesystem>
 
 #include "app/DravioU.h"
 #include "app/Preferences.h"
+#include "app/PreferencesDialog.h"
+#include "surface/history.h"
 #include "app/SurfaceView.h"
 #include "app/ZoomBox.h"
 #include "platform/bitmap.h"
@@ -235,4 +240,57 @@ TEST(Preferences, RoundTripDefaultsAndGarbage) {
   // Each key alone too: the last garbage written per key stands, so check the quality's 101.
   EXPECT_EQ(QSettings().value("save/jpegQuality").toInt(), 101);
   QSettings().clear();
+}
+
+TEST_F(Defaults, PreferencesDialogShowsTheSettingsAndStoresAndAppliesThem) {
+  QSettings().setValue("save/jpegQuality", "garbage");
+  QSettings().setValue("view/pixelGridFromZoom", 400);
+  QSettings().setValue("threads", 2);
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<TPreferencesDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    seen = true;
+    EXPECT_EQ(dlg->JpegQuality->value(), 90);  // garbage: the default
+    EXPECT_TRUE(dlg->KeepMetadata->isChecked());
+    EXPECT_EQ(dlg->HistoryBudget->value(), 1024);
+    EXPECT_EQ(dlg->AutosaveMinutes->value(), 2);
+    EXPECT_EQ(dlg->PixelGridFrom->currentText(), "400%");
+    EXPECT_EQ(dlg->Theme->currentText(), "Follow the system");
+    EXPECT_EQ(dlg->Threads->value(), 2);
+    dlg->JpegQuality->setValue(77);
+    dlg->KeepMetadata->setChecked(false);
+    dlg->HistoryBudget->setValue(64);
+    dlg->AutosaveMinutes->setValue(0);
+    dlg->FitLargePictures->setChecked(false);
+    dlg->PixelGridFrom->setCurrentIndex(dlg->PixelGridFrom->findText("1600%"));
+    dlg->Threads->setValue(0);
+    dlg->accept();
+  });
+  win->PreferencesAction->trigger();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(prefs::JpegQuality(), 77);
+  EXPECT_FALSE(prefs::KeepMetadata());
+  EXPECT_EQ(prefs::HistoryBudgetMiB(), 64);
+  EXPECT_EQ(QSettings().value("autosave/intervalMinutes").toInt(), 0);
+  EXPECT_FALSE(prefs::FitLargePictures());
+  EXPECT_EQ(prefs::PixelGridFromZoom(), 1600);
+  EXPECT_EQ(prefs::Threads(), 0);
+  // Applied at once: the history's budget and the grid's zoom.
+  EXPECT_EQ(win->Art().History().Budget(), int64_t(64) << 20);
+  EXPECT_EQ(View().GridFrom(), (TZoom{16, 1}));
+  View().SetZoom(TZoom{8, 1});
+  EXPECT_FALSE(win->PixelGrid1->isEnabled());
+  View().SetZoom(TZoom{16, 1});
+  EXPECT_TRUE(win->PixelGrid1->isEnabled());
+
+  // Cancel stores nothing.
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<TPreferencesDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    dlg->JpegQuality->setValue(5);
+    dlg->reject();
+  });
+  win->PreferencesAction->trigger();
+  EXPECT_EQ(prefs::JpegQuality(), 77);
 }

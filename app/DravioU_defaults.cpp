@@ -1,7 +1,14 @@
 // The main window's sound defaults around its specified parts: a picture opens fitted or at
 // 100 % and sits centred in the scroll box, a fitted picture stays fitted as it or the window
 // changes size, the status bar follows the zoom and the selection, and Edit > Preferences.
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QComboBox>
 #include <QCursor>
 #include <QEvent>
 #include <QLabel>
@@ -38,9 +45,77 @@ class TResizeWatch : public QObject {
   std::function<void()> then_;
 };
 
+// Keys that belong to the picture whatever widget has the focus: Space over the picture holds
+// the view's pan (a list or button with the focus would open or press), and Tab from the view
+// goes to the next widget without the scroll box scrolling back to the picture's corner.
+class TPictureKeys : public QObject {
+ public:
+  TPictureKeys(QMainWindow* window, QScrollArea* box, TSurfaceView* view)
+      : QObject(window), window_(window), box_(box), view_(view) {}
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    QWidget* focus = QApplication::focusWidget();
+    if (!o->isWidgetType() || static_cast<QWidget*>(o)->window() != window_) return false;
+    if (k->key() == Qt::Key_Space) return Space(k, focus);
+    if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && e->type() == QEvent::KeyPress &&
+        (focus == view_ || focus == box_ || focus == box_->viewport()))
+      return NextWidget(focus, k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier));
+    return false;
+  }
+
+ private:
+  bool Typing(QWidget* w) const {
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+           qobject_cast<QAbstractSpinBox*>(w) ||
+           (qobject_cast<QComboBox*>(w) && static_cast<QComboBox*>(w)->isEditable());
+  }
+  bool PointerOverPicture() const {
+    const QPoint at = QCursor::pos();
+    return view_->isVisible() && view_->rect().contains(view_->mapFromGlobal(at)) &&
+           box_->viewport()->rect().contains(box_->viewport()->mapFromGlobal(at));
+  }
+  bool Space(QKeyEvent* k, QWidget* focus) {
+    if (k->type() == QEvent::KeyRelease) {
+      if (!held_) return false;
+      if (!k->isAutoRepeat()) {
+        held_ = false;
+        view_->HoldSpace(false);
+      }
+      return true;
+    }
+    if (held_) return true;  // auto-repeat
+    // The view takes its own keys; a text field types its space.
+    if (focus == view_ || Typing(focus) || !PointerOverPicture()) return false;
+    held_ = true;
+    view_->HoldSpace(true);
+    return true;
+  }
+  bool NextWidget(QWidget* from, bool forward) {
+    QWidget* w = from;
+    for (int guard = 0; guard < 1000; ++guard) {
+      w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+      if (!w || w == from) break;
+      if (w->window() == window_ && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
+          !box_->isAncestorOf(w) && w != box_) {
+        w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        break;
+      }
+    }
+    return true;
+  }
+
+  QMainWindow* window_;
+  QScrollArea* box_;
+  TSurfaceView* view_;
+  bool held_ = false;
+};
+
 }  // namespace
 
 void TDravioF::BuildDefaults() {
+  qApp->installEventFilter(new TPictureKeys(this, ScrollBox1, ArtView()));
   // A picture smaller than the scroll box sits in its middle, on the window's colour.
   ScrollBox1->setAlignment(Qt::AlignCenter);
   ScrollBox1->viewport()->setBackgroundRole(QPalette::Window);

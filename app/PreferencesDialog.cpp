@@ -78,7 +78,9 @@ void TPreferencesDialog::Store() const {
   prefs::SetFitLargePictures(FitLargePictures->isChecked());
   prefs::SetPixelGridFromZoom(PixelGridFrom->currentData().toInt());
   const QString theme = Theme->currentData().toString();
-  prefs::SetTheme(theme == "light" ? prefs::TTheme::Light : theme == "dark" ? prefs::TTheme::Dark : prefs::TTheme::System);
+  prefs::SetTheme(theme == "light"  ? prefs::TTheme::Light
+                  : theme == "dark" ? prefs::TTheme::Dark
+                                    : prefs::TTheme::System);
   prefs::SetThreads(Threads->value());
 }
 

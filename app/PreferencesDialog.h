@@ -18,7 +18,7 @@ class TPreferencesDialog : public QDialog {
 
   QSpinBox* JpegQuality = nullptr;
   QCheckBox* KeepMetadata = nullptr;
-  QSpinBox* HistoryBudget = nullptr;  // MiB
+  QSpinBox* HistoryBudget = nullptr;    // MiB
   QSpinBox* AutosaveMinutes = nullptr;  // 0 = off
   QCheckBox* FitLargePictures = nullptr;
   QComboBox* PixelGridFrom = nullptr;  // the zoom steps from 200 %

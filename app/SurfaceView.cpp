@@ -425,19 +425,23 @@ void TSurfaceView::leaveEvent(QEvent* e) {
 void TSurfaceView::keyPressEvent(QKeyEvent* e) {
   if (viewTool_ && viewTool_->Key(e)) return;
   if (e->key() == Qt::Key_Space) {
-    if (!e->isAutoRepeat() && !spaceHeld_) {
-      spaceHeld_ = true;
-      if (!panning_) setCursor(Qt::OpenHandCursor);
-    }
+    if (!e->isAutoRepeat()) HoldSpace(true);
     return;
   }
   QWidget::keyPressEvent(e);
 }
 
+void TSurfaceView::HoldSpace(bool held) {
+  if (held == spaceHeld_) return;
+  spaceHeld_ = held;
+  if (panning_) return;
+  if (held) setCursor(Qt::OpenHandCursor);
+  else unsetCursor();
+}
+
 void TSurfaceView::keyReleaseEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
-    spaceHeld_ = false;
-    if (!panning_) unsetCursor();
+    HoldSpace(false);
     return;
   }
   QWidget::keyReleaseEvent(e);

@@ -82,6 +82,11 @@ class TSurfaceView : public QWidget {
   // Told after every change the surface reported (the view already asked to repaint it).
   std::function<void()> onPictureChanged;
 
+  // Space held or let go where the view did not get the key itself (the window hands it on
+  // while the pointer is over the picture and another widget has the focus).
+  void HoldSpace(bool held);
+  bool SpaceHeld() const { return spaceHeld_; }
+
   // The scroll area the view sits in, or null.
   QScrollArea* ScrollArea() const;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +15,9 @@
 #include <QSpinBox>
 #include <QCheckBox>
 #include <QTimer>
+#include <QCursor>
+#include <QMouseEvent>
+#include <cstring>
 #include <filesystem>
 
 #include "app/DravioU.h"
@@ -293,4 +297,66 @@ TEST_F(Defaults, PreferencesDialogShowsTheSettingsAndStoresAndAppliesThem) {
   });
   win->PreferencesAction->trigger();
   EXPECT_EQ(prefs::JpegQuality(), 77);
+}
+
+TEST_F(Defaults, SpaceOverThePicturePansWhateverHasTheFocusAndTabKeepsTheScroll) {
+  win->Art().Picture().SetSize(1500, 1200);
+  win->Art().NotifyChanges();
+  win->ActualSizeClick();
+  QApplication::processEvents();
+  QScrollBar* h = win->ScrollBox1->horizontalScrollBar();
+  QScrollBar* v = win->ScrollBox1->verticalScrollBar();
+  h->setValue(300);
+  v->setValue(200);
+  const QPoint middle = win->ScrollBox1->viewport()->rect().center();
+  QCursor::setPos(win->ScrollBox1->viewport()->mapToGlobal(middle));
+  const QPointF at = View().mapFrom(win->ScrollBox1->viewport(), middle);
+  auto key = [](QWidget* to, QEvent::Type type) {
+    QKeyEvent e(type, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(to, &e);
+    return e.isAccepted();
+  };
+  auto mouse = [&](QEvent::Type type, QPointF p, Qt::MouseButton b, Qt::MouseButtons held) {
+    QMouseEvent e(type, p, View().mapToGlobal(p), b, held, Qt::NoModifier);
+    QApplication::sendEvent(&View(), &e);
+  };
+  TBitmap before;
+  before.Assign(win->Art().Picture());
+
+  // The tool list has the focus (just chosen from): Space neither opens it nor lets a drag paint.
+  win->activateWindow();
+  win->cboShapes->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), win->cboShapes);
+  key(win->cboShapes, QEvent::KeyPress);
+  EXPECT_TRUE(View().SpaceHeld());
+  EXPECT_FALSE(win->cboShapes->view()->isVisible());
+  mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  mouse(QEvent::MouseMove, at + QPointF(-40, -30), Qt::NoButton, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, at + QPointF(-40, -30), Qt::LeftButton, Qt::NoButton);
+  key(win->cboShapes, QEvent::KeyRelease);
+  EXPECT_FALSE(View().SpaceHeld());
+  EXPECT_EQ(h->value(), 340);
+  EXPECT_EQ(v->value(), 230);
+  for (int y = 0; y < 1200; y += 97)
+    ASSERT_EQ(std::memcmp(before.ScanLine(y), win->Art().Picture().ScanLine(y), 1500 * 3), 0) << y;
+
+  // A text field types its space; off the picture the focused widget has the key.
+  win->StatusZoom->lineEdit()->setFocus();
+  key(win->StatusZoom->lineEdit(), QEvent::KeyPress);
+  EXPECT_FALSE(View().SpaceHeld());
+  key(win->StatusZoom->lineEdit(), QEvent::KeyRelease);
+  win->cboShapes->setFocus();
+  QCursor::setPos(win->cboShapes->mapToGlobal(QPoint(2, 2)));
+  key(win->cboShapes, QEvent::KeyPress);
+  EXPECT_FALSE(View().SpaceHeld());
+  key(win->cboShapes, QEvent::KeyRelease);
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+
+  // Tab from the view moves the focus on and leaves the scroll where it was.
+  View().setFocus();
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(&View(), &tab);
+  EXPECT_EQ(h->value(), 340);
+  EXPECT_EQ(v->value(), 230);
+  EXPECT_NE(QApplication::focusWidget(), &View());
 }

@@ -221,6 +221,7 @@ void TDravioF::ShowToolWindow(TToolWindow which) {
       BackgroundsWindow->raise();
       break;
   }
+  PlaceToolWindowOnce(which);
 }
 void TDravioF::btnFXClick() { art_->ShowEffects(); }
 void TDravioF::btnjpgClick() {

@@ -272,6 +272,8 @@ class TDravioF : public QMainWindow {
   void ApplyPreferences();
   void FileNewAsk();        // File > New...: size and background asked
   QAction* PreferencesAction = nullptr;
+  // A tool window shown for the first time goes inside the screen, clear of the others.
+  void PlaceToolWindowOnce(TToolWindow which);
 
  private:
   void BuildDefaults();
@@ -281,6 +283,7 @@ class TDravioF : public QMainWindow {
   TZoom fitZoom_{};
   QSize fitFor_;  // the picture size fitted
   QSize fitRoom_;
+  int toolWindowsPlaced_ = 0;  // bits of the TToolWindow values
   void BuildView();
   TPoint cursorAt_{-1, -1};
   QToolButton* SpeedButton(int x, const char* hint, int glyph, void (TDravioF::*handler)());

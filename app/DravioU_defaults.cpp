@@ -14,7 +14,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
+#include <cmath>
 
 #include "app/AppErrors.h"
 #include "app/DravioU.h"
@@ -23,6 +26,11 @@
 #include "surface/history.h"
 #include "app/SelectionTool.h"
 #include "app/SurfaceView.h"
+#include "app/view_layout.h"
+#include "platform/host.h"
+#include "toolwindows/QuickPreviewU.h"
+#include "toolwindows/VorbelEffectsU.h"
+#include "toolwindows/VorbelQBU.h"
 #include "platform/bitmap.h"
 #include "surface/zelDrawImage.h"
 
@@ -142,7 +150,40 @@ void TDravioF::BuildDefaults() {
   PreferencesAction->setMenuRole(QAction::PreferencesRole);
   PreferencesAction->setShortcut(QKeySequence::Preferences);
   connect(PreferencesAction, &QAction::triggered, this, [this] { Guarded([&] { PreferencesClick(); }); });
+  // The docked panels as they were left (closeEvent keeps them beside the geometry).
+  restoreState(QSettings().value("window/state").toByteArray());
   ShowStatus();
+}
+
+void TDravioF::PlaceToolWindowOnce(TToolWindow which) {
+  const int bit = 1 << static_cast<int>(which);
+  if (toolWindowsPlaced_ & bit) return;
+  toolWindowsPlaced_ |= bit;
+  auto windowOf = [this](TToolWindow w) -> QWidget* {
+    switch (w) {
+      case TToolWindow::Effects: return EffectsWindow;
+      case TToolWindow::Preview: return PreviewWindow;
+      case TToolWindow::Backgrounds: return BackgroundsWindow;
+    }
+    return nullptr;
+  };
+  QWidget* w = windowOf(which);
+  if (!w || !w->isVisible() || !w->screen()) return;
+  // The frame as the window system draws it, in device pixels: fewer logical ones at a larger
+  // scale. Until the frame is known, a usual one is assumed.
+  auto frameOf = [](QWidget* t) {
+    const QRect f = t->frameGeometry();
+    if (f != t->geometry()) return f;
+    const double dpr = std::max(1.0, t->devicePixelRatioF());
+    const int side = static_cast<int>(std::ceil(4 / dpr)), top = static_cast<int>(std::ceil(32 / dpr));
+    return t->geometry().adjusted(-side, -top, side, side);
+  };
+  QList<QRect> others;
+  for (TToolWindow o : {TToolWindow::Effects, TToolWindow::Preview, TToolWindow::Backgrounds})
+    if (QWidget* t = windowOf(o); t && t != w && t->isVisible()) others << frameOf(t);
+  const QRect frame = frameOf(w);
+  const QPoint at = ApartFrom(frame, others, w->screen()->availableGeometry());
+  w->move(w->pos() + (at - frame.topLeft()));
 }
 
 void TDravioF::ShowNewPicture() {

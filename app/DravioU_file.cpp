@@ -158,6 +158,7 @@ void TDravioF::closeEvent(QCloseEvent* e) {
   if (go) {
     // The next start opens the window where and as large as it was left.
     QSettings().setValue("window/geometry", saveGeometry());
+    QSettings().setValue("window/state", saveState());
     e->accept();
   } else {
     e->ignore();

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QCheckBox>
 #include <QTimer>
+#include <QToolButton>
 #include <QCursor>
 #include <QMouseEvent>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "surface/history.h"
 #include "app/SurfaceView.h"
 #include "app/ZoomBox.h"
+#include "app/view_layout.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/host.h"
@@ -359,4 +361,43 @@ TEST_F(Defaults, SpaceOverThePicturePansWhateverHasTheFocusAndTabKeepsTheScroll)
   EXPECT_EQ(h->value(), 340);
   EXPECT_EQ(v->value(), 230);
   EXPECT_NE(QApplication::focusWidget(), &View());
+}
+
+TEST(ToolWindowPlace, InsideTheScreenAndClearOfTheOthers) {
+  const QRect screen(0, 0, 800, 500);
+  const QRect effects(480, 153, 230, 400);  // runs off the bottom of a screen scaled by 2
+  struct Case {
+    QRect frame;
+    QList<QRect> others;
+    QPoint at;
+  };
+  const Case cases[] = {
+      {effects, {}, QPoint(480, 100)},                           // moved up inside the screen
+      {QRect(100, 100, 200, 200), {effects}, QPoint(100, 100)},  // free where it is: stays
+      // Over the effects window: to its left.
+      {QRect(480, 112, 320, 360), {QRect(480, 100, 230, 400)}, QPoint(160, 112)},
+      // No room to its left: to its right.
+      {QRect(10, 10, 200, 200), {QRect(0, 0, 300, 500)}, QPoint(300, 10)},
+      // Covers everything: kept inside the screen where it was.
+      {QRect(0, 0, 800, 500), {QRect(100, 100, 10, 10)}, QPoint(0, 0)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ApartFrom(c.frame, c.others, screen), c.at) << c.frame.x() << "," << c.frame.y();
+}
+
+TEST_F(Defaults, GlyphsAreSharpAtEveryScaleAndTheWindowKeepsItsState) {
+  // A glyph has a pixmap of its own for a display scale of 2, not an enlarged 16 x 16 one.
+  const QPixmap twice = win->btnOpen->icon().pixmap(QSize(16, 16), 2.0);
+  EXPECT_EQ(twice.size(), QSize(32, 32));
+  EXPECT_EQ(twice.devicePixelRatio(), 2.0);
+  EXPECT_EQ(win->btnOpen->icon().availableSizes().size(), 3);
+
+  // Closing keeps the geometry and the docked panels' state; the next window takes both.
+  win->move(150, 140);
+  win->resize(820, 610);
+  ASSERT_TRUE(win->close());
+  EXPECT_FALSE(QSettings().value("window/geometry").toByteArray().isEmpty());
+  EXPECT_FALSE(QSettings().value("window/state").toByteArray().isEmpty());
+  win = std::make_unique<TDravioF>();
+  EXPECT_EQ(win->size(), QSize(820, 610));
 }

@@ -272,6 +272,12 @@ class TDravioF : public QMainWindow {
   void ApplyPreferences();
   void FileNewAsk();        // File > New...: size and background asked
   QAction* PreferencesAction = nullptr;
+  // Flood fill's tolerance, under the side panel's sliders; the pen width box also takes a typed
+  // width (1 to 500).
+  QLabel* LabelTolerance = nullptr;
+  TzelTracker* zelTolerance = nullptr;
+  void zelToleranceChangedValue(QObject* Sender, int NewValue);
+  void PenWidthTyped();
   // A tool window shown for the first time goes inside the screen, clear of the others.
   void PlaceToolWindowOnce(TToolWindow which);
 

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QComboBox>
@@ -31,7 +33,9 @@
 #include "toolwindows/QuickPreviewU.h"
 #include "toolwindows/VorbelEffectsU.h"
 #include "toolwindows/VorbelQBU.h"
+#include "controls/zelTracker.h"
 #include "platform/bitmap.h"
+#include "platform/canvas.h"
 #include "surface/zelDrawImage.h"
 
 namespace vorbel {
@@ -134,6 +138,18 @@ void TDravioF::BuildDefaults() {
   PixelGrid1->setEnabled(!(ArtView()->Zoom() < ArtView()->GridFrom()));
   // (The theme and the thread count are the program's: main applies them at start.)
 
+  // Flood fill's tolerance in the side panel's free space below the shape sliders.
+  LabelTolerance = new QLabel("tolerance", Panel2);
+  LabelTolerance->move(11, 208);
+  zelTolerance = Slider(Panel2, 88, 208, 137, 24, 0, 255, 0, 20, 16, &TDravioF::zelToleranceChangedValue);
+  zelTolerance->setToolTip("Flood fill: how far (0 to 255 per channel) a colour may be from the one clicked");
+  // The pen width box keeps its items and also takes a typed width.
+  cbopw->setEditable(true);
+  cbopw->setInsertPolicy(QComboBox::NoInsert);
+  cbopw->lineEdit()->setValidator(
+      new QRegularExpressionValidator(QRegularExpression("none|[0-9]{1,3}"), cbopw->lineEdit()));
+  connect(cbopw->lineEdit(), &QLineEdit::returnPressed, this, [this] { Guarded([&] { PenWidthTyped(); }); });
+
   // The status bar shows the selection's size as it changes.
   if (SelectionTool) {
     auto before = SelectionTool->onSelectionChanged;
@@ -184,6 +200,30 @@ void TDravioF::PlaceToolWindowOnce(TToolWindow which) {
   const QRect frame = frameOf(w);
   const QPoint at = ApartFrom(frame, others, w->screen()->availableGeometry());
   w->move(w->pos() + (at - frame.topLeft()));
+}
+
+void TDravioF::zelToleranceChangedValue(QObject*, int NewValue) { Art().SetFillTolerance(NewValue); }
+
+void TDravioF::PenWidthTyped() {
+  const QString text = cbopw->currentText().trimmed();
+  const int item = cbopw->findText(text);
+  if (item >= 0) {
+    // One of the box's own items: as if picked from the list.
+    cbopw->setCurrentIndex(item);
+    cbopwClick();
+    return;
+  }
+  bool ok = false;
+  const int width = text.toInt(&ok);
+  if (!ok || width < 1 || width > 500) {
+    // No width: the box shows the pen's width again.
+    const TPen& pen = Art().Canvas().Pen();
+    cbopw->setEditText(pen.Style() == psClear ? QString("none") : QString::number(pen.Width()));
+    return;
+  }
+  TPen& pen = Art().Canvas().Pen();
+  pen.SetStyle(psSolid);
+  pen.SetWidth(width);
 }
 
 void TDravioF::ShowNewPicture() {

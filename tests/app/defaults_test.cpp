@@ -28,6 +28,7 @@
 #include "app/SurfaceView.h"
 #include "app/ZoomBox.h"
 #include "app/view_layout.h"
+#include "controls/zelTracker.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/host.h"
@@ -400,4 +401,39 @@ TEST_F(Defaults, GlyphsAreSharpAtEveryScaleAndTheWindowKeepsItsState) {
   EXPECT_FALSE(QSettings().value("window/state").toByteArray().isEmpty());
   win = std::make_unique<TDravioF>();
   EXPECT_EQ(win->size(), QSize(820, 610));
+}
+
+TEST_F(Defaults, SidePanelToleranceAndATypedPenWidth) {
+  // The tolerance sits in the side panel below the shape sliders, inside the panel.
+  ASSERT_NE(win->zelTolerance, nullptr);
+  EXPECT_EQ(win->zelTolerance->parentWidget(), win->Panel2);
+  EXPECT_GE(win->zelTolerance->y(), 208);
+  EXPECT_LE(win->zelTolerance->geometry().right(), win->Panel2->width());
+  EXPECT_EQ(win->Art().FillTolerance(), 0);
+  win->zelToleranceChangedValue(win->zelTolerance, 30);
+  EXPECT_EQ(win->Art().FillTolerance(), 30);
+
+  // The pen width box keeps its ten items and takes a typed width up to 500.
+  EXPECT_EQ(win->cbopw->count(), 10);
+  EXPECT_EQ(win->cbopw->currentText(), "1");
+  QLineEdit* edit = win->cbopw->lineEdit();
+  ASSERT_NE(edit, nullptr);
+  auto type = [&](const char* text) {
+    edit->setText(text);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+  };
+  TPen& pen = win->Art().Canvas().Pen();
+  type("120");
+  EXPECT_EQ(pen.Width(), 120);
+  EXPECT_EQ(pen.Style(), psSolid);
+  type("600");  // too wide: the pen keeps its width, the box shows it
+  EXPECT_EQ(pen.Width(), 120);
+  EXPECT_EQ(win->cbopw->currentText(), "120");
+  type("none");
+  EXPECT_EQ(pen.Style(), psClear);
+  type("15");  // an item of the list
+  EXPECT_EQ(pen.Width(), 15);
+  EXPECT_EQ(pen.Style(), psSolid);
+  EXPECT_EQ(win->cbopw->count(), 10);
 }

@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTimer>
 #include <cmath>
 
 #include "app/AppErrors.h"
@@ -50,6 +51,20 @@ class TResizeWatch : public QObject {
   TResizeWatch(QObject* parent, std::function<void()> then) : QObject(parent), then_(std::move(then)) {}
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Resize) Guarded(then_);
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  std::function<void()> then_;
+};
+
+// Calls `then` once the view has handled a mouse release: a tool may end by choosing no tool
+// (the eyedropper, the snapshot), which the status bar then shows.
+class TAfterRelease : public QObject {
+ public:
+  TAfterRelease(QObject* parent, std::function<void()> then) : QObject(parent), then_(std::move(then)) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease) QTimer::singleShot(0, this, [this] { Guarded(then_); });
     return QObject::eventFilter(o, e);
   }
 
@@ -128,6 +143,7 @@ class TPictureKeys : public QObject {
 
 void TDravioF::BuildDefaults() {
   qApp->installEventFilter(new TPictureKeys(this, ScrollBox1, ArtView()));
+  ArtView()->installEventFilter(new TAfterRelease(this, [this] { ShowActiveTool(); }));
   // A picture smaller than the scroll box sits in its middle, on the window's colour.
   ScrollBox1->setAlignment(Qt::AlignCenter);
   ScrollBox1->viewport()->setBackgroundRole(QPalette::Window);

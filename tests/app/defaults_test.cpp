@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -436,4 +438,34 @@ TEST_F(Defaults, SidePanelToleranceAndATypedPenWidth) {
   EXPECT_EQ(pen.Width(), 15);
   EXPECT_EQ(pen.Style(), psSolid);
   EXPECT_EQ(win->cbopw->count(), 10);
+}
+
+TEST_F(Defaults, AfterTheEyedropperTheToolFieldSaysNoToolAndArrowsNudgeAPaste) {
+  win->SelectTool("paintpick");
+  EXPECT_EQ(win->StatusTool->text(), "paintpick");
+  const QPointF at(10, 10);
+  for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(t, at, View().mapToGlobal(at), Qt::LeftButton,
+                  t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&View(), &e);
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(win->Art().Shape(), "");
+  EXPECT_EQ(win->StatusTool->text(), "no tool");
+
+  // A paste floats selected; the arrows nudge it (Shift: ten pixels).
+  QImage small(6, 4, QImage::Format_RGB32);
+  small.fill(qRgb(0, 200, 0));
+  QApplication::clipboard()->setImage(small);
+  win->PasteAction->trigger();
+  const TRect pasted = win->Art().Selection().Rect();
+  auto arrow = [&](Qt::Key k, Qt::KeyboardModifiers m) {
+    QKeyEvent e(QEvent::KeyPress, k, m);
+    QApplication::sendEvent(&View(), &e);
+  };
+  arrow(Qt::Key_Right, Qt::NoModifier);
+  arrow(Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(win->Art().Selection().Rect(),
+            (TRect{pasted.Left + 1, pasted.Top + 10, pasted.Right + 1, pasted.Bottom + 10}));
+  EXPECT_EQ(win->StatusSelection->text(), "Selection 6 × 4");
 }

@@ -24,6 +24,7 @@
 
 #include "app/AppErrors.h"
 #include "app/DravioU.h"
+#include "app/NewPictureDialog.h"
 #include "app/Preferences.h"
 #include "app/PreferencesDialog.h"
 #include "surface/history.h"
@@ -37,7 +38,10 @@
 #include "controls/zelTracker.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "surface/picture_commands.h"
+#include "surface/selection.h"
 #include "surface/zelDrawImage.h"
+#include "controls/zelColorListBox.h"
 
 namespace vorbel {
 
@@ -286,6 +290,31 @@ void TDravioF::ApplyPreferences() {
   prefs::ApplyToProgram();
 }
 
-void TDravioF::FileNewAsk() { FileNew(); }
+void TDravioF::FileNewAsk() {
+  if (!MayDiscardChanges()) return;
+  TNewPictureDialog dlg(this, zelColorDropDown1->BackColor());
+  if (dlg.exec() != QDialog::Accepted) return;
+  const int w = dlg.PictureWidth(), h = dlg.PictureHeight();
+  if (auto problem = PictureSizeProblem(w, h)) {
+    Host().ShowMessage(*problem);
+    return;
+  }
+  TBitmap fresh(w, h, pf24bit);
+  fresh.Canvas().Brush().SetColor(dlg.Background());
+  fresh.Canvas().FillRect(TRect{0, 0, w, h});
+  LeaveSelectionTool();
+  SelectNone(*art_);
+  {
+    TStepScope step(*art_, "New Picture");
+    art_->SetAutoSize(true);
+    art_->Picture().Assign(std::move(fresh));
+    art_->NotifyChanges();
+  }
+  fileName_.clear();
+  qualityAskedFor_.clear();
+  art_->MarkSaved();
+  UpdateHistoryState();
+  ShowNewPicture();
+}
 
 }  // namespace vorbel

@@ -33,7 +33,8 @@ void TDravioF::BuildFileMenu() {
   };
   File1 = new QMenu("&File", this);
   menuBar()->insertMenu(Edit1 ? Edit1->menuAction() : nullptr, File1);
-  NewAction = action(File1, "&New", QKeySequence::New, &TDravioF::FileNew);
+  // File > New... asks the size and background; the toolbar's New Painting asks nothing.
+  NewAction = action(File1, "&New...", QKeySequence::New, &TDravioF::FileNewAsk);
   OpenAction = action(File1, "&Open...", QKeySequence::Open, &TDravioF::FileOpen);
   SaveAction = action(File1, "&Save", QKeySequence::Save, &TDravioF::FileSave);
   SaveAsAction = action(File1, "Save &As...", QKeySequence::SaveAs, &TDravioF::FileSaveAs);

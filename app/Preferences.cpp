@@ -81,6 +81,29 @@ void SetTheme(TTheme theme) { Write(kThemeKey, ThemeKeyword(theme)); }
 int Threads() { return static_cast<int>(ReadInt(kThreadsKey, 0, 0, 1024)); }
 void SetThreads(int threads) { Write(kThreadsKey, std::clamp(threads, 0, 1024)); }
 
+QSize NewPictureSize() {
+  const int64_t w = ReadInt("new/width", 0, 1, 100000), h = ReadInt("new/height", 0, 1, 100000);
+  return w && h ? QSize(static_cast<int>(w), static_cast<int>(h)) : QSize(800, 600);
+}
+void SetNewPictureSize(QSize size) {
+  Write("new/width", std::clamp(size.width(), 1, 100000));
+  Write("new/height", std::clamp(size.height(), 1, 100000));
+}
+
+TColor NewPictureBackground() {
+  // "#RRGGBB"
+  const QString s = QSettings().value("new/background").toString().trimmed();
+  bool ok = s.size() == 7 && s.startsWith('#');
+  const uint v = ok ? s.mid(1).toUInt(&ok, 16) : 0;
+  return ok ? RGB((v >> 16) & 255, (v >> 8) & 255, v & 255) : clWhite;
+}
+void SetNewPictureBackground(TColor c) {
+  Write("new/background", QString("#%1%2%3")
+                              .arg(GetRValue(c), 2, 16, QChar('0'))
+                              .arg(GetGValue(c), 2, 16, QChar('0'))
+                              .arg(GetBValue(c), 2, 16, QChar('0')));
+}
+
 namespace {
 
 QPalette DarkPalette() {

@@ -3,8 +3,11 @@
 // settings file never stops the program. Stored with QSettings under organisation and
 // application "Vorbel" (SetUpApplication sets both).
 #pragma once
+#include <QSize>
 #include <QString>
 #include <cstdint>
+
+#include "platform/colors.h"
 
 namespace vorbel::prefs {
 
@@ -44,6 +47,12 @@ QString ThemeKeyword(TTheme theme);  // "system", "light", "dark"
 // Threads for picture work; 0 (the default) = all cores (0 .. 1024).
 int Threads();
 void SetThreads(int threads);
+
+// File > New...: the size and background last used (800 x 600 white until then).
+QSize NewPictureSize();
+void SetNewPictureSize(QSize size);
+TColor NewPictureBackground();
+void SetNewPictureBackground(TColor colour);
 
 // Applies the settings that act on the whole program: the theme and the thread count.
 void ApplyToProgram();

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include <filesystem>
 
 #include "app/DravioU.h"
+#include "app/NewPictureDialog.h"
 #include "app/Preferences.h"
 #include "app/PreferencesDialog.h"
 #include "surface/history.h"
@@ -468,4 +471,52 @@ TEST_F(Defaults, AfterTheEyedropperTheToolFieldSaysNoToolAndArrowsNudgeAPaste) {
   EXPECT_EQ(win->Art().Selection().Rect(),
             (TRect{pasted.Left + 1, pasted.Top + 10, pasted.Right + 1, pasted.Bottom + 10}));
   EXPECT_EQ(win->StatusSelection->text(), "Selection 6 × 4");
+}
+
+TEST_F(Defaults, FileNewAsksSizeAndBackgroundTheToolbarNewAsksNothing) {
+  EXPECT_EQ(win->NewAction->text(), "&New...");
+  EXPECT_EQ(win->NewAction->shortcut(), QKeySequence("Ctrl+N"));
+  QStringList offered;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<TNewPictureDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    for (int i = 0; i < dlg->Sizes->count(); ++i) offered << dlg->Sizes->itemText(i);
+    EXPECT_EQ(dlg->PictureWidth(), 800);  // nothing used yet
+    dlg->Sizes->setCurrentIndex(dlg->Sizes->findText("A4 at 300 dpi (2480 × 3508)"));
+    emit dlg->Sizes->activated(dlg->Sizes->currentIndex());
+    EXPECT_EQ(dlg->PictureHeight(), 3508);
+    dlg->Swap->click();                    // landscape
+    dlg->Backgrounds->setCurrentIndex(1);  // black
+    dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  win->NewAction->trigger();
+  ASSERT_FALSE(offered.isEmpty());
+  EXPECT_EQ(offered.front(), "Last used (800 × 600)");
+  EXPECT_TRUE(offered[1].startsWith("Screen ("));
+  EXPECT_TRUE(offered.contains("Photo 10 × 15 cm at 300 dpi (1200 × 1800)"));
+  EXPECT_TRUE(offered.contains("Letter at 300 dpi (2550 × 3300)"));
+  TBitmap& pic = win->Art().Picture();
+  EXPECT_EQ(pic.Width(), 3508);
+  EXPECT_EQ(pic.Height(), 2480);
+  EXPECT_EQ(pic.GetPixel(100, 100), clBlack);
+  EXPECT_TRUE(win->Fitted());  // larger than the view: fitted
+  EXPECT_FALSE(win->Art().Modified());
+  EXPECT_EQ(win->Art().UndoName(), "New Picture");
+
+  // The next time starts from what was used; Cancel changes nothing.
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<TNewPictureDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->Sizes->itemText(0), "Last used (3508 × 2480)");
+    EXPECT_EQ(dlg->PictureWidth(), 3508);
+    EXPECT_EQ(dlg->Background(), clBlack);
+    dlg->reject();
+  });
+  win->NewAction->trigger();
+  EXPECT_EQ(pic.Width(), 3508);
+
+  // The toolbar's New Painting keeps the size and paints it white.
+  win->btnnew->click();
+  EXPECT_EQ(pic.Width(), 3508);
+  EXPECT_EQ(pic.GetPixel(100, 100), clWhite);
 }

@@ -135,6 +135,7 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
   TBackgroundJobs::Instance().WatchPicture(artView_);
   FormCreate();
   BuildGuide();
+  BuildDefaults();
 }
 
 TDravioF::~TDravioF() {
@@ -222,6 +223,7 @@ void TDravioF::ShowToolWindow(TToolWindow which) {
       BackgroundsWindow->raise();
       break;
   }
+  PlaceToolWindowOnce(which);
 }
 void TDravioF::btnFXClick() { art_->ShowEffects(); }
 void TDravioF::btnjpgClick() {

@@ -73,6 +73,7 @@ void TDravioF::OpenFile(const std::string& path) {
   }
   qualityAskedFor_.clear();
   AddRecentFile(path);
+  ShowNewPicture();
 }
 
 void TDravioF::OpenFromCommandLine(const std::string& path) {
@@ -99,6 +100,7 @@ void TDravioF::PasteAsNewClick() {
   }
   qualityAskedFor_.clear();
   UpdateHistoryState();
+  ShowNewPicture();
 }
 
 void TDravioF::CopyPictureClick() { QApplication::clipboard()->setImage(PictureToImage(art_->Picture())); }

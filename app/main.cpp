@@ -8,6 +8,8 @@
 #include "app/AppErrors.h"
 #include "app/DravioU.h"
 #include "app/Glyphs.h"
+#include "app/JpegPreviewU.h"
+#include "app/Preferences.h"
 #include "app/QtHost.h"
 #include "app/SurfaceView.h"
 
@@ -58,6 +60,10 @@ class TFirstFrameQuit : public QObject {
 int main(int argc, char** argv) {
   TVorbelApplication app(argc, argv);
   vorbel::SetUpApplication();
+  // Settings live under ~/.config/Vorbel/Vorbel.conf (or the platform's place for them).
+  QCoreApplication::setOrganizationName("Vorbel");
+  QCoreApplication::setApplicationName("Vorbel");
+  vorbel::prefs::ApplyToProgram();
   vorbel::TQtHost host;
   vorbel::SetHost(&host);
   int rc;

@@ -62,6 +62,7 @@ TEST(ScriptRunner, MalformedLinesStopBeforeAnythingRuns) {
       {"answer \"unclosed\n", "line 1: unterminated quote\n"},
       {"set wings 3\n", "line 1: unknown property wings\n"},
       {"set polygonchecked yes\n", "line 1: polygonchecked takes true or false\n"},
+      {"set tolerance 256\n", "line 1: tolerance takes 0 to 255\n"},
       {"click 1 2 hyper\n", "line 1: unexpected word hyper\n"},
       {"down 99999999999 0\n", "line 1: x out of range: 99999999999\n"},
       {"edit sharpen\n", "line 1: unknown edit command sharpen\n"},

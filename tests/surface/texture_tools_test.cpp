@@ -305,15 +305,15 @@ TEST_F(TextureTools, WidePensGiveThePictureOfDrawingInOrder) {
   const bool store = TCanvas::OutlineStore();  // off under VORBEL_NO_SIMD=1
   struct Drag {
     int x1, y1, x2, y2;
-  } drags[] = {{30, 20, 30, 20}, {0, 0, 7, 5}, {3, 3, 40, 2}, {60, 50, 2, 3}, {5, 0, 9, 300}, {0, 0, 1000000, 2}};
+  } drags[] = {{30, 20, 30, 20}, {0, 0, 7, 5}, {3, 3, 40, 2}, {60, 45, 2, 3}, {5, 0, 9, 300}, {0, 0, 1000000, 2}};
   for (const char* tool : {"texrects", "texovals", "blurrects", "blurovals"})
-    for (int pen : {2, 9, 40, 150})
+    for (int pen : {2, 9, 33, 90})
       for (const Drag& d : drags) {
         SCOPED_TRACE(::testing::Message() << tool << " pen " << pen << " drag " << d.x2 - d.x1 << "," << d.y2 - d.y1);
         auto run = [&](bool backToFront) {
           TCanvas::SetOutlineStore(backToFront);
           auto s = std::make_unique<TzelDrawImage>();
-          Prepare(*s, 90, 70);
+          Prepare(*s, 64, 48);
           s->Canvas().Pen().SetWidth(pen);
           s->Canvas().Pen().SetColor(RGB(40, 120, 200));
           s->Canvas().Brush().SetColor(RGB(1, 2, 3));

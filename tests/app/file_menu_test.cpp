@@ -173,7 +173,7 @@ TEST_F(FileMenu, UndoOfOpenOrNewBringsBackTheDocumentBefore) {
   EXPECT_EQ(b.GetPixel(20, 10), clBlue);  // b.bmp untouched
 
   // New: undo brings back a.bmp, saved; redo the unnamed new picture.
-  win->NewAction->trigger();
+  win->btnnewClick();  // the toolbar's New Painting: no questions
   EXPECT_EQ(win->windowTitle(), "TzelDrawImage Demo");
   win->UndoAction->trigger();
   EXPECT_EQ(win->windowTitle(), "a.bmp[*] \u2014 TzelDrawImage Demo");

@@ -736,15 +736,35 @@ TAction ParseDelete(const TArgs& a) {
   return [](TContext& c) { DeleteSelection(c.art); };
 }
 
+// A side of `scale`: pixels, or "N%" of the picture's side when the command runs (rounded, at
+// least one pixel), so that one script scales pictures of every size alike.
+struct TScaleSide {
+  int64_t value;
+  bool percent;
+  int64_t Of(int side) const {
+    if (!percent) return value;
+    return std::max<int64_t>(1, (static_cast<int64_t>(side) * value + 50) / 100);
+  }
+};
+
+TScaleSide ParseScaleSide(const std::string& s, const char* what) {
+  if (!s.empty() && s.back() == '%')
+    return {ParseInt(s.substr(0, s.size() - 1), 1, 100000, std::string(what) + " percent"), true};
+  return {ParseInt(s, INT64_MIN / 4, INT64_MAX / 4, what), false};
+}
+
 TAction ParseScale(const TArgs& a) {
   a.CheckOptions({"filter"});
-  a.CheckFlags(2, {});
-  int64_t w = ParseInt(a.Positional(0, "width"), INT64_MIN / 4, INT64_MAX / 4, "width");
-  int64_t h = ParseInt(a.Positional(1, "height"), INT64_MIN / 4, INT64_MAX / 4, "height");
+  const TScaleSide w = ParseScaleSide(a.Positional(0, "width"), "width");
+  // "scale N%" scales both sides alike.
+  const bool one = w.percent && a.Count() == 1;
+  a.CheckFlags(one ? 1 : 2, {});
+  const TScaleSide h = one ? w : ParseScaleSide(a.Positional(1, "height"), "height");
   std::string filter = a.Option("filter").value_or("mitchell");
   if (!IsScaleFilter(filter)) throw ParseError{"unknown filter " + filter};
   return [w, h, filter](TContext& c) {
-    if (auto problem = ScalePicture(c.art, w, h, filter)) c.host.ShowMessage(*problem);
+    if (auto problem = ScalePicture(c.art, w.Of(c.art.Width()), h.Of(c.art.Height()), filter))
+      c.host.ShowMessage(*problem);
   };
 }
 
@@ -824,7 +844,17 @@ bool ReadsHistory(const std::vector<Word>& words) {
 }
 
 // Parses the whole text; nullopt after reporting the first malformed line.
-std::optional<std::vector<TStep>> ParseScript(const std::string& text, std::ostream& err) {
+// Lines that open, save or write files: a script run on pictures from the window or in a batch
+// may not touch files behind the user's back.
+bool TouchesFiles(const std::vector<Word>& words) {
+  static const char* names[] = {"open", "save", "savebmp", "savepreview"};
+  const std::string& c = words[0].text;
+  for (const char* n : names)
+    if (c == n) return true;
+  return c == "clipboard" && !(words.size() == 2 && !words[1].quoted && words[1].text == "--empty");
+}
+
+std::optional<std::vector<TStep>> ParseScript(const std::string& text, std::ostream& err, bool noFiles = false) {
   std::vector<TStep> steps;
   std::istringstream in(text);
   std::string line;
@@ -842,6 +872,10 @@ std::optional<std::vector<TStep>> ParseScript(const std::string& text, std::ostr
     auto it = (*words)[0].quoted ? Commands().end() : Commands().find(name);
     if (it == Commands().end()) {
       err << "line " << n << ": unknown command " << name << "\n";
+      return std::nullopt;
+    }
+    if (noFiles && TouchesFiles(*words)) {
+      err << "line " << n << ": " << name << " reads or writes a file, which a script run on pictures may not do\n";
       return std::nullopt;
     }
     try {
@@ -871,8 +905,8 @@ TScriptSession::TScriptSession(TzelDrawImage& art, std::ostream& out) : state_(s
 
 TScriptSession::~TScriptSession() { SetHost(state_->previous); }
 
-int TScriptSession::Run(const std::string& text, std::ostream& err) {
-  auto steps = ParseScript(text, err);
+int TScriptSession::Run(const std::string& text, std::ostream& err, bool noFiles) {
+  auto steps = ParseScript(text, err, noFiles);
   if (!steps) return ExitMalformed;
   TContext& ctx = state_->ctx;
   for (const TStep& s : *steps) {
@@ -894,6 +928,10 @@ int TScriptSession::Run(const std::string& text, std::ostream& err) {
     }
   }
   return ExitOk;
+}
+
+bool CheckScript(const std::string& text, bool noFiles, std::ostream& err) {
+  return ParseScript(text, err, noFiles).has_value();
 }
 
 bool ReadScriptText(const std::string& path, std::string& text, std::ostream& err) {

@@ -32,13 +32,18 @@ class TScriptSession {
   ~TScriptSession();
   TScriptSession(const TScriptSession&) = delete;
   TScriptSession& operator=(const TScriptSession&) = delete;
-  // Checks the whole text, then runs it; returns an exit code.
-  int Run(const std::string& text, std::ostream& err);
+  // Checks the whole text, then runs it; returns an exit code. With noFiles, lines that open,
+  // save or write files make the script malformed.
+  int Run(const std::string& text, std::ostream& err, bool noFiles = false);
 
  private:
   struct TState;
   std::unique_ptr<TState> state_;
 };
+
+// Checks a whole script without running it; false after reporting the first malformed line
+// ("line N: ...") on `err`. With noFiles, lines that open, save or write files are malformed.
+bool CheckScript(const std::string& text, bool noFiles, std::ostream& err);
 
 // Reads a script file ("-" is standard input) into `text`; false, with the reason on `err`, when
 // it cannot be read (missing, unreadable, a directory).

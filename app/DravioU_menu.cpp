@@ -66,9 +66,8 @@ void TDravioF::TextClick() {
 }
 
 void TDravioF::zelDrawText1PaintReQuest(TzelDrawText& Sender) {
-  TStepScope step(Art(), "Text");
-  Sender.DrawTo(Art().Canvas(), Sender.Box().x(), Sender.Box().y(), false);
-  Art().NotifyChanges();
+  const QRect box = Sender.Box();
+  StampText(Art(), box.x(), box.y(), box.width(), box.height(), Sender.Look());
 }
 
 void TDravioF::AntiAlias1Click() { RunEditCommand(Art(), TEditCommand::AntiAlias); }

@@ -95,6 +95,8 @@ struct TContext {
   std::string expectFailure;  // set by a failed expect-...
   // The quick backgrounds generator: its formulas and bar values stay between commands.
   TQuickBackState backgrounds;
+  // The picture size the script was made on (`size`), when it says.
+  std::optional<TPoint> madeOn;
 };
 
 using TAction = std::function<void(TContext&)>;
@@ -611,11 +613,7 @@ TAction ParseText(const TArgs& a) {
   if (auto v = a.Option("color")) look.Font.SetColor(ParseColor(*v));
   look.Font.SetStyle(TFontStyles{a.Flag("bold"), a.Flag("italic"), false, false});
   look.Outlined = a.Flag("outlined");
-  return [=](TContext& c) {
-    TStepScope step(c.art, "Text");
-    DrawTextTo(c.art.Canvas(), x, y, w, h, look, false);
-    c.art.NotifyChanges();
-  };
+  return [=](TContext& c) { StampText(c.art, x, y, w, h, look); };
 }
 
 // background: formulas and values as the window's list and bars set them. Values left out keep
@@ -782,6 +780,25 @@ TAction ParseRotate(const TArgs& a) {
   return [degrees](TContext& c) { RotatePicture(c.art, degrees); };
 }
 
+// flip horizontal|vertical: Image > Flip Horizontal / Flip Vertical.
+TAction ParseFlip(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(1, {});
+  const std::string& d = a.Positional(0, "horizontal or vertical");
+  if (d != "horizontal" && d != "vertical") throw ParseError{"flip takes horizontal or vertical, not " + d};
+  const bool horizontal = d == "horizontal";
+  return [horizontal](TContext& c) { FlipPicture(c.art, horizontal); };
+}
+
+// size W H: the picture size the script was made on (a recording starts with it).
+TAction ParseSize(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(2, {});
+  const int w = static_cast<int>(ParseInt(a.Positional(0, "width"), 1, MaxCoordinate, "width"));
+  const int h = static_cast<int>(ParseInt(a.Positional(1, "height"), 1, MaxCoordinate, "height"));
+  return [w, h](TContext& c) { c.madeOn = TPoint{w, h}; };
+}
+
 const std::map<std::string, TParser>& Commands() {
   static const std::map<std::string, TParser> table = {
       {"picture", ParsePicture},
@@ -825,6 +842,8 @@ const std::map<std::string, TParser>& Commands() {
       {"scale", ParseScale},
       {"crop", ParseCrop},
       {"rotate", ParseRotate},
+      {"flip", ParseFlip},
+      {"size", ParseSize},
   };
   return table;
 }
@@ -892,7 +911,7 @@ std::optional<std::vector<TStep>> ParseScript(const std::string& text, std::ostr
 }  // namespace
 
 struct TScriptSession::TState {
-  TState(TzelDrawImage& art, std::ostream& out) : host(out), ctx{art, host, out, clBlack, clWhite, 0, {}, {}} {}
+  TState(TzelDrawImage& art, std::ostream& out) : host(out), ctx{art, host, out, clBlack, clWhite, 0, {}, {}, {}} {}
   TScriptHost host;
   TContext ctx;
   THost* previous = nullptr;

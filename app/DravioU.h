@@ -239,6 +239,7 @@ class TDravioF : public QMainWindow {
   QLabel* StatusSize = nullptr;            // "W × H"
   QLabel* StatusZoom = nullptr;            // "100%"
   QLabel* StatusTool = nullptr;            // the active tool's name
+  class TRecordScript* RecordScript = nullptr;  // Tools > Record Script
   QScrollArea* ToolbarScroller = nullptr;  // holds Panel1, scrolling it sideways when narrow
   void ZoomInClick();
   void ZoomOutClick();

@@ -4,6 +4,7 @@
 
 #include "app/AppErrors.h"
 #include "app/DravioU.h"
+#include "app/RecordScript.h"
 
 #include <QScrollArea>
 
@@ -40,6 +41,7 @@ void TDravioF::BuildMenu() {
   Text = Gadgets1->addAction("&Text");
   Text->setCheckable(true);
   connect(Text, &QAction::triggered, this, [this] { Guarded([&] { TextClick(); }); });
+  RecordScript = new TRecordScript(*this, Art(), Gadgets1);
 
   // The overlay lies over the picture, in the view: it scrolls and zooms with the picture, and
   // its box (in picture pixels) is where "Paint" stamps it.

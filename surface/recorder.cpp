@@ -1,6 +1,9 @@
 #include "surface/recorder.h"
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <exception>
@@ -50,8 +53,10 @@ std::string Mods(TShiftState s) {
 
 TScriptRecorder::TScriptRecorder(TzelDrawImage& art) : art_(art) {
   const TState s = Now();
-  text_ = "# recorded by Vorbel\nsize " + std::to_string(art.Picture().Width()) + " " +
-          std::to_string(art.Picture().Height()) + "\n";
+  // Room for a few thousand events before the text grows.
+  text_.reserve(size_t(1) << 16);
+  text_ += "# recorded by Vorbel\nsize " + std::to_string(art.Picture().Width()) + " " +
+           std::to_string(art.Picture().Height()) + "\n";
   text_ += "seed " + std::to_string(s.Seed) + "\n";
   if (s.Tick != 0) text_ += "wait " + std::to_string(s.Tick) + "\n";
   text_ += "pen color=" + Hex(s.PenColor) + " width=" + std::to_string(s.PenWidth) +
@@ -74,7 +79,7 @@ TScriptRecorder::~TScriptRecorder() {
 }
 
 std::string TScriptRecorder::Text() {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<std::mutex> hold(lock_);
   // The held line written as it would be, then taken back: recording goes on.
   const TWork keep = w_;
   const size_t length = text_.size();
@@ -86,7 +91,7 @@ std::string TScriptRecorder::Text() {
 }
 
 int TScriptRecorder::Steps() const {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<std::mutex> hold(lock_);
   return w_.Steps;
 }
 
@@ -112,6 +117,39 @@ TScriptRecorder::TState TScriptRecorder::Now(bool withTick) const {
                 static_cast<int>(ab.Shape()),
                 RandSeed(),
                 withTick ? Host().GetTickCount() : 0u};
+}
+
+bool TScriptRecorder::LiveMatches() const {
+  const TState& o = w_.Script;
+  const TCanvas& c = art_.Canvas();
+  const TkwAirBrush& ab = *art_.FAirBrush;
+  return c.Pen().Color() == o.PenColor && c.Pen().Width() == o.PenWidth && c.Pen().Style() == o.PenStyle &&
+         c.Pen().Mode() == o.PenMode && c.Brush().Color() == o.BrushColor && c.Brush().Style() == o.BrushStyle &&
+         art_.stars() == o.Stars && art_.starpoints() == o.StarPoints && art_.blocks() == o.Blocks &&
+         art_.spirals() == o.Spirals && art_.polygonchecked() == o.PolygonChecked && ab.Size() == o.AirSize &&
+         ab.Intensity() == o.AirIntensity && ab.Interval() == o.AirInterval && ab.Color() == o.AirColor &&
+         static_cast<int>(ab.Shape()) == o.AirShape && art_.Shape() == o.Shape;
+}
+
+void TScriptRecorder::SyncLive() {
+  if (!LiveMatches()) {
+    Sync(Now());
+    return;
+  }
+  // Only the generator and the clock move between most events.
+  TState& o = w_.Script;
+  const uint32_t seed = RandSeed(), tick = Host().GetTickCount();
+  char b[40];
+  if (seed != o.Seed) {
+    auto end = std::to_chars(b, b + sizeof b, seed).ptr;
+    text_.append("seed ").append(b, end).push_back('\n');
+    o.Seed = seed;
+  }
+  if (tick != o.Tick) {
+    auto end = std::to_chars(b, b + sizeof b, static_cast<uint32_t>(tick - o.Tick)).ptr;
+    text_.append("wait ").append(b, end).push_back('\n');
+    o.Tick = tick;
+  }
 }
 
 void TScriptRecorder::Sync(const TState& s) {
@@ -167,11 +205,10 @@ void TScriptRecorder::Stepped() {
   if (OnStep) OnStep();
 }
 
-void TScriptRecorder::Operation(const std::string& line) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+void TScriptRecorder::Operation(std::string_view line) {
   FlushHeld();
-  Sync(Now());
-  Write(line);
+  SyncLive();
+  text_.append(line).push_back('\n');
   w_.SeedAfterPending = true;
   Stepped();
 }
@@ -179,16 +216,29 @@ void TScriptRecorder::Operation(const std::string& line) {
 void TScriptRecorder::Mouse(const char* what, TMouseButton button, TShiftState shift, int x, int y) {
   const bool move = what[0] == 'm';
   if (move && !art_.Stroke.Drawing) return;
-  std::string line = std::string(what) + " " + std::to_string(x) + " " + std::to_string(y);
-  if (!move && button != mbLeft) line += button == mbRight ? " button=right" : " button=middle";
-  line += Mods(shift);
-  Operation(line);
+  // Built in place: a stroke's moves come by the thousand.
+  char line[96];
+  char* p = line;
+  for (const char* w = what; *w; ++w) *p++ = *w;
+  *p++ = ' ';
+  p = std::to_chars(p, line + sizeof line, x).ptr;
+  *p++ = ' ';
+  p = std::to_chars(p, line + sizeof line, y).ptr;
+  auto add = [&p](const char* word) {
+    while (*word) *p++ = *word++;
+  };
+  if (!move && button != mbLeft) add(button == mbRight ? " button=right" : " button=middle");
+  if (shift.Shift()) add(" shift");
+  if (shift.Ctrl()) add(" ctrl");
+  if (shift.Alt()) add(" alt");
+  Operation(std::string_view(line, static_cast<size_t>(p - line)));
 }
 
 void TScriptRecorder::Hold(TKind kind, const std::string& line) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
   const bool replaces = w_.HeldKind == kind && kind != TKind::Paste;
   if (!replaces) FlushHeld();
+  w_.Before = THeld{w_.HeldKind, w_.Held, w_.HeldState, w_.HeldSeedAfter, w_.PasteAt};
+  w_.HoldChanged = true;
   w_.HeldKind = kind;
   w_.Held = line;
   w_.HeldState = Now();
@@ -201,43 +251,34 @@ void TScriptRecorder::Preview(const std::string& line) { Hold(TKind::Preview, li
 void TScriptRecorder::Selection(const std::string& line) { Hold(TKind::Selection, line); }
 
 void TScriptRecorder::Paste(TPoint at) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
   Hold(TKind::Paste, "");
   w_.PasteAt = at;
 }
 
 void TScriptRecorder::PasteMoved(TPoint to) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (w_.HeldKind == TKind::Paste) w_.PasteAt = to;
   else Unrecorded("a selection moved by dragging or the arrow keys");
 }
 
-void TScriptRecorder::PasteNudged(int dx, int dy) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  PasteMoved(TPoint{w_.PasteAt.X + dx, w_.PasteAt.Y + dy});
-}
+void TScriptRecorder::PasteNudged(int dx, int dy) { PasteMoved(TPoint{w_.PasteAt.X + dx, w_.PasteAt.Y + dy}); }
 
 void TScriptRecorder::Committed() {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (w_.HeldKind == TKind::Paste) FlushHeld();
 }
 
 void TScriptRecorder::Lifted(bool keepHole) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
   // Pasted pixels lifted again simply float on.
   if (w_.HeldKind == TKind::Paste && !keepHole) return;
   Unrecorded(keepHole ? "a copy of a selection left behind" : "a selection lifted to be moved");
 }
 
 void TScriptRecorder::Opened(const std::string& path) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
   Operation("open " + Quote(path));
   // A value no colour has: the next operation writes the pen and the brush colours anew.
-  w_.Script.PenColor = w_.Script.BrushColor = static_cast<TColor>(0x7F000000);
+  w_.Script.PenColor = w_.Script.BrushColor = NoColour;
 }
 
 void TScriptRecorder::Unrecorded(const std::string& what) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
   FlushHeld();
   Write("# not recorded: " + what);
 }
@@ -289,7 +330,8 @@ TRecordScope::TRecordScope(TzelDrawImage& art) {
   rec_->lock_.lock();
   exceptions_ = std::uncaught_exceptions();
   length_ = rec_->text_.size();
-  before_ = rec_->w_;
+  steps_ = rec_->w_.Steps;
+  rec_->w_.HoldChanged = false;
 }
 
 TRecordScope::~TRecordScope() {
@@ -297,19 +339,35 @@ TRecordScope::~TRecordScope() {
   if (!rec_) return;
   TScriptRecorder::TWork& w = rec_->w_;
   if (std::uncaught_exceptions() > exceptions_) {
-    // Cancelled or failed: the operation left nothing, so its lines go too.
+    // Cancelled or failed: the operation left nothing, so its lines go too; the state lines come
+    // again in full before the next one.
     rec_->text_.resize(std::min(rec_->text_.size(), length_));
-    w = *before_;
+    w.Steps = steps_;
+    if (w.HoldChanged) {
+      w.HeldKind = w.Before.Kind;
+      w.Held = w.Before.Line;
+      w.HeldState = w.Before.State;
+      w.HeldSeedAfter = w.Before.SeedAfter;
+      w.PasteAt = w.Before.PasteAt;
+    }
+    w.Script.PenColor = w.Script.BrushColor = TScriptRecorder::NoColour;
+    w.Script.Shape = "\n";
+    w.Script.Stars = w.Script.StarPoints = w.Script.Blocks = w.Script.Spirals = w.Script.AirSize = INT32_MIN;
+    w.Script.Seed = ~RandSeed();
   } else if (w.SeedAfterPending) {
-    // The replay's generator is where the window's is after the same operation.
-    // So is everything else an operation may set itself (a tool moving to its next stage, the
-    // colour picker), except the clock, which a replay moves only with its waits.
+    // The replay's generator is where the window's is after the same operation. So is everything
+    // else an operation may set itself (a tool moving to its next stage, the colour picker),
+    // except the clock, which a replay moves only with its waits.
     if (w.HeldKind == TScriptRecorder::TKind::Preview) {
       w.HeldSeedAfter = RandSeed();
     } else if (w.HeldKind == TScriptRecorder::TKind::None) {
-      const uint32_t tick = w.Script.Tick;
-      w.Script = rec_->Now(false);
-      w.Script.Tick = tick;
+      if (rec_->LiveMatches()) {
+        w.Script.Seed = RandSeed();
+      } else {
+        const uint32_t tick = w.Script.Tick;
+        w.Script = rec_->Now(false);
+        w.Script.Tick = tick;
+      }
     }
   }
   w.SeedAfterPending = false;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/colors.h"
 #include "surface/zelDrawImage.h"
@@ -36,12 +37,13 @@ class TScriptRecorder {
   std::string Text();
   // Operations recorded (state lines not counted).
   int Steps() const;
-  // Told after each recorded operation, on the thread that ran it.
+  // Told after each recorded operation, on the thread that ran it, with the recorder locked: it
+  // must not call back (the window posts itself a note).
   std::function<void()> OnStep;
 
-  // ---- What the surface reports (through a TRecordScope) ----
+  // ---- What the surface reports, each inside a TRecordScope (which holds the lock) ----
   // An operation that changes the picture or what later lines read.
-  void Operation(const std::string& line);
+  void Operation(std::string_view line);
   // A mouse press, move or release; a move with no gesture in progress is not recorded.
   void Mouse(const char* what, TMouseButton button, TShiftState shift, int x, int y);
   // A preview made (an effect's, a background's): replaced by the next one until something else
@@ -91,6 +93,12 @@ class TScriptRecorder {
   enum class TKind { None, Preview, Selection, Paste };
 
   TState Now(bool withTick = true) const;
+  // Whether the surface's settings are those the script holds (the generator and clock aside).
+  bool LiveMatches() const;
+  // Sync(Now()), quick when only the generator and the clock moved.
+  void SyncLive();
+  // A value no colour has: the next operation writes the colour anew.
+  static constexpr TColor NoColour = static_cast<TColor>(0x7F000000);
   // Writes the lines that bring the script's state to `s`.
   void Sync(const TState& s);
   void Write(const std::string& line);
@@ -99,9 +107,15 @@ class TScriptRecorder {
   void Stepped();
 
   TzelDrawImage& art_;
-  mutable std::recursive_mutex lock_;
+  mutable std::mutex lock_;  // held by the scope of each operation; Text and Steps take it
   std::string text_;
-  // Everything but the text, which an operation that fails puts back.
+  struct THeld {
+    TKind Kind = TKind::None;
+    std::string Line;
+    TState State{};
+    uint32_t SeedAfter = 0;
+    TPoint PasteAt{};
+  };
   struct TWork {
     TState Script{};  // the state a replay has after the lines written so far
     // The line held back, with the state it was made in.
@@ -113,6 +127,9 @@ class TScriptRecorder {
     int Steps = 0;
     // Set while an operation runs: the random state after it goes to the script state.
     bool SeedAfterPending = false;
+    // The held line before this operation replaced it, put back when the operation fails.
+    bool HoldChanged = false;
+    THeld Before;
   } w_;
 };
 
@@ -132,7 +149,7 @@ class TRecordScope {
   TScriptRecorder* rec_ = nullptr;
   int exceptions_ = 0;
   size_t length_ = 0;
-  std::optional<TScriptRecorder::TWork> before_;
+  int steps_ = 0;
 };
 
 }  // namespace vorbel

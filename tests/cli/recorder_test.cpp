@@ -158,13 +158,20 @@ TEST(Recorder, MovesWithoutAGestureAndCancelledWorkAreLeftOut) {
   art.MouseMove({}, 5, 5);  // no button: not recorded
   EXPECT_EQ(rec.Text(), start);
   EXPECT_EQ(rec.Steps(), 0);
-  // An operation that throws (a cancel, an error) leaves no line.
-  EXPECT_ANY_THROW(RotatePicture(art, 45));
-  EXPECT_EQ(rec.Text(), start);
   art.Canvas().Pen().SetWidth(3);
   art.MouseDown(mbLeft, {}, 1, 2);
   art.MouseMove({}, 3, 4);
   art.MouseUp(mbLeft, {}, 3, 4);
   EXPECT_EQ(rec.Text(), start + "pen width=3\ndown 1 2\nmove 3 4\nup 3 4\n");
-  EXPECT_EQ(rec.Steps(), 3);
+  // An operation that throws (a cancel, an error) leaves no line; the settings are written in
+  // full before the next one.
+  EXPECT_ANY_THROW(RotatePicture(art, 45));
+  EXPECT_EQ(rec.Text(), start + "pen width=3\ndown 1 2\nmove 3 4\nup 3 4\n");
+  art.MouseDown(mbLeft, {}, 7, 8);
+  const std::string after = rec.Text();
+  EXPECT_EQ(after.find("rotate"), std::string::npos);
+  EXPECT_NE(after.find("up 3 4\npen color=#000000 width=3\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("shape \"line\"\nset stars 1\n"), std::string::npos) << after;
+  art.MouseUp(mbLeft, {}, 7, 8);
+  EXPECT_EQ(rec.Steps(), 5);
 }

@@ -170,7 +170,7 @@ TEST(Recorder, MovesWithoutAGestureAndCancelledWorkAreLeftOut) {
   art.MouseDown(mbLeft, {}, 7, 8);
   const std::string after = rec.Text();
   EXPECT_EQ(after.find("rotate"), std::string::npos);
-  EXPECT_NE(after.find("up 3 4\npen color=#000000 width=3\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("up 3 4\npen color=#000000\nbrush color=#FFFFFF\nbrush clear\n"), std::string::npos) << after;
   EXPECT_NE(after.find("shape \"line\"\nset stars 1\n"), std::string::npos) << after;
   art.MouseUp(mbLeft, {}, 7, 8);
   EXPECT_EQ(rec.Steps(), 5);

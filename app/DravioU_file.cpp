@@ -14,6 +14,7 @@
 #include "platform/host.h"
 #include "platform/parallel.h"
 #include "platform/picture_io.h"
+#include "surface/history.h"
 #include "surface/picture_commands.h"
 #include "surface/zelDrawImage.h"
 
@@ -52,19 +53,22 @@ void TDravioF::BuildFileMenu() {
   Edit1->insertSeparator(first);
 
   // The memory the history may hold, in MiB (a setting; 1 GiB unless set).
-  const qlonglong mib = QSettings().value("history/budgetMiB", qlonglong(DefaultHistoryBudget >> 20)).toLongLong();
-  if (mib > 0) art_->History().SetBudget(static_cast<int64_t>(mib) << 20);
+  const QString mib = QSettings().value("history/budgetMiB").toString();
+  art_->History().SetBudget(HistoryBudgetOfSetting(mib.toStdString()));
   art_->SetOnHistory([this] { UpdateHistoryState(); });
   UpdateHistoryState();
 }
 
+const std::string& TDravioF::FileName() const { return art_->History().FileName(); }
+
 void TDravioF::UpdateHistoryState() {
   const bool modified = art_->Modified();
-  if (fileName_.empty()) {
+  const std::string& fileName = FileName();
+  if (fileName.empty()) {
     // Exactly the caption until the picture changes.
     setWindowTitle(modified ? QString(kCaption) + "[*]" : QString(kCaption));
   } else {
-    setWindowTitle(QFileInfo(QString::fromStdString(fileName_)).fileName() + "[*] \u2014 " + kCaption);
+    setWindowTitle(QFileInfo(QString::fromStdString(fileName)).fileName() + "[*] \u2014 " + kCaption);
   }
   setWindowModified(modified);
   if (!UndoAction) return;
@@ -92,8 +96,10 @@ bool TDravioF::MayDiscardChanges() {
 
 void TDravioF::FileNew() {
   if (!MayDiscardChanges()) return;
+  // One step: undo brings back the document before, with its name and saved state.
+  TStepScope step(*art_, "New");
   NewPainting(*art_);
-  fileName_.clear();
+  art_->History().SetFileName("");
   art_->MarkSaved();
 }
 
@@ -131,14 +137,14 @@ bool TDravioF::SaveTo(const std::string& path) {
     Host().ShowError(e.what());
     return false;
   }
-  fileName_ = path;
+  art_->History().SetFileName(path);
   qualityAskedFor_ = PictureKindOf(path) == TPictureKind::Jpeg || PictureKindOf(path) == TPictureKind::Webp ? path : "";
   art_->MarkSaved();
   AddRecentFile(path);
   return true;
 }
 
-bool TDravioF::FileSave() { return fileName_.empty() ? FileSaveAs() : SaveTo(fileName_); }
+bool TDravioF::FileSave() { return FileName().empty() ? FileSaveAs() : SaveTo(FileName()); }
 
 bool TDravioF::FileSaveAs() {
   std::string path;

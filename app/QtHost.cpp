@@ -41,7 +41,7 @@ class TPicturePreview : public QLabel {
   void ShowFile(const QString& file) {
     setPixmap(QPixmap());
     setText("");
-    if (file.isEmpty() || PictureKindOf(file.toStdString()) == TPictureKind::Unknown) return;
+    if (file.isEmpty() || OpenedPictureKind(file.toStdString()) == TPictureKind::Unknown) return;
     try {
       TBitmap b;
       LoadPicture(file.toStdString(), b);
@@ -75,6 +75,7 @@ class TDialogsAboveToolWindows : public QObject {
 const char* const kProgramName = "Vorbel";
 
 void SetUpApplication() {
+  LetWritesFailPastFileSizeLimit();
   QApplication::setApplicationName("vorbel");
   QApplication::setWindowIcon(MakeAppIcon());
   static TDialogsAboveToolWindows* dialogs = nullptr;
@@ -171,13 +172,13 @@ void ImageToPicture(const QImage& image, TBitmap& picture) {
 }
 
 QStringList PictureNameFilters(bool saving) {
-  QStringList f = {"BMP and JPG Images (*.bmp *jpg)", "BMP Images (*.bmp)", "JPEG Images (*.jpg *.jpeg)",
-                   "PNG Images (*.png)", "WebP Images (*.webp)"};
+  QStringList f = {"BMP and JPG Images (*.bmp *jpg)", "BMP Images (*.bmp *.dib)",
+                   "JPEG Images (*.jpg *.jpeg *.jpe *.jfif)", "PNG Images (*.png)", "WebP Images (*.webp)"};
   if (!saving)
     f << "TIFF Images (*.tif *.tiff)"
       << "GIF Images (*.gif)";
-  f << (saving ? "All pictures (*.bmp *.jpg *.jpeg *.png *.webp)"
-               : "All pictures (*.bmp *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif)");
+  f << (saving ? "All pictures (*.bmp *.dib *.jpg *.jpeg *.jpe *.jfif *.png *.webp)"
+               : "All pictures (*.bmp *.dib *.jpg *.jpeg *.jpe *.jfif *.png *.webp *.tif *.tiff *.gif)");
   return f;
 }
 

@@ -86,7 +86,8 @@ int64_t TSaveQualityDialog::ExpectedBytes() {
     TBitmap part(sw, sh, pf24bit);
     TBitmap scratch;
     const TBitmap& src = As24Bit(picture_, scratch);
-    const int x0 = (w - sw) / 2, y0 = (h - sh) / 2;
+    // On the encoders' 16-pixel block grid, so that the block covers what it covers in the file.
+    const int x0 = ((w - sw) / 2) & ~15, y0 = ((h - sh) / 2) & ~15;
     for (int y = 0; y < sh; ++y)
       std::memcpy(part.ScanLine(y), src.ScanLine(y0 + y) + 3 * x0, static_cast<size_t>(sw) * 3);
     const double bytes = static_cast<double>(EncodePicture(kind, part, Quality(), Lossless()).size());

@@ -9,6 +9,7 @@
 
 #include "cli/batch.h"
 #include "cli/runner.h"
+#include "platform/picture_io.h"
 
 namespace {
 int Usage() {
@@ -21,6 +22,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vorbel::LetWritesFailPastFileSizeLimit();
   const std::vector<std::string> args(argv + 1, argv + argc);
   for (const std::string& a : args) {
     if (a != "--each") continue;

@@ -357,6 +357,7 @@ TPictureOutcome RunOnPicture(const std::string& script, const TBatchItem& item, 
   std::ostringstream out, err;
   try {
     TScriptSession session(art, out);
+    session.SetAbsolute(o.Absolute);
     if (!OpenPicture(art, item.Input, TOpenColours{})) {
       r.Reason = UnsupportedPictureMessage(item.Input);
       return r;

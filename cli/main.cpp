@@ -13,7 +13,7 @@
 
 namespace {
 int Usage() {
-  std::cerr << "usage: vorbel-script [--out PICTURE.bmp] [--seed N] SCRIPT|-\n"
+  std::cerr << "usage: vorbel-script [--out PICTURE.bmp] [--seed N] [--absolute] SCRIPT|-\n"
                "       vorbel-script --each PICTURE... --out-dir DIR [--format png|jpeg|webp|bmp|tiff] [--quality N]\n"
                "                     [--name PATTERN] [--jobs N] [--shard K/N] [--absolute] [--overwrite] [--seed N] "
                "SCRIPT\n";
@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--out" && i + 1 < argc) {
       options.OutPath = argv[++i];
+    } else if (a == "--absolute") {
+      options.Absolute = true;
     } else if (a == "--seed" && i + 1 < argc) {
       const char* text = argv[++i];
       char* end = nullptr;

@@ -97,6 +97,25 @@ struct TContext {
   TQuickBackState backgrounds;
   // The picture size the script was made on (`size`), when it says.
   std::optional<TPoint> madeOn;
+  // Coordinates as written even on a picture of another size (--absolute).
+  bool absolute = false;
+  // Picture coordinates of a script made on another size, placed in proportion: this picture's
+  // size over the size it was made on, fixed where `size` runs.
+  TPoint num{1, 1}, den{1, 1};
+  int X(int x) const { return Place(x, num.X, den.X); }
+  int Y(int y) const { return Place(y, num.Y, den.Y); }
+  TPoint At(TPoint p) const { return TPoint{X(p.X), Y(p.Y)}; }
+  // A size in pixels (of `picture` and `scale`), placed alike.
+  int64_t Place64(int64_t v, bool horizontal) const {
+    const int64_t n = horizontal ? num.X : num.Y, d = horizontal ? den.X : den.Y;
+    return n == d ? v : (v * n + (v >= 0 ? d / 2 : -d / 2)) / d;
+  }
+  static int Place(int v, int n, int d) {
+    if (n == d) return v;
+    const int64_t t = static_cast<int64_t>(v) * n;
+    // Rounded half away from zero, so that a script and its mirror image place alike.
+    return static_cast<int>((t >= 0 ? t + d / 2 : t - d / 2) / d);
+  }
 };
 
 using TAction = std::function<void(TContext&)>;
@@ -224,7 +243,7 @@ TAction ParsePicture(const TArgs& a) {
   int64_t w = ParseInt(a.Positional(0, "width"), INT64_MIN / 4, INT64_MAX / 4, "width");
   int64_t h = ParseInt(a.Positional(1, "height"), INT64_MIN / 4, INT64_MAX / 4, "height");
   return [w, h](TContext& c) {
-    if (auto problem = ResizeCanvas(c.art, w, h)) c.host.ShowMessage(*problem);
+    if (auto problem = ResizeCanvas(c.art, c.Place64(w, true), c.Place64(h, false))) c.host.ShowMessage(*problem);
   };
 }
 
@@ -394,24 +413,24 @@ TMouseArgs ParseMouse(const TArgs& a, bool withButton) {
 
 TAction ParseDown(const TArgs& a) {
   TMouseArgs m = ParseMouse(a, true);
-  return [m](TContext& c) { c.art.MouseDown(m.button, m.shift, m.x, m.y); };
+  return [m](TContext& c) { c.art.MouseDown(m.button, m.shift, c.X(m.x), c.Y(m.y)); };
 }
 
 TAction ParseMove(const TArgs& a) {
   TMouseArgs m = ParseMouse(a, false);
-  return [m](TContext& c) { c.art.MouseMove(m.shift, m.x, m.y); };
+  return [m](TContext& c) { c.art.MouseMove(m.shift, c.X(m.x), c.Y(m.y)); };
 }
 
 TAction ParseUp(const TArgs& a) {
   TMouseArgs m = ParseMouse(a, true);
-  return [m](TContext& c) { c.art.MouseUp(m.button, m.shift, m.x, m.y); };
+  return [m](TContext& c) { c.art.MouseUp(m.button, m.shift, c.X(m.x), c.Y(m.y)); };
 }
 
 TAction ParseClick(const TArgs& a) {
   TMouseArgs m = ParseMouse(a, true);
   return [m](TContext& c) {
-    c.art.MouseDown(m.button, m.shift, m.x, m.y);
-    c.art.MouseUp(m.button, m.shift, m.x, m.y);
+    c.art.MouseDown(m.button, m.shift, c.X(m.x), c.Y(m.y));
+    c.art.MouseUp(m.button, m.shift, c.X(m.x), c.Y(m.y));
   };
 }
 
@@ -424,16 +443,16 @@ TAction ParseDrag(const TArgs& a) {
   TMouseButton b = ParseButton(a);
   TShiftState s = ParseMods(a);
   return [=](TContext& c) {
-    c.art.MouseDown(b, s, x1, y1);
+    c.art.MouseDown(b, s, c.X(x1), c.Y(y1));
     for (int i = 1; i <= steps; ++i) {
       int x = x2, y = y2;
       if (i < steps) {
         x = static_cast<int>(std::nearbyint(x1 + (x2 - x1) * static_cast<double>(i) / steps));
         y = static_cast<int>(std::nearbyint(y1 + (y2 - y1) * static_cast<double>(i) / steps));
       }
-      c.art.MouseMove(s, x, y);
+      c.art.MouseMove(s, c.X(x), c.Y(y));
     }
-    c.art.MouseUp(b, s, x2, y2);
+    c.art.MouseUp(b, s, c.X(x2), c.Y(y2));
   };
 }
 
@@ -613,7 +632,9 @@ TAction ParseText(const TArgs& a) {
   if (auto v = a.Option("color")) look.Font.SetColor(ParseColor(*v));
   look.Font.SetStyle(TFontStyles{a.Flag("bold"), a.Flag("italic"), false, false});
   look.Outlined = a.Flag("outlined");
-  return [=](TContext& c) { StampText(c.art, x, y, w, h, look); };
+  return [=](TContext& c) {
+    StampText(c.art, c.X(x), c.Y(y), std::clamp(c.X(w), 1, 8192), std::clamp(c.Y(h), 1, 8192), look);
+  };
 }
 
 // background: formulas and values as the window's list and bars set them. Values left out keep
@@ -683,8 +704,8 @@ TAction ParseEffect(const TArgs& a) {
   return [=](TContext& c) {
     const int w = c.art.Width(), h = c.art.Height();
     RunEffectAt(c.art, index, ebar.value_or(EffectsTable()[static_cast<size_t>(index)].Bar.Position),
-                extra.value_or(ExtraBar.Position), cx.value_or(CentreBar(w).Position),
-                cy.value_or(CentreBar(h).Position));
+                extra.value_or(ExtraBar.Position), cx ? c.X(*cx) : CentreBar(w).Position,
+                cy ? c.Y(*cy) : CentreBar(h).Position);
   };
 }
 
@@ -696,7 +717,7 @@ TAction ParseSelect(const TArgs& a) {
   if (a.Count() == 1 && first == "none") return [](TContext& c) { SelectNone(c.art); };
   a.CheckFlags(4, {});
   TPoint p1{Coord(a, 0, "x1"), Coord(a, 1, "y1")}, p2{Coord(a, 2, "x2"), Coord(a, 3, "y2")};
-  return [p1, p2](TContext& c) { SelectCorners(c.art, p1, p2); };
+  return [p1, p2](TContext& c) { SelectCorners(c.art, c.At(p1), c.At(p2)); };
 }
 
 TAction ParseCut(const TArgs& a) {
@@ -725,7 +746,7 @@ TAction ParsePaste(const TArgs& a) {
     at = TPoint{Coord(a, 0, "x"), Coord(a, 1, "y")};
   }
   return [at](TContext& c) {
-    if (c.host.clipboard) PasteFloating(c.art, *c.host.clipboard, at);
+    if (c.host.clipboard) PasteFloating(c.art, *c.host.clipboard, c.At(at));
   };
 }
 
@@ -761,8 +782,9 @@ TAction ParseScale(const TArgs& a) {
   std::string filter = a.Option("filter").value_or("mitchell");
   if (!IsScaleFilter(filter)) throw ParseError{"unknown filter " + filter};
   return [w, h, filter](TContext& c) {
-    if (auto problem = ScalePicture(c.art, w.Of(c.art.Width()), h.Of(c.art.Height()), filter))
-      c.host.ShowMessage(*problem);
+    const int64_t sw = w.percent ? w.Of(c.art.Width()) : c.Place64(w.value, true);
+    const int64_t sh = h.percent ? h.Of(c.art.Height()) : c.Place64(h.value, false);
+    if (auto problem = ScalePicture(c.art, sw, sh, filter)) c.host.ShowMessage(*problem);
   };
 }
 
@@ -796,7 +818,12 @@ TAction ParseSize(const TArgs& a) {
   a.CheckFlags(2, {});
   const int w = static_cast<int>(ParseInt(a.Positional(0, "width"), 1, MaxCoordinate, "width"));
   const int h = static_cast<int>(ParseInt(a.Positional(1, "height"), 1, MaxCoordinate, "height"));
-  return [w, h](TContext& c) { c.madeOn = TPoint{w, h}; };
+  return [w, h](TContext& c) {
+    c.madeOn = TPoint{w, h};
+    if (c.absolute) return;
+    c.num = TPoint{c.art.Picture().Width(), c.art.Picture().Height()};
+    c.den = TPoint{w, h};
+  };
 }
 
 const std::map<std::string, TParser>& Commands() {
@@ -924,6 +951,8 @@ TScriptSession::TScriptSession(TzelDrawImage& art, std::ostream& out) : state_(s
 
 TScriptSession::~TScriptSession() { SetHost(state_->previous); }
 
+void TScriptSession::SetAbsolute(bool absolute) { state_->ctx.absolute = absolute; }
+
 int TScriptSession::Run(const std::string& text, std::ostream& err, bool noFiles) {
   auto steps = ParseScript(text, err, noFiles);
   if (!steps) return ExitMalformed;
@@ -986,6 +1015,7 @@ int RunScript(const std::string& text, const TRunOptions& options, std::ostream&
   int rc;
   {
     TScriptSession session(art, out);
+    session.SetAbsolute(options.Absolute);
     std::ostringstream none;
     rc = session.Run(text, none);
   }

@@ -17,6 +17,7 @@ struct TRunOptions {
   std::string OutPath;              // --out: final picture as a 24-bit BMP
   std::optional<uint32_t> Seed;     // --seed
   TBitmap* FinalPicture = nullptr;  // receives a copy of the final picture (tests, benchmarks)
+  bool Absolute = false;            // --absolute: coordinates as written on a picture of another size
 };
 
 // Exit codes.
@@ -35,6 +36,8 @@ class TScriptSession {
   // Checks the whole text, then runs it; returns an exit code. With noFiles, lines that open,
   // save or write files make the script malformed.
   int Run(const std::string& text, std::ostream& err, bool noFiles = false);
+  // Keeps coordinates as written when the script was made on another size (see `size`).
+  void SetAbsolute(bool absolute);
 
  private:
   struct TState;

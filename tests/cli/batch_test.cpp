@@ -182,7 +182,7 @@ TEST(Batch, EveryJobCountWritesTheBytesOfALoneRun) {
   const std::string inputs = d / "a.png" + " " + d / "b.png" + " " + d / "c.bmp";
   for (const char* jobs : {"1", "3"}) {
     TToolRun r = RunTool("--each " + inputs + " --out-dir " + d / (std::string("out") + jobs) +
-                    " --format jpeg --quality 80 --jobs " + jobs + " " + d / "work.vs");
+                         " --format jpeg --quality 80 --jobs " + jobs + " " + d / "work.vs");
     ASSERT_EQ(r.rc, 0) << r.err;
     // Not a terminal: plain lines, then the summary.
     EXPECT_NE(r.err.find("[3/3] "), std::string::npos) << r.err;
@@ -206,8 +206,8 @@ TEST(Batch, BadPicturesAreListedAndTheRestWritten) {
   WriteFile(d / "work.vs", Work);
   for (const char* jobs : {"1", "2"}) {
     const std::string out = d / (std::string("out") + jobs);
-    TToolRun r = RunTool("--each " + d / "a.png" + " " + d / "missing.png" + " " + d / "broken.png" + " " + d / "b.png" +
-                    " --out-dir " + out + "/deeper --jobs " + jobs + " " + d / "work.vs");
+    TToolRun r = RunTool("--each " + d / "a.png" + " " + d / "missing.png" + " " + d / "broken.png" + " " +
+                         d / "b.png" + " --out-dir " + out + "/deeper --jobs " + jobs + " " + d / "work.vs");
     EXPECT_EQ(r.rc, 1) << r.err;
     EXPECT_NE(r.err.find(d / "missing.png" + ": "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(d / "broken.png" + ": "), std::string::npos) << r.err;
@@ -235,7 +235,8 @@ TEST(Batch, MalformedScriptsAndFileLinesWriteNothing) {
   };
   for (const Case& c : cases) {
     WriteFile(d / "s.vs", c.script);
-    TToolRun r = RunTool("--each " + d / "a.png" + " " + d / "b.png" + " --out-dir " + d / "out --jobs 2 " + d / "s.vs");
+    TToolRun r =
+        RunTool("--each " + d / "a.png" + " " + d / "b.png" + " --out-dir " + d / "out --jobs 2 " + d / "s.vs");
     EXPECT_EQ(r.rc, 2) << c.script;
     EXPECT_EQ(r.err, c.err);
     EXPECT_FALSE(fs::exists(d / "out")) << c.script;
@@ -268,4 +269,30 @@ TEST(Batch, ScaleByPercent) {
   EXPECT_EQ(bad.str(), "line 1: width percent out of range: 0\n");
   std::ostringstream mixed;
   EXPECT_FALSE(CheckScript("scale 50% x\n", false, mixed));
+}
+
+TEST(Batch, AScriptMadeOnAnotherSizePlacesItsCoordinatesInProportion) {
+  // Made on 100 x 50, run on 200 x 100: the box 10..20 lands on 20..40; text boxes, pastes,
+  // effect centres and sizes in pixels alike. --absolute keeps them as written.
+  const std::string script =
+      "picture 200 100\nsize 100 50\nbrush color=#FF0000\nselect 10 10 20 20\ndelete\nselect none\n"
+      "pixel 19 19\npixel 20 20\npixel 21 21\npixel 40 40\npixel 41 41\nscale 50 25\nprint size\n";
+  std::ostringstream out, err;
+  ASSERT_EQ(RunScript(script, {}, out, err), ExitOk) << err.str();
+  EXPECT_EQ(out.str(),
+            "pixel 19 19 #FFFFFF\npixel 20 20 #FF0000\npixel 21 21 #FF0000\npixel 40 40 #FF0000\n"
+            "pixel 41 41 #FFFFFF\nsize 100 50\n");
+  TRunOptions absolute;
+  absolute.Absolute = true;
+  std::ostringstream aout, aerr;
+  ASSERT_EQ(RunScript(script, absolute, aout, aerr), ExitOk) << aerr.str();
+  EXPECT_EQ(aout.str(),
+            "pixel 19 19 #FF0000\npixel 20 20 #FF0000\npixel 21 21 #FFFFFF\npixel 40 40 #FFFFFF\n"
+            "pixel 41 41 #FFFFFF\nsize 50 25\n");
+  // On the size it was made on, nothing moves.
+  std::ostringstream same, serr;
+  ASSERT_EQ(
+      RunScript("size 256 256\nbrush color=#FF0000\nselect 1 1 2 2\ndelete\npixel 2 2\npixel 3 3\n", {}, same, serr),
+      ExitOk);
+  EXPECT_EQ(same.str(), "pixel 2 2 #FF0000\npixel 3 3 #FFFFFF\n");
 }

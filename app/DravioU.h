@@ -247,6 +247,7 @@ class TDravioF : public QMainWindow {
   QLabel* StatusZoom = nullptr;            // "100%"
   QLabel* StatusTool = nullptr;            // the active tool's name
   class TRecordScript* RecordScript = nullptr;  // Tools > Record Script
+  class TRunScript* RunScript = nullptr;        // File > Run Script…
   QScrollArea* ToolbarScroller = nullptr;  // holds Panel1, scrolling it sideways when narrow
   void ZoomInClick();
   void ZoomOutClick();

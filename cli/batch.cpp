@@ -24,12 +24,15 @@
 #include <sstream>
 
 #include "cli/runner.h"
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
 #include "platform/errors.h"
 #include "platform/parallel.h"
 #include "platform/picture_io.h"
 #include "platform/random.h"
 #include "surface/history.h"
 #include "surface/picture_commands.h"
+#include "surface/selection.h"
 #include "surface/zelDrawImage.h"
 
 namespace vorbel::script {
@@ -390,6 +393,49 @@ TPictureOutcome RunOnPicture(const std::string& script, const TBatchItem& item, 
         DiskIsFull(fs::path(item.Output).parent_path().string()))
       r.DiskFull = true;
   }
+  return r;
+}
+
+TSurfaceRun RunScriptOnSurface(TzelDrawImage& art, const std::string& script, const std::string& stepName,
+                               bool absolute, THost& host) {
+  TSurfaceRun r;
+  std::ostringstream why;
+  if (!CheckScript(script, true, why)) {
+    r.Malformed = why.str();
+    while (!r.Malformed.empty() && r.Malformed.back() == '\n') r.Malformed.pop_back();
+    return r;
+  }
+  // A surface of its own with the picture and the settings: a cancel leaves art untouched.
+  TzelDrawImage work;
+  work.Picture().Assign(art.Picture());
+  work.Picture().SetPixelFormat(pf24bit);
+  work.Canvas().Pen() = art.Canvas().Pen();
+  work.Canvas().Brush() = art.Canvas().Brush();
+  work.SetShape(art.Shape());
+  work.SetStars(art.stars());
+  work.SetStarPoints(art.starpoints());
+  work.SetBlocks(art.blocks());
+  work.SetSpirals(art.spirals());
+  work.SetPolygonChecked(art.polygonchecked());
+  if (script.find("undo") == std::string::npos && script.find("redo") == std::string::npos)
+    work.History().SetRecording(false);
+  std::ostringstream out, err;
+  {
+    TScriptSession session(work, out);
+    session.SetAbsolute(absolute);
+    session.SetWorkHost(&host);
+    session.Run(script, err, true);
+  }
+  std::istringstream lines(out.str());
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.rfind("message: ", 0) == 0 || line.rfind("error: ", 0) == 0 || line.rfind("expect failed: ", 0) == 0)
+      r.Shown.push_back(line.substr(line.find(": ") + 2));
+  TStepScope step(art, stepName);
+  SelectNone(art);
+  art.Picture().Assign(std::move(work.Picture()));
+  art.Picture().MarkAllChanged();
+  art.NotifyChanges();
   return r;
 }
 

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+namespace vorbel {
+class THost;
+class TzelDrawImage;
+}  // namespace vorbel
+
 namespace vorbel::script {
 
 struct TBatchOptions {
@@ -55,5 +60,18 @@ TPictureOutcome RunOnPicture(const std::string& script, const TBatchItem& item, 
 // folder and runs the pictures with a progress report on `err` (a bar when `terminal`, plain
 // lines otherwise). Exit 0 when every picture was written, 1 when some were not.
 int RunBatch(const std::string& script, const TBatchOptions& options, std::ostream& err, bool terminal);
+
+// What running a script on the program's picture came to.
+struct TSurfaceRun {
+  std::string Malformed;           // "line N: ..." when the script was refused (nothing ran)
+  std::vector<std::string> Shown;  // the messages and errors the script showed
+};
+
+// File > Run Script: checks the script (file lines refused), runs it on a copy of the picture
+// with the surface's pen, brush and tool, long work through `host` (progress, Cancel), then makes
+// the result the picture in one step named `stepName`. Cancel throws ECancelled with the picture
+// as it was.
+TSurfaceRun RunScriptOnSurface(TzelDrawImage& art, const std::string& script, const std::string& stepName,
+                               bool absolute, THost& host);
 
 }  // namespace vorbel::script

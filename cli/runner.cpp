@@ -21,6 +21,7 @@
 #include "platform/canvas.h"
 #include "platform/errors.h"
 #include "platform/host.h"
+#include "platform/parallel.h"
 #include "platform/random.h"
 #include "surface/edit_commands.h"
 #include "surface/effects_table.h"
@@ -74,6 +75,14 @@ class TScriptHost : public THost {
   }
   void MoveCursorTo(TPoint) override {}
   uint32_t GetTickCount() override { return tick; }
+  // Long work goes to the window's host when the script runs inside the program (progress and
+  // Cancel); alone it runs here.
+  void Compute(const TWork& what, const std::function<void()>& work) override {
+    if (outer) outer->Compute(what, work);
+    else work();
+  }
+  bool MayCancel(const TWork& what) override { return outer && outer->MayCancel(what); }
+  THost* outer = nullptr;
 
   std::deque<std::optional<std::string>> answers;
   std::deque<std::string> unexpected;  // messages no expect-message has taken yet
@@ -953,6 +962,8 @@ TScriptSession::~TScriptSession() { SetHost(state_->previous); }
 
 void TScriptSession::SetAbsolute(bool absolute) { state_->ctx.absolute = absolute; }
 
+void TScriptSession::SetWorkHost(THost* host) { state_->host.outer = host; }
+
 int TScriptSession::Run(const std::string& text, std::ostream& err, bool noFiles) {
   auto steps = ParseScript(text, err, noFiles);
   if (!steps) return ExitMalformed;
@@ -964,6 +975,8 @@ int TScriptSession::Run(const std::string& text, std::ostream& err, bool noFiles
     // Whatever a command throws reaches the error box, as the program's handlers route it.
     try {
       s.action(ctx);
+    } catch (const ECancelled&) {
+      throw;  // the whole run is cancelled
     } catch (const std::bad_alloc&) {
       state_->host.ShowError("Not enough memory for this operation.");
     } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 
 namespace vorbel {
 class TBitmap;
+class THost;
 class TzelDrawImage;
 }  // namespace vorbel
 
@@ -38,6 +39,9 @@ class TScriptSession {
   int Run(const std::string& text, std::ostream& err, bool noFiles = false);
   // Keeps coordinates as written when the script was made on another size (see `size`).
   void SetAbsolute(bool absolute);
+  // Long work (effects, scaling) then runs through that host, as the program runs it: with
+  // progress and Cancel, which ends the whole run by throwing ECancelled out of Run.
+  void SetWorkHost(THost* host);
 
  private:
   struct TState;

@@ -11,6 +11,7 @@
 
 #include "app/AppErrors.h"
 #include "app/DravioU.h"
+#include "app/BatchDialog.h"
 #include "app/RunScript.h"
 #include "platform/host.h"
 #include "platform/parallel.h"
@@ -41,6 +42,7 @@ void TDravioF::BuildFileMenu() {
   File1->addSeparator();
   QuitAction = action(File1, "&Quit", QKeySequence::Quit, &QWidget::close);
   RunScript = new TRunScript(*this, Art(), File1, QuitAction);
+  AddBatchItem(*this, File1, QuitAction);
   File1->insertSeparator(QuitAction);
 
   // Undo and Redo head the Edit menu, above its picture commands.

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -215,6 +217,16 @@ class TProgress {
   size_t done_ = 0, written_ = 0, failed_ = 0;
   std::chrono::steady_clock::time_point start_;
 };
+
+// Set by SIGTERM (the program's Cancel): no more pictures are begun; those in hand finish, so
+// no output is left half written.
+volatile std::sig_atomic_t gStop = 0;
+TShared* gShared = nullptr;
+
+extern "C" void OnTerminate(int) {
+  gStop = 1;
+  if (gShared) gShared->Stop.store(1);
+}
 
 bool DiskIsFull(const std::string& dir) {
   struct statvfs s {};
@@ -458,6 +470,7 @@ int RunBatch(const std::string& script, const TBatchOptions& o, std::ostream& er
     return ExitMalformed;
   }
   const std::vector<TBatchItem>& items = *plan;
+  std::signal(SIGTERM, OnTerminate);
   const int total = static_cast<int>(items.size());
   TProgress progress(err, terminal, items.size());
   size_t skipped = 0;
@@ -480,7 +493,7 @@ int RunBatch(const std::string& script, const TBatchOptions& o, std::ostream& er
   if (jobs <= 1 || total <= 1) {
     // One at a time, here, with every core on each picture.
     for (const TBatchItem& item : items) {
-      if (diskFull) break;
+      if (diskFull || gStop) break;
       TPictureOutcome r = RunOnPicture(script, item, o);
       peakKiB = std::max(peakKiB, PeakKiB());
       finish(kindOf(r), item, OutcomeText(r));
@@ -497,12 +510,17 @@ int RunBatch(const std::string& script, const TBatchOptions& o, std::ostream& er
       return ExitExpectFailed;
     }
     new (shared) TShared();
+    gShared = shared;
+    if (gStop) shared->Stop.store(1);
     std::map<pid_t, int> current;  // worker -> picture it is on (-1 none)
     auto start = [&](int threads) {
       err.flush();
       pid_t pid = ::fork();
       if (pid == 0) {
         ::close(fds[0]);
+        // A worker stops with the batch: its SIGTERM (or the batch's own end) sets the shared
+        // stop, and the picture in hand is finished first.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         SetThreadCount(threads);
         for (;;) {
           if (shared->Stop.load()) break;
@@ -567,7 +585,7 @@ int RunBatch(const std::string& script, const TBatchOptions& o, std::ostream& er
       const size_t perJob = std::max(perJobBytes, size_t(64) << 20);
       const int fit = static_cast<int>(std::max<size_t>(1, MemAvailableBytes() * 3 / 4 / perJob));
       jobs = std::min(planned, fit);
-      for (int k = 1; k < jobs && !diskFull; ++k) started += start(threads);
+      for (int k = 1; k < jobs && !diskFull && !gStop; ++k) started += start(threads);
       ::close(fds[1]);
     };
     TReportHead head{};
@@ -607,6 +625,7 @@ int RunBatch(const std::string& script, const TBatchOptions& o, std::ostream& er
         progress.Done(items[static_cast<size_t>(idx)], 2, crash.empty() ? "the worker stopped" : crash);
       }
     for (bool r : reported) skipped += !r;
+    gShared = nullptr;
     ::munmap(shared, sizeof(TShared));
   }
   if (jobs <= 1) skipped = items.size() - progress.DoneCount();

@@ -28,6 +28,7 @@
 #include "cli/runner.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/codecs.h"
 #include "platform/errors.h"
 #include "platform/parallel.h"
 #include "platform/picture_io.h"
@@ -63,11 +64,12 @@ const char* FormatExtension(const std::string& format) {
 }
 
 // The output's extension: the chosen format's, or the input's own when Vorbel writes that kind
-// (as it is written, ".JPG" stays ".JPG"); pictures of a kind Vorbel only reads become PNG.
+// (as it is written, ".JPG" stays ".JPG"); GIF pictures, which Vorbel only reads, become PNG.
 std::string OutputExtension(const TBatchOptions& o, const std::string& input) {
   if (!o.Format.empty()) return FormatExtension(o.Format);
   std::string ext = fs::path(input).extension().string();
-  if (CanSavePictureKind(PictureKindOf(input))) return ext;
+  const TPictureKind kind = PictureKindOf(input);
+  if (CanSavePictureKind(kind) || kind == TPictureKind::Tiff) return ext;
   return ".png";
 }
 
@@ -392,7 +394,11 @@ TPictureOutcome RunOnPicture(const std::string& script, const TBatchItem& item, 
       }
     }
     if (!r.Reason.empty()) return r;
-    if (!SavePictureFile(art, item.Output, o.Quality, false)) {
+    if (PictureKindOf(item.Output) == TPictureKind::Tiff) {
+      // Save writes no TIFF; the batch writes it as Save writes files, atomically.
+      const std::vector<uint8_t> bytes = EncodeTiff(art.Picture());
+      WriteFileAtomically(item.Output, bytes.data(), bytes.size());
+    } else if (!SavePictureFile(art, item.Output, o.Quality, false)) {
       r.Reason = UnsupportedPictureMessage(item.Output, true);
       return r;
     }

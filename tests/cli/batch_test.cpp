@@ -12,6 +12,8 @@
 
 #include "cli/batch.h"
 #include "cli/runner.h"
+#include "platform/bitmap.h"
+#include "platform/picture_io.h"
 
 using namespace vorbel::script;
 namespace fs = std::filesystem;
@@ -295,4 +297,24 @@ TEST(Batch, AScriptMadeOnAnotherSizePlacesItsCoordinatesInProportion) {
       RunScript("size 256 256\nbrush color=#FF0000\nselect 1 1 2 2\ndelete\npixel 2 2\npixel 3 3\n", {}, same, serr),
       ExitOk);
   EXPECT_EQ(same.str(), "pixel 2 2 #FF0000\npixel 3 3 #FFFFFF\n");
+}
+
+TEST(Batch, TiffOutputsHoldThePixelsExactly) {
+  TempDir d("tiff");
+  MakeInputs(d);
+  WriteFile(d / "work.vs", Work);
+  for (const char* format : {"tiff", "png"}) {
+    TToolRun r = RunTool("--each " + d / "a.png" + " " + d / "c.bmp" + " --out-dir " + d / format + " --format " +
+                         format + " " + d / "work.vs");
+    ASSERT_EQ(r.rc, 0) << r.err;
+  }
+  for (const char* name : {"a", "c"}) {
+    vorbel::TBitmap tiff, png;
+    vorbel::LoadPicture(d / (std::string("tiff/") + name + ".tif"), tiff);
+    vorbel::LoadPicture(d / (std::string("png/") + name + ".png"), png);
+    ASSERT_EQ(tiff.Width(), png.Width());
+    ASSERT_EQ(tiff.Height(), png.Height());
+    for (int y = 0; y < png.Height(); ++y)
+      for (int x = 0; x < png.Width(); ++x) ASSERT_EQ(tiff.GetPixel(x, y), png.GetPixel(x, y)) << name << x << "," << y;
+  }
 }

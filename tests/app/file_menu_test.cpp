@@ -76,7 +76,8 @@ class FileMenu : public ::testing::Test {
 TEST_F(FileMenu, MenusShortcutsAndUndoRedo) {
   QStringList file;
   for (QAction* a : win->File1->actions()) file << a->text();
-  EXPECT_EQ(file, (QStringList{"&New...", "&Open...", "Open &Recent", "&Save", "Save &As...", "", "&Quit"}));
+  EXPECT_EQ(file, (QStringList{"&New...", "&Open...", "Open &Recent", "&Save", "Save &As...", "", "Run Script…",
+                               "Batch…", "", "&Quit"}));
   EXPECT_EQ(win->NewAction->shortcut(), QKeySequence(QKeySequence::New));
   EXPECT_EQ(win->OpenAction->shortcut(), QKeySequence(QKeySequence::Open));
   EXPECT_EQ(win->SaveAction->shortcut(), QKeySequence(QKeySequence::Save));

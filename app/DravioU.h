@@ -250,6 +250,8 @@ class TDravioF : public QMainWindow {
   TZoomBox* StatusZoom = nullptr;          // "100%", editable
   QLabel* StatusSelection = nullptr;       // "Selection W × H" while one exists
   QLabel* StatusTool = nullptr;            // the active tool's name
+  class TRecordScript* RecordScript = nullptr;  // Tools > Record Script
+  class TRunScript* RunScript = nullptr;        // File > Run Script…
   QScrollArea* ToolbarScroller = nullptr;  // holds Panel1, scrolling it sideways when narrow
   void ZoomInClick();
   void ZoomOutClick();
@@ -286,10 +288,6 @@ class TDravioF : public QMainWindow {
   // Starts rendering the effect thumbnails of the picture as it is now.
   void RenderEffectThumbnails();
 
- private:
-  void BuildGuide();
-  void ShowToolHint();
-  bool effectThumbsRendered_ = false;
   // ---- Sound defaults of the view, files and settings (DravioU_defaults.cpp) ----
   // A picture just opened or made: fitted when larger than the view (the preference), else at
   // 100 %; the scroll box centres a picture smaller than itself.
@@ -313,6 +311,9 @@ class TDravioF : public QMainWindow {
   void PlaceToolWindowOnce(TToolWindow which);
 
  private:
+  void BuildGuide();
+  void ShowToolHint();
+  bool effectThumbsRendered_ = false;
   void BuildDefaults();
   // Re-fits when fitted and the picture or the room changed size.
   void FollowFit();

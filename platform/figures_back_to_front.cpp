@@ -15,26 +15,9 @@ namespace {
 // The clip of a figure computed once for every place of its key: nothing is cut off.
 constexpr Clip kUnclipped{1 << 29, 1 << 29, -(1 << 29), -(1 << 29)};
 
-}  // namespace
-
-bool TFiguresBackToFront::Applies(const TCanvas& canvas) {
-  return canvas.Pen().Mode() == pmCopy && canvas.Brush().Style() == bsSolid && canvas.PenWidth() > 1 &&
-         TCanvas::OutlineStore();
-}
-
-TFiguresBackToFront::TFiguresBackToFront(TCanvas& canvas)
-    : canvas_(canvas),
-      w_(canvas.Bitmap().Width()),
-      h_(canvas.Bitmap().Height()),
-      pen_(canvas.PenWidth()),
-      penShows_(canvas.Pen().Style() != psClear),
-      covered_(static_cast<size_t>(std::max(h_, 0))),
-      full_(static_cast<size_t>(std::max(h_, 0)), 0),
-      fullFrom_(w_ > 0 ? std::max(h_, 0) : 0) {}
-
 // The pixels Rectangle or Ellipse write for the box at its place (pen and brush alike), as
 // they compute them: on the bitmap, or with nothing cut off.
-static void FigurePixels(const TFigure& f, bool penShows, int pen, const Clip& clip, Spans& out, Spans& inside) {
+void FigurePixels(const TFigure& f, bool penShows, int pen, const Clip& clip, Spans& out, Spans& inside) {
   out.clear();
   inside.clear();
   if (f.oval) {
@@ -60,6 +43,23 @@ static void FigurePixels(const TFigure& f, bool penShows, int pen, const Clip& c
   out.insert(out.end(), inside.begin(), inside.end());
   Normalize(out);
 }
+
+}  // namespace
+
+bool TFiguresBackToFront::Applies(const TCanvas& canvas) {
+  return canvas.Pen().Mode() == pmCopy && canvas.Brush().Style() == bsSolid && canvas.PenWidth() > 1 &&
+         TCanvas::OutlineStore();
+}
+
+TFiguresBackToFront::TFiguresBackToFront(TCanvas& canvas)
+    : canvas_(canvas),
+      w_(canvas.Bitmap().Width()),
+      h_(canvas.Bitmap().Height()),
+      pen_(canvas.PenWidth()),
+      penShows_(canvas.Pen().Style() != psClear),
+      covered_(static_cast<size_t>(std::max(h_, 0))),
+      full_(static_cast<size_t>(std::max(h_, 0)), 0),
+      fullFrom_(w_ > 0 ? std::max(h_, 0) : 0) {}
 
 const TFiguresBackToFront::TShape& TFiguresBackToFront::ShapeOf(const TFigure& f, const TShapeKey& key) {
   auto found = shapes_.find({f.oval, key});

@@ -10,6 +10,7 @@
 #include <cctype>
 
 #include "app/AppErrors.h"
+#include "app/Autosave.h"
 #include "app/Glyphs.h"
 #include "app/JpegPreviewU.h"
 #include "app/SurfaceView.h"
@@ -132,6 +133,7 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
   JobProgress = new TJobProgress;
   statusBar()->addPermanentWidget(JobProgress);
   TBackgroundJobs::Instance().WatchPicture(artView_);
+  Autosave = new TAutosave(*this);
   FormCreate();
 }
 

@@ -39,6 +39,8 @@ class TQuickPreviewF;
 class TVorbelQBF;
 class TSelectionTool;
 class TJobProgress;
+class TAutosave;
+class TBitmap;
 enum class TToolWindow;
 
 class TDravioF : public QMainWindow {
@@ -138,6 +140,10 @@ class TDravioF : public QMainWindow {
   const std::string& FileName() const { return fileName_; }
   // Title and Undo / Redo actions as the history says.
   void UpdateHistoryState();
+  // Copies of the unsaved picture for after a crash (app/Autosave.h).
+  TAutosave* Autosave = nullptr;
+  // A recovered picture shown as unsaved, under its original file name; the history starts at it.
+  void RecoverPicture(TBitmap&& picture, const std::string& originalPath);
   QMenu* File1 = nullptr;
   QAction* NewAction = nullptr;
   QAction* OpenAction = nullptr;

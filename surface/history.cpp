@@ -461,6 +461,7 @@ bool THistory::Redo() {
 
 bool THistory::Modified() const { return impl_->CurrentId() != impl_->SavedId; }
 void THistory::MarkSaved() { impl_->SavedId = impl_->CurrentId(); }
+void THistory::MarkUnsaved() { impl_->SavedId = UINT64_MAX; }  // no state has this id
 
 void THistory::SetBudget(int64_t bytes) {
   impl_->Budget = std::max<int64_t>(bytes, 0);

@@ -98,6 +98,8 @@ class THistory {
   // The picture differs from the one MarkSaved was last called for (or from the base).
   bool Modified() const;
   void MarkSaved();
+  // The picture as it is counts as changed until MarkSaved (a recovered picture, never saved).
+  void MarkUnsaved();
 
   void SetBudget(int64_t bytes);
   int64_t Budget() const;

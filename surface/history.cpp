@@ -3,6 +3,7 @@
 #include <lz4.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -225,11 +226,13 @@ struct THistory::TImpl {
     return t;
   }
 
-  // Shadow tile i's bytes for a step; copied when a snapshot still shares them.
+  // Shadow tile i's bytes for a step; copied when a snapshot still shares them. A snapshot let
+  // go on another thread: its release of the count, seen here, orders its reads before ours.
   TBytes TakeShadow(int i) {
     std::shared_ptr<TBytes> t = std::move(Shadow[i]);
-    if (t.use_count() == 1) return std::move(*t);
-    return *t;
+    if (t.use_count() != 1) return *t;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return std::move(*t);
   }
 
   void ClearDirty() {

@@ -359,6 +359,9 @@ void OfferRecovery(TDravioF& window) {
     }
     found.push_back(std::move(f));
   }
+  // Temporaries of writes a kill cut short (a write takes seconds, these are an hour old).
+  for (const QFileInfo& t : dir.entryInfoList({".*"}, QDir::Files | QDir::Hidden))
+    if (t.lastModified().toSecsSinceEpoch() < now - 3600) Unlink(t.filePath());
   // Locks whose file is gone.
   for (const QString& name : dir.entryList({"*.lock"}, QDir::Files)) {
     const QString lockPath = dir.filePath(name);

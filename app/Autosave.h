@@ -105,7 +105,8 @@ class TAutosave : public QObject {
   std::thread writer_;
 };
 
-// At start: removes recovery files older than 30 days and those of pictures saved since, sets
+// At start: removes recovery files older than 30 days and those of pictures saved since, and
+// temporaries of cut-short writes; sets
 // damaged ones aside (renamed, with a message), and asks for each one left, newest first,
 // "Vorbel was not closed properly. Recover the picture '...' from HH:MM?" — Recover opens it
 // in the window (an unsaved picture under its original name), Discard removes it, Later keeps

@@ -246,6 +246,11 @@ TEST_F(Autosave, StartOffersWhatIsLeftAndSortsOutTheRest) {
   ASSERT_EQ(::flock(liveLock, LOCK_EX), 0);
   const std::string older = Orphan("e", TRecoveryInfo{"/pics/old.png", "old.png", now - 50}, clGreen);
   const std::string newer = Orphan("f", TRecoveryInfo{"", "", now - 40});
+  // Temporaries of writes: one a kill cut short an hour ago, one under way.
+  const fs::path cut = dir / "recovery" / ".vorbel-Ab12Cd", writing = dir / "recovery" / ".vorbel-Ef34Gh";
+  std::ofstream(cut) << "part";
+  std::ofstream(writing) << "part";
+  fs::last_write_time(cut, fs::last_write_time(cut) - std::chrono::hours(2));
 
   Answer({"Discard", "Later"});
   OfferRecovery(*win);
@@ -261,6 +266,8 @@ TEST_F(Autosave, StartOffersWhatIsLeftAndSortsOutTheRest) {
   EXPECT_FALSE(fs::exists(newer));  // discarded
   EXPECT_TRUE(fs::exists(older));   // later
   EXPECT_TRUE(fs::exists(live));
+  EXPECT_FALSE(fs::exists(cut));
+  EXPECT_TRUE(fs::exists(writing));
   EXPECT_FALSE(fs::exists(damaged));
   EXPECT_TRUE(fs::exists(damaged + ".damaged"));
   ASSERT_EQ(host.errors.size(), 1u);

@@ -11,6 +11,7 @@
 #include <cctype>
 
 #include "app/AppErrors.h"
+#include "app/Autosave.h"
 #include "app/Glyphs.h"
 #include "app/JpegPreviewU.h"
 #include "app/SurfaceView.h"
@@ -134,6 +135,7 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
   JobProgress = new TJobProgress;
   statusBar()->addPermanentWidget(JobProgress);
   TBackgroundJobs::Instance().WatchPicture(artView_);
+  Autosave = new TAutosave(*this);
   FormCreate();
   BuildGuide();
   BuildDefaults();

@@ -48,6 +48,8 @@ class TToolPalette;
 class TColourPair;
 class TThumbnailRenderer;
 class TZoomBox;
+class TAutosave;
+class TBitmap;
 enum class TToolWindow;
 
 class TDravioF : public QMainWindow {
@@ -148,6 +150,10 @@ class TDravioF : public QMainWindow {
   const std::string& FileName() const;
   // Title and Undo / Redo actions as the history says.
   void UpdateHistoryState();
+  // Copies of the unsaved picture for after a crash (app/Autosave.h).
+  TAutosave* Autosave = nullptr;
+  // A recovered picture shown as unsaved, under its original file name; the history starts at it.
+  void RecoverPicture(TBitmap&& picture, const std::string& originalPath);
   QMenu* File1 = nullptr;
   QAction* NewAction = nullptr;
   QAction* OpenAction = nullptr;

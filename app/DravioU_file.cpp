@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "app/AppErrors.h"
+#include "app/Autosave.h"
 #include "app/DravioU.h"
 #include "app/BatchDialog.h"
 #include "app/Preferences.h"
@@ -77,6 +78,7 @@ void TDravioF::UpdateHistoryState() {
     setWindowTitle(QFileInfo(QString::fromStdString(fileName)).fileName() + "[*] \u2014 " + kCaption);
   }
   setWindowModified(modified);
+  if (Autosave) Autosave->HistoryChanged();
   if (!UndoAction) return;
   const std::string undo = art_->UndoName(), redo = art_->RedoName();
   UndoAction->setEnabled(art_->CanUndo());
@@ -95,7 +97,9 @@ bool TDravioF::MayDiscardChanges() {
   box.setEscapeButton(QMessageBox::Cancel);
   switch (box.exec()) {
     case QMessageBox::Save: return FileSave();
-    case QMessageBox::Discard: return true;
+    case QMessageBox::Discard:
+      if (Autosave) Autosave->Discarded();
+      return true;
     default: return false;
   }
 }

@@ -174,11 +174,11 @@ void TDravioF::BuildGuide() {
     RedoAction->setShortcuts(keys);
   }
 
-  // ---- The colour pair, in the side panel below the bars ----
+  // ---- The colour pair, in the side panel below the bars and the fill tolerance ----
   auto* colours = new QLabel(tr("Colours"), Panel2);
-  colours->move(11, 214);
+  colours->move(11, 246);
   ColourPair = new TColourPair(Art(), Panel2);
-  ColourPair->setGeometry(11, 232, 232, 64);
+  ColourPair->setGeometry(11, 264, 232, 64);
   SwapColours1 = Gadgets1->addAction(tr("S&wap Pen and Fill Colours"));
   SwapColours1->setShortcut(QKeySequence(Qt::Key_X));
   connect(SwapColours1, &QAction::triggered, this, [this] { ColourPair->Swap(); });

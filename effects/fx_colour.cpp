@@ -141,12 +141,14 @@ void TzelPaintFX::Lightness(TBitmap& Bmp, int Amount) {
 
 void TzelPaintFX::GrayScale(TBitmap& Bmp) {
   Ensure24(Bmp);
+#if VORBEL_X86
   if (fx::QuickPaths() && fx::HasSsse3()) {
     ParallelRows(0, Bmp.Height(), [&Bmp](int b, int e) {
       for (int y = b; y < e; ++y) fx::GrayRowSsse3(Bmp.ScanLine(y), Bmp.Width());
     });
     return;
   }
+#endif
   ForEachPixel(Bmp, [](uint8_t* p) { p[0] = p[1] = p[2] = fx::GrayOf(p[2], p[1], p[0]); });
 }
 
@@ -226,8 +228,12 @@ void TzelPaintFX::Blend(TBitmap& Src1, TBitmap& Src2, TBitmap& Dst, extended Amo
   // The fixed-point kernel for amounts strictly between 0 and 1 (its weight a 15-bit number).
   const extended scaled = Amount * 32768;
   const int weight = scaled >= 1 && scaled <= 32767 ? static_cast<int>(Round(scaled)) : 0;
-  const bool quick = fx::QuickPaths() && weight > 0 && Amount > 0 && Amount < 1;
+#if VORBEL_X86
   const auto kernel = fx::HasAvx2() ? fx::BlendBytesAvx2 : fx::BlendBytesSse2;
+#else
+  const decltype(&fx::BlendBytesSse2) kernel = nullptr;  // no vector kernel: the table below
+#endif
+  const bool quick = kernel && fx::QuickPaths() && weight > 0 && Amount > 0 && Amount < 1;
   ParallelRows(0, h, [&](int yb, int ye) {
     const uint8_t* const table = mix.get();
     const size_t count = n, count2 = n2;

@@ -246,11 +246,17 @@ void TzelPaintFX::RippleRandom(TBitmap& Bmp, int Amount) {
 
 // Every path of the ripple is vector code (SSE2 at least): the plain path is the rule itself.
 void fx::RippleWithDraws(TBitmap& Bmp, int Amount) {
-  if (SimdAllowed()) RippleWithDrawsOn(Bmp, Amount, true);
+  if (HasSse2()) RippleWithDrawsOn(Bmp, Amount, true);
   else reference::RippleRandom(Bmp, Amount);
 }
 
 void fx::RippleWithDrawsOn(TBitmap& Bmp, int Amount, bool avx2) {
+#if !VORBEL_X86
+  // No vector kernels here: the rule itself.
+  (void)avx2;
+  reference::RippleRandom(Bmp, Amount);
+}
+#else
   if (IsEmpty(Bmp)) return;
   const int W = Bmp.Width(), H = Bmp.Height();
   // A negative Amount moves nothing, like 0 (the draws still happen).
@@ -320,6 +326,7 @@ void fx::RippleWithDrawsOn(TBitmap& Bmp, int Amount, bool avx2) {
     }
   });
 }
+#endif
 
 // One thread: a pixel lands on a row that other pixels read or land on, and where several land
 // on one place the last in visiting order wins.
@@ -380,7 +387,12 @@ void ReverseRowPlain(uint8_t* out, const uint8_t* row, int W) {
 }  // namespace
 
 void fx::ReversePixels(uint8_t* out, const uint8_t* row, int W, bool shuffles) {
+#if VORBEL_X86
   (shuffles ? fx::ReverseRowShuffled : ReverseRowPlain)(out, row, W);
+#else
+  (void)shuffles;
+  ReverseRowPlain(out, row, W);
+#endif
 }
 
 void TzelPaintFX::FlipRight(TBitmap& Bmp) {
@@ -389,7 +401,11 @@ void TzelPaintFX::FlipRight(TBitmap& Bmp) {
   const int W = Bmp.Width();
   const size_t n = RowBytes(Bmp);
   // The reversed row is built in a buffer and copied back, by the kernel chosen once.
+#if VORBEL_X86
   static const auto kReverse = HasSsse3() ? fx::ReverseRowShuffled : ReverseRowPlain;
+#else
+  static const auto kReverse = ReverseRowPlain;
+#endif
   // Rows are independent: bands of them on the pool, each with its buffer.
   ParallelRows(0, Bmp.Height(), [&](int yb, int ye) {
     std::vector<uint8_t> tmp(n + 16);

@@ -69,7 +69,11 @@ void RaisePixelsWith(uint8_t* p, ptrdiff_t step, int w, int h, const int64_t (&r
     RaiseDirect(p, step, w, h, rise);
   else {
     // The window path for the processor, chosen once.
+#if VORBEL_X86
     static const auto kWindowPath = HasAvx2() ? RaiseVector : RaisePlain;
+#else
+    static const auto kWindowPath = RaisePlain;
+#endif
     (path == RaisePath::kVector ? kWindowPath : RaisePlain)(p, step, w, h, rises);
   }
 }

@@ -63,7 +63,10 @@ inline bool QuickPaths() { return QuickPathsSwitch().load(std::memory_order_rela
 // Tests compare the two paths in one process.
 inline void SetQuickPaths(bool on) { QuickPathsSwitch().store(on, std::memory_order_relaxed); }
 
-// What the processor offers beyond baseline x86-64, asked once; nothing under VORBEL_NO_SIMD=1.
+// What the processor offers beyond baseline x86-64, asked once; nothing under VORBEL_NO_SIMD=1
+// and nothing on other processors (whose builds hold no x86 kernels).
+inline bool HasSse2() { return VORBEL_X86 && SimdAllowed(); }
+#if VORBEL_X86
 inline bool HasSsse3() {
   static const bool has = SimdAllowed() && __builtin_cpu_supports("ssse3");
   return has;
@@ -72,6 +75,10 @@ inline bool HasAvx2() {
   static const bool has = SimdAllowed() && __builtin_cpu_supports("avx2");
   return has;
 }
+#else
+inline bool HasSsse3() { return false; }
+inline bool HasAvx2() { return false; }
+#endif
 
 // ---- Pixel moves shared by the displacement files ----
 

@@ -457,7 +457,11 @@ void TzelPaintFX::RotateBilinear(TBitmap& Src, TBitmap& Dst, int CX, int CY, ext
   // Src and Dst are different bitmaps (the caller's rule): destination rows run in parallel.
   // The quick span kernel is vector code, so the plain path takes every pixel by the rule.
   using TSpan = void (*)(const TRotation&, const TQuickRotation&, uint8_t*, int, int, int);
+#if VORBEL_X86
   const TSpan quickSpan = !SimdAllowed() ? nullptr : fx::HasAvx2() && FitsAvx2(Src) ? RotateSpanAvx2 : RotateSpanSse2;
+#else
+  const TSpan quickSpan = nullptr;
+#endif
   if (!q.usable || !quickSpan) {
     ParallelRows(0, PH, [&](int b, int e) {
       for (int py = b; py < e; ++py)

@@ -9,11 +9,15 @@
 // since one operation rounded to 53 or 64 bits and then to 24 is rounded as if directly
 // (53 >= 2 * 24 + 2).
 // The families compiled: x86 with AVX-512, with AVX2 and FMA, with SSE4, and the baseline of
-// the processor built for. The choice is made here once, from the
+// the processor built for (on other processors that baseline alone). The choice is made here once, from the
 // processor's features, so that the program needs Highway's headers only: its library measures
 // its timer when loaded, which would lengthen every start.
+#if defined(__x86_64__) || defined(__i386__)
 #ifndef HWY_TARGETS
 #define HWY_TARGETS (HWY_AVX3 | HWY_AVX2 | HWY_SSE4 | HWY_STATIC_TARGET)
+#endif
+#else
+#define HWY_COMPILE_ONLY_STATIC 1
 #endif
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "effects/fx_sampled_hwy.cpp"

@@ -40,6 +40,13 @@ void TurnBlockPlain(uint8_t* out, const uint8_t* s, size_t step, int nx, int ny,
   }
 }
 
+#if !VORBEL_X86
+// Streaming stores are x86 vector stores; elsewhere the stream path is never taken (see
+// TurnPixels) and these ordinary copies only stand in for it.
+void StreamLines(uint8_t* q, const uint8_t* p, size_t lines) { std::memcpy(q, p, lines * kLine); }
+void StreamFence() {}
+#endif
+
 }  // namespace turn
 
 namespace {
@@ -81,8 +88,12 @@ inline void StreamRow(uint8_t* to, uint8_t* row, size_t n, uint8_t* carry, uint8
 void TurnPixelsWith(const uint8_t* src, size_t srcStep, int w, int h, uint8_t* dst, size_t dstStep, bool shuffles,
                     bool stream) {
   if (w <= 0 || h <= 0) return;
-  // The kernel, chosen once for the processor.
+    // The kernel, chosen once for the processor.
+#if VORBEL_X86
   static const TurnBlockFn kChosen = HasSsse3() ? TurnBlockShuffled : TurnBlockPlain;
+#else
+  static const TurnBlockFn kChosen = TurnBlockPlain;
+#endif
   const TurnBlockFn turnBlock = shuffles ? kChosen : TurnBlockPlain;
   // Target column whose first byte starts a cache line in target row 0 (43 * 3 = 1 mod 64),
   // and the rows of the first block row, so that later blocks begin at such columns.
@@ -121,7 +132,7 @@ void TurnPixelsWith(const uint8_t* src, size_t srcStep, int w, int h, uint8_t* d
 
 void TurnPixels(const uint8_t* src, size_t srcStep, int w, int h, uint8_t* dst, size_t dstStep) {
   // Streaming stores are vector stores: the plain path keeps to ordinary ones.
-  const bool large = static_cast<size_t>(w) * h * 3 >= kStreamBytes && SimdAllowed();
+  const bool large = static_cast<size_t>(w) * h * 3 >= kStreamBytes && HasSse2();
   TurnPixelsWith(src, srcStep, w, h, dst, dstStep, true, large);
 }
 

@@ -462,7 +462,11 @@ inline int Wrap(int v, int k) {
 // chosen once, takes the sums it can; the rest go one by one.
 inline bool RowOfPairs(const double* colX, double b, int nq, int wh, int8_t* t, int& nlo, int& nhi) {
   using TKernel = int (*)(const double*, double, int, int, int8_t*, bool&, int&, int&);
+#if VORBEL_X86
   static const TKernel kVector = SimdAllowed() ? fx::wings::RowOfPairsSse2 : nullptr;
+#else
+  static const TKernel kVector = nullptr;
+#endif
   bool ok = true;
   int lo = nlo, hi = nhi;
   int q = kVector ? kVector(colX, b, nq, wh, t, ok, lo, hi) : 0;

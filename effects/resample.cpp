@@ -187,8 +187,13 @@ void StretchFiltered(TBitmap& Src, TBitmap& Dst, TFilterProc Filter, float Suppo
   if (dw < 1 || dh < 1) return;
   TBitmap work(dw, sh, pf24bit);
   // The pass kernels, chosen once: SSE2 (every x86-64 processor) unless VORBEL_NO_SIMD=1.
+#if VORBEL_X86
   static const THorizontalPass kHorizontal = SimdAllowed() ? HorizontalPassSse2 : HorizontalPassPlain;
   static const TVerticalPass kVertical = SimdAllowed() ? VerticalPassSse2 : VerticalPassPlain;
+#else
+  static const THorizontalPass kHorizontal = HorizontalPassPlain;
+  static const TVerticalPass kVertical = VerticalPassPlain;
+#endif
   {
     const TContributorLists cols = BuildLists(dw, sw, Filter, Support);
     // Every row (then every column) is computed on its own: bands run in parallel.

@@ -4,6 +4,14 @@
 // the plain paths on a machine whose processor would choose the vector ones.
 #pragma once
 
+// The SSE and AVX kernels exist only in x86 builds; elsewhere every operation takes its plain
+// path (or a portable kernel).
+#if defined(__x86_64__) || defined(__i386__)
+#define VORBEL_X86 1
+#else
+#define VORBEL_X86 0
+#endif
+
 namespace vorbel {
 
 // False when VORBEL_NO_SIMD is set to 1.

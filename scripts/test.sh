@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Release build (all tests, the engine tests again with
 # VORBEL_NO_SIMD=1, benchmark smoke run), then the engine tests again under AddressSanitizer +
-# UndefinedBehaviorSanitizer, and the tests that run on the thread pool under ThreadSanitizer.
+# UndefinedBehaviorSanitizer, the tests that run on the thread pool under ThreadSanitizer, and the
+# engine's tests on 64-bit ARM (scripts/test-arm64.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -29,4 +30,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target test_platform test_effects test_surface
 TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan -j "$jobs"
+# The engine and its tests cross built for 64-bit ARM, under qemu-user.
+scripts/test-arm64.sh
 echo "All tests passed."

@@ -349,6 +349,7 @@ TEST(Blend, QuickEqualsPlainForEveryPair) {
       EXPECT_EQ(out[1], out[0]) << "amount " << static_cast<double>(amount) << (inPlace ? " in place" : "");
     }
   fx::SetQuickPaths(was);
+#if VORBEL_X86
   // Each kernel on its own (Blend takes the widest the processor has), against the rule's table.
   std::vector<uint8_t> table(65536), got(3 * w);
   for (long double amount : amounts) {
@@ -363,6 +364,7 @@ TEST(Blend, QuickEqualsPlainForEveryPair) {
         ASSERT_EQ(got[i], table[a.ScanLine(0)[i] << 8 | b.ScanLine(0)[i]]) << static_cast<double>(amount) << " " << i;
     }
   }
+#endif
 }
 
 TEST(ExtractExclude, SelectExactColourAndBecomeTransparent) {

@@ -434,7 +434,11 @@ TEST(RippleRandom, MatchesTheRuleDrawForDraw) {
 // The plain path runs only where the processor lacks AVX2; the AVX2 path only where it has it.
 TEST(RippleRandom, EachPathMatchesTheRule) {
   ExpectRippleMatchesTheRule([](TBitmap& b, int a) { fx::RippleWithDrawsOn(b, a, false); }, "plain");
+#if VORBEL_X86
   if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+#else
+  GTEST_SKIP() << "no AVX2 on this processor";
+#endif
   ExpectRippleMatchesTheRule([](TBitmap& b, int a) { fx::RippleWithDrawsOn(b, a, true); }, "AVX2");
 }
 
@@ -558,7 +562,9 @@ TEST(Flip, RowReversalOnEveryPathMatchesThePlainRule) {
   // Widths around the five-pixel groups of the shuffled path; the row sits at the end of its
   // buffer so that a read past the last pixel would show under the address checker.
   std::vector<bool> paths{false};
+#if VORBEL_X86
   if (__builtin_cpu_supports("ssse3")) paths.push_back(true);
+#endif
   for (bool shuffles : paths) {
     for (int w = 1; w <= 40; ++w) {
       std::vector<uint8_t> row(3 * static_cast<size_t>(w));

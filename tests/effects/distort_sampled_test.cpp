@@ -162,9 +162,11 @@ TEST(RotateBilinear, SpanKernelsMatchTheRule) {
     auto want = Noise(t.dw, t.dh, 99);
     for (int y = 0; y < t.dh; ++y)
       for (int x = 0; x < t.dw; ++x) fx::rotate::RotatePixelExact(r, x, y, want->ScanLine(y) + 3 * x);
-    std::vector<std::pair<const char*, decltype(&fx::rotate::RotateSpanSse2)>> kernels{
-        {"SSE2", fx::rotate::RotateSpanSse2}};
+    std::vector<std::pair<const char*, decltype(&fx::rotate::RotateSpanSse2)>> kernels;
+#if VORBEL_X86
+    kernels.emplace_back("SSE2", fx::rotate::RotateSpanSse2);
     if (fx::HasAvx2() && fx::rotate::FitsAvx2(*src)) kernels.emplace_back("AVX2", fx::rotate::RotateSpanAvx2);
+#endif
     for (auto [name, kernel] : kernels) {
       auto got = Noise(t.dw, t.dh, 99);
       for (int y = 0; y < t.dh; ++y)

@@ -7,8 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
+scripts/check-format.sh
 
-cmake --preset release >/dev/null
+# Configure quietly, but say which tests will skip for want of the shared test data.
+cmake --preset release | { grep 'not found at' || true; }
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
 # The engine tests once more with every vector path switched off: the plain paths must give

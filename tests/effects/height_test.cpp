@@ -86,9 +86,16 @@ TEST(RaisePixels, EveryPathMatchesTheRule) {
 
 TEST(RaisePixels, EmptyPicturesAreLeftAlone) {
   const Table t = ForAmount(50);
+  // A picture of no columns or no rows reads and writes nothing: not even the bytes around it.
+  std::vector<uint8_t> bytes(3 * 5 * 5);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+  const std::vector<uint8_t> before = bytes;
   for (RaisePath path : kPaths) {
     fx::RaisePixelsWith(nullptr, 0, 0, 5, t.rise, path);
     fx::RaisePixelsWith(nullptr, 0, 5, 0, t.rise, path);
+    fx::RaisePixelsWith(bytes.data(), 15, 0, 5, t.rise, path);
+    fx::RaisePixelsWith(bytes.data(), 15, 5, 0, t.rise, path);
+    EXPECT_EQ(bytes, before);
   }
 }
 

@@ -467,6 +467,9 @@ TEST(ColourBrushes, FarPointsHugePensAndTinyPictures) {
           }
           s.MouseUp(mbLeft, {}, x, y);
         }
+        // The brushes change colours only: the picture keeps its size.
+        EXPECT_EQ(s.Picture().Width(), w);
+        EXPECT_EQ(s.Picture().Height(), h);
       }
 }
 

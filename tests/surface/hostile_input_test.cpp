@@ -43,6 +43,12 @@ TEST(HostileInput, ToolsSurviveFarPointsHugePensAndTinyPictures) {
         }
         s.ClipAll();
         s.SaveZoomSource();
+        // No far point or pen reaches the picture's size, and the surface still answers.
+        EXPECT_EQ(s.Picture().Width(), w);
+        EXPECT_EQ(s.Picture().Height(), h);
+        if (w > 0 && h > 0) {
+          EXPECT_NO_THROW(s.Picture().GetPixel(w - 1, h - 1));
+        }
       }
   SetHost(nullptr);
 }

@@ -763,6 +763,18 @@ TAction ParsePaste(const TArgs& a) {
   };
 }
 
+// moveselection X Y [copy]: the selection's pixels lifted (the hole filled with the brush colour,
+// or left as it was with copy) and floated with their top left at X, Y, as dragging them does.
+TAction ParseMoveSelection(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(2, {"copy"});
+  const TPoint to{Coord(a, 0, "x"), Coord(a, 1, "y")};
+  const bool copy = a.Flag("copy");
+  return [to, copy](TContext& c) {
+    if (LiftSelection(c.art, copy)) MoveSelectionTo(c.art, c.At(to));
+  };
+}
+
 TAction ParseDelete(const TArgs& a) {
   if (!a.Raw().empty()) throw ParseError{"delete takes no arguments"};
   return [](TContext& c) { DeleteSelection(c.art); };
@@ -879,6 +891,7 @@ const std::map<std::string, TParser>& Commands() {
       {"copy", ParseCopy},
       {"paste", ParsePaste},
       {"delete", ParseDelete},
+      {"moveselection", ParseMoveSelection},
       {"scale", ParseScale},
       {"crop", ParseCrop},
       {"rotate", ParseRotate},

@@ -11,6 +11,7 @@
 #include "platform/canvas.h"
 #include "platform/host.h"
 #include "platform/random.h"
+#include "surface/selection.h"
 #include "surface/edit_commands.h"
 #include "surface/kwAirBrush.h"
 #include "surface/quick_backgrounds.h"
@@ -195,7 +196,9 @@ void TScriptRecorder::FlushHeld() {
   const TKind kind = w_.HeldKind;
   w_.HeldKind = TKind::None;
   Sync(w_.HeldState);
-  if (kind == TKind::Paste) Write("paste " + std::to_string(w_.PasteAt.X) + " " + std::to_string(w_.PasteAt.Y));
+  const std::string at = std::to_string(w_.PasteAt.X) + " " + std::to_string(w_.PasteAt.Y);
+  if (kind == TKind::Paste) Write("paste " + at);
+  else if (kind == TKind::Move) Write("moveselection " + at + (w_.MoveCopy ? " copy" : ""));
   else Write(w_.Held);
   if (kind == TKind::Preview) w_.Script.Seed = w_.HeldSeedAfter;
 }
@@ -235,7 +238,7 @@ void TScriptRecorder::Mouse(const char* what, TMouseButton button, TShiftState s
 }
 
 void TScriptRecorder::Hold(TKind kind, const std::string& line) {
-  const bool replaces = w_.HeldKind == kind && kind != TKind::Paste;
+  const bool replaces = w_.HeldKind == kind && (kind == TKind::Preview || kind == TKind::Selection);
   if (!replaces) FlushHeld();
   w_.Before = THeld{w_.HeldKind, w_.Held, w_.HeldState, w_.HeldSeedAfter, w_.PasteAt};
   w_.HoldChanged = true;
@@ -255,21 +258,48 @@ void TScriptRecorder::Paste(TPoint at) {
   w_.PasteAt = at;
 }
 
-void TScriptRecorder::PasteMoved(TPoint to) {
-  if (w_.HeldKind == TKind::Paste) w_.PasteAt = to;
-  else Unrecorded("a selection moved by dragging or the arrow keys");
+bool TScriptRecorder::Floats() const { return w_.HeldKind == TKind::Paste || w_.HeldKind == TKind::Move; }
+
+void TScriptRecorder::MoveFrom(TPoint to, bool copy) {
+  const TSelection& sel = art_.Selection();
+  if (!sel.Active()) return;
+  if (sel.Floating()) {
+    // Floating pixels this recording has no line for.
+    Unrecorded("a selection moved by dragging or the arrow keys");
+    return;
+  }
+  Hold(TKind::Move, "");
+  w_.MoveCopy = copy;
+  w_.PasteAt = to;
 }
 
-void TScriptRecorder::PasteNudged(int dx, int dy) { PasteMoved(TPoint{w_.PasteAt.X + dx, w_.PasteAt.Y + dy}); }
+void TScriptRecorder::PasteMoved(TPoint to) {
+  if (Floats()) w_.PasteAt = to;
+  else MoveFrom(to, false);  // a resting selection is lifted first, the hole filled
+}
+
+void TScriptRecorder::PasteNudged(int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  if (Floats()) {
+    w_.PasteAt = TPoint{w_.PasteAt.X + dx, w_.PasteAt.Y + dy};
+  } else {
+    const TRect& r = art_.Selection().Rect();
+    MoveFrom(TPoint{r.Left + dx, r.Top + dy}, false);
+  }
+}
 
 void TScriptRecorder::Committed() {
-  if (w_.HeldKind == TKind::Paste) FlushHeld();
+  if (Floats()) FlushHeld();
 }
 
 void TScriptRecorder::Lifted(bool keepHole) {
-  // Pasted pixels lifted again simply float on.
-  if (w_.HeldKind == TKind::Paste && !keepHole) return;
-  Unrecorded(keepHole ? "a copy of a selection left behind" : "a selection lifted to be moved");
+  if (Floats()) {
+    // Lifted pixels lifted again simply float on; a copy of them stamped behind has no line.
+    if (keepHole) Unrecorded("a copy of a floating selection left behind");
+    return;
+  }
+  const TRect& r = art_.Selection().Rect();
+  MoveFrom(TPoint{r.Left, r.Top}, keepHole);
 }
 
 void TScriptRecorder::Opened(const std::string& path) {

@@ -51,7 +51,8 @@ class TScriptRecorder {
   void Preview(const std::string& line);
   // A selection box: replaced by the next box until something else happens.
   void Selection(const std::string& line);
-  // A paste at `at`; moves of the pasted pixels update where it lands.
+  // A paste at `at`; moves of the pasted pixels update where it lands. A resting selection lifted
+  // and moved (dragged, nudged) is written as one moveselection line where it was put down.
   void Paste(TPoint at);
   void PasteMoved(TPoint to);
   void PasteNudged(int dx, int dy);
@@ -90,7 +91,7 @@ class TScriptRecorder {
     uint32_t Seed;
     uint32_t Tick;
   };
-  enum class TKind { None, Preview, Selection, Paste };
+  enum class TKind { None, Preview, Selection, Paste, Move };
 
   TState Now(bool withTick = true) const;
   // Whether the surface's settings are those the script holds (the generator and clock aside).
@@ -105,6 +106,10 @@ class TScriptRecorder {
   void FlushHeld();
   void Hold(TKind kind, const std::string& line);
   void Stepped();
+  // Held pasted or moved pixels float.
+  bool Floats() const;
+  // A resting selection lifted (as a copy) to be moved to `to`.
+  void MoveFrom(TPoint to, bool copy);
 
   TzelDrawImage& art_;
   mutable std::mutex lock_;  // held by the scope of each operation; Text and Steps take it
@@ -123,7 +128,8 @@ class TScriptRecorder {
     std::string Held;
     TState HeldState{};
     uint32_t HeldSeedAfter = 0;
-    TPoint PasteAt{};
+    TPoint PasteAt{};       // where held pasted or moved pixels have their top left
+    bool MoveCopy = false;  // the moved pixels were lifted as a copy
     int Steps = 0;
     // Set while an operation runs: the random state after it goes to the script state.
     bool SeedAfterPending = false;

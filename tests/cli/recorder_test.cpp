@@ -117,6 +117,17 @@ TEST(Recorder, ReplayGivesTheBytesOfTheRecordedSurface) {
     PasteFloating(art, clip, {100, 20});
     MoveSelectionTo(art, {140, 160});
     CommitSelection(art);
+    // A resting selection dragged (two moves), one nudged three times, one dragged as a copy.
+    SelectCorners(art, {150, 150}, {200, 190});
+    LiftSelection(art, false);
+    MoveSelectionTo(art, {100, 30});
+    MoveSelectionTo(art, {120, 40});
+    CommitSelection(art);
+    SelectCorners(art, {10, 200}, {60, 240});
+    for (int i = 0; i < 3; ++i) NudgeSelection(art, 4, -1);
+    SelectCorners(art, {0, 0}, {40, 40});
+    LiftSelection(art, true);
+    MoveSelectionTo(art, {200, 90});
     SelectNone(art);
     TTextLook look;
     look.Caption = "Hi \"there\"";
@@ -149,6 +160,10 @@ TEST(Recorder, ReplayGivesTheBytesOfTheRecordedSurface) {
   EXPECT_NE(script.find("effect 5 ebar=90"), std::string::npos) << script;
   EXPECT_NE(script.find("text \"Hi \\\"there\\\"\""), std::string::npos) << script;
   EXPECT_NE(script.find("paste 140 160\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("moveselection 120 40\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("moveselection 22 197\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("moveselection 200 90 copy\n"), std::string::npos) << script;
+  EXPECT_EQ(script.find("not recorded"), std::string::npos) << script;
 }
 
 TEST(Recorder, MovesWithoutAGestureAndCancelledWorkAreLeftOut) {

@@ -771,6 +771,8 @@ TAction ParseMoveSelection(const TArgs& a) {
   const TPoint to{Coord(a, 0, "x"), Coord(a, 1, "y")};
   const bool copy = a.Flag("copy");
   return [to, copy](TContext& c) {
+    // One step, as the window's drag is.
+    TStepScope step(c.art, "Move");
     if (LiftSelection(c.art, copy)) MoveSelectionTo(c.art, c.At(to));
   };
 }

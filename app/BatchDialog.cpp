@@ -18,7 +18,11 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPointer>
+#include <QGuiApplication>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -122,14 +126,28 @@ TBatchDialog::TBatchDialog(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(RunButton);
   buttons->addWidget(CancelButton);
   buttons->addWidget(close);
-  auto* layout = new QVBoxLayout(this);
+  // The choices scroll when the screen is short (a large scale factor); the buttons stay.
+  auto* area = new QScrollArea(this);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  auto* inner = new QWidget(area);
+  auto* layout = new QVBoxLayout(inner);
+  area->setWidget(inner);
+  auto* outer = new QVBoxLayout(this);
+  outer->addWidget(area);
+  outer->addLayout(buttons);
   layout->addLayout(form);
   layout->addWidget(Absolute);
   layout->addWidget(Replace);
   layout->addWidget(Progress);
   layout->addWidget(Current);
   layout->addWidget(Summary);
-  layout->addLayout(buttons);
+  // Wide enough for the choices, as tall as they are or the screen allows.
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  const int bar = area->verticalScrollBar()->sizeHint().width();
+  area->setMinimumWidth(inner->sizeHint().width() + bar);
+  const QSize screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry().size();
+  resize(QSize(inner->sizeHint().width() + bar + 24, inner->sizeHint().height() + 80).boundedTo(screen * 0.9));
   ConfirmReplace = [this] {
     return QMessageBox::question(this, "Batch", "The outputs will replace the original pictures. Go on?") ==
            QMessageBox::Yes;

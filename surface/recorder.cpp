@@ -67,7 +67,8 @@ TScriptRecorder::TScriptRecorder(TzelDrawImage& art) : art_(art) {
   text_ += "shape " + Quote(s.Shape) + "\n";
   text_ += "set stars " + std::to_string(s.Stars) + "\nset starpoints " + std::to_string(s.StarPoints) +
            "\nset blocks " + std::to_string(s.Blocks) + "\nset spirals " + std::to_string(s.Spirals) +
-           "\nset polygonchecked " + (s.PolygonChecked ? "true" : "false") + "\n";
+           "\nset tolerance " + std::to_string(s.Tolerance) + "\nset polygonchecked " +
+           (s.PolygonChecked ? "true" : "false") + "\n";
   text_ += "airbrush size=" + std::to_string(s.AirSize) + " intensity=" + std::to_string(s.AirIntensity) +
            " color=" + Hex(s.AirColor) + " interval=" + std::to_string(s.AirInterval) +
            " shape=" + AirShapeWord(s.AirShape) + "\n";
@@ -110,6 +111,7 @@ TScriptRecorder::TState TScriptRecorder::Now(bool withTick) const {
                 art_.starpoints(),
                 art_.blocks(),
                 art_.spirals(),
+                art_.FillTolerance(),
                 art_.polygonchecked(),
                 ab.Size(),
                 ab.Intensity(),
@@ -127,9 +129,10 @@ bool TScriptRecorder::LiveMatches() const {
   return c.Pen().Color() == o.PenColor && c.Pen().Width() == o.PenWidth && c.Pen().Style() == o.PenStyle &&
          c.Pen().Mode() == o.PenMode && c.Brush().Color() == o.BrushColor && c.Brush().Style() == o.BrushStyle &&
          art_.stars() == o.Stars && art_.starpoints() == o.StarPoints && art_.blocks() == o.Blocks &&
-         art_.spirals() == o.Spirals && art_.polygonchecked() == o.PolygonChecked && ab.Size() == o.AirSize &&
-         ab.Intensity() == o.AirIntensity && ab.Interval() == o.AirInterval && ab.Color() == o.AirColor &&
-         static_cast<int>(ab.Shape()) == o.AirShape && art_.Shape() == o.Shape;
+         art_.spirals() == o.Spirals && art_.FillTolerance() == o.Tolerance &&
+         art_.polygonchecked() == o.PolygonChecked && ab.Size() == o.AirSize && ab.Intensity() == o.AirIntensity &&
+         ab.Interval() == o.AirInterval && ab.Color() == o.AirColor && static_cast<int>(ab.Shape()) == o.AirShape &&
+         art_.Shape() == o.Shape;
 }
 
 void TScriptRecorder::SyncLive() {
@@ -171,6 +174,7 @@ void TScriptRecorder::Sync(const TState& s) {
   if (s.StarPoints != o.StarPoints) text_ += "set starpoints " + std::to_string(s.StarPoints) + "\n";
   if (s.Blocks != o.Blocks) text_ += "set blocks " + std::to_string(s.Blocks) + "\n";
   if (s.Spirals != o.Spirals) text_ += "set spirals " + std::to_string(s.Spirals) + "\n";
+  if (s.Tolerance != o.Tolerance) text_ += "set tolerance " + std::to_string(s.Tolerance) + "\n";
   if (s.PolygonChecked != o.PolygonChecked)
     text_ += std::string("set polygonchecked ") + (s.PolygonChecked ? "true" : "false") + "\n";
   std::string air;
@@ -382,7 +386,8 @@ TRecordScope::~TRecordScope() {
     }
     w.Script.PenColor = w.Script.BrushColor = TScriptRecorder::NoColour;
     w.Script.Shape = "\n";
-    w.Script.Stars = w.Script.StarPoints = w.Script.Blocks = w.Script.Spirals = w.Script.AirSize = INT32_MIN;
+    w.Script.Stars = w.Script.StarPoints = w.Script.Blocks = w.Script.Spirals = w.Script.Tolerance = w.Script.AirSize =
+        INT32_MIN;
     w.Script.Seed = ~RandSeed();
   } else if (w.SeedAfterPending) {
     // The replay's generator is where the window's is after the same operation. So is everything

@@ -83,7 +83,7 @@ class TScriptRecorder {
     TColor BrushColor;
     TBrushStyle BrushStyle;
     std::string Shape;
-    int Stars, StarPoints, Blocks, Spirals;
+    int Stars, StarPoints, Blocks, Spirals, Tolerance;
     bool PolygonChecked;
     int AirSize, AirIntensity, AirInterval;
     TColor AirColor;

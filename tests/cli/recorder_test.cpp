@@ -100,6 +100,8 @@ TEST(Recorder, ReplayGivesTheBytesOfTheRecordedSurface) {
     }
     art.SetShape("floodfill");
     Stroke(art, {{250, 250}}, mbRight);
+    art.SetFillTolerance(60);
+    Stroke(art, {{5, 250}});
     // An effect whose bars moved twice (one line kept), a preview never used, then a tool that
     // draws at random: the generator must be where the window's is.
     RunEffectAt(art, 5, 40, 1, 128, 128);

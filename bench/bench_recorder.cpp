@@ -2,6 +2,8 @@
 // timed alternately in the same run (goal: recorded / plain <= 1.05).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <cmath>
 
 #include "bench/bench_photo.h"
@@ -13,6 +15,14 @@ using namespace vorbel;
 namespace {
 
 constexpr int Moves = 1000;
+
+// The stroke runs on this thread (a stroke's segments are too small for the pool): its CPU time
+// leaves out what other processes on the machine take.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
 void Stroke(TzelDrawImage& art) {
   art.MouseDown(mbLeft, {}, 100, 100);
@@ -37,18 +47,18 @@ void BM_RecordingOverhead(benchmark::State& state) {
     // Each side goes first every other time, so that neither gains from what the other left in
     // the caches.
     auto plainStroke = [&] {
-      auto t0 = bench::Clock::now();
+      const double t0 = ThreadSeconds();
       Stroke(art);
-      plain += bench::Seconds(t0, bench::Clock::now());
+      plain += ThreadSeconds() - t0;
     };
     auto recordedStroke = [&] {
-      auto t0 = bench::Clock::now();
+      const double t0 = ThreadSeconds();
       {
         TScriptRecorder rec(art);
         Stroke(art);
         benchmark::DoNotOptimize(rec.Steps());
       }
-      recorded += bench::Seconds(t0, bench::Clock::now());
+      recorded += ThreadSeconds() - t0;
     };
     if (recordFirst) recordedStroke();
     plainStroke();

@@ -239,6 +239,10 @@ void TScriptRecorder::Mouse(const char* what, TMouseButton button, TShiftState s
   if (shift.Ctrl()) add(" ctrl");
   if (shift.Alt()) add(" alt");
   Operation(std::string_view(line, static_cast<size_t>(p - line)));
+  // After a move only the generator's state is taken over, the comparison of the rest is left out
+  // (a stroke has a thousand moves). Should a tool change a setting on a move, the next event
+  // writes it again: a line that sets what the replay holds already.
+  w_.OnlySeedAfter = move;
 }
 
 void TScriptRecorder::Hold(TKind kind, const std::string& line) {
@@ -396,7 +400,7 @@ TRecordScope::~TRecordScope() {
     if (w.HeldKind == TScriptRecorder::TKind::Preview) {
       w.HeldSeedAfter = RandSeed();
     } else if (w.HeldKind == TScriptRecorder::TKind::None) {
-      if (rec_->LiveMatches()) {
+      if (w.OnlySeedAfter || rec_->LiveMatches()) {
         w.Script.Seed = RandSeed();
       } else {
         const uint32_t tick = w.Script.Tick;
@@ -406,6 +410,7 @@ TRecordScope::~TRecordScope() {
     }
   }
   w.SeedAfterPending = false;
+  w.OnlySeedAfter = false;
   rec_->lock_.unlock();
 }
 

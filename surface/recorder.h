@@ -133,6 +133,7 @@ class TScriptRecorder {
     int Steps = 0;
     // Set while an operation runs: the random state after it goes to the script state.
     bool SeedAfterPending = false;
+    bool OnlySeedAfter = false;  // ... and nothing else changed (a move)
     // The held line before this operation replaced it, put back when the operation fails.
     bool HoldChanged = false;
     THeld Before;

@@ -1,5 +1,6 @@
 // What recording costs: a freehand stroke of 1,000 moves on the photograph, recorded and not,
-// timed alternately in the same run (goal: recorded / plain <= 1.05).
+// timed alternately in the same run (goal: recorded / plain <= 1.05). For the figure run it with
+// --benchmark_min_time=2 --benchmark_repetitions=3.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -70,7 +71,7 @@ void BM_RecordingOverhead(benchmark::State& state) {
   state.counters["ratio"] = recorded / plain;
   state.SetLabel(bench::PhotoLabel());
 }
-BENCHMARK(BM_RecordingOverhead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RecordingOverhead)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,7 +5,9 @@
 // Help menu. Every text comes from the tables of ToolTexts.cpp.
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -92,6 +94,25 @@ void ExplainEffectsWindow(TVorbelEffectsF* w) {
   selected();
 }
 
+// The shapes list's item tooltips, from the palette.
+class TListTips : public QObject {
+ public:
+  TListTips(QComboBox* list, TToolPalette* palette) : QObject(list), list_(list), palette_(palette) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::ToolTip) return false;
+    auto* help = static_cast<QHelpEvent*>(e);
+    const QModelIndex i = list_->view()->indexAt(help->pos());
+    if (!i.isValid()) return false;
+    QToolTip::showText(help->globalPos(), palette_->ToolTip(list_->itemText(i.row()).toStdString()),
+                       static_cast<QWidget*>(watched));
+    return true;
+  }
+
+ private:
+  QComboBox* list_;
+  TToolPalette* palette_;
+};
+
 }  // namespace
 
 void TDravioF::BuildGuide() {
@@ -109,8 +130,6 @@ void TDravioF::BuildGuide() {
   ToolPalette->onPick = [this](const std::string& name) { Guarded([&] { SelectTool(name); }); };
   ToolPalette->onThumbnail = [this, toolButtons](const std::string& name) {
     const TToolText* t = FindToolText(name);
-    const int i = cboShapes->findText(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (t && i >= 0) cboShapes->setItemData(i, ToolPalette->ToolTip(name), Qt::ToolTipRole);
     for (auto [b, tool] : toolButtons)
       if (t && name == tool) {
         // The button's own hint stays its first line.
@@ -140,9 +159,9 @@ void TDravioF::BuildGuide() {
     }
 
   // ---- Tooltips of the list's items and the five tool buttons ----
-  for (int i = 0; i < cboShapes->count(); ++i)
-    if (const TToolText* t = FindToolText(cboShapes->itemText(i).toStdString()))
-      cboShapes->setItemData(i, ToolTipHtml(*t, QImage()), Qt::ToolTipRole);
+  // The list's items ask the palette when a tooltip is due, so that a thumbnail's arrival
+  // changes nothing in the list's model (whose every change has it measure all its items).
+  cboShapes->view()->viewport()->installEventFilter(new TListTips(cboShapes, ToolPalette));
   for (auto [b, tool] : toolButtons) {
     b->setProperty("hint", b->toolTip());
     if (const TToolText* t = FindToolText(tool))

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -117,8 +120,7 @@ TEST_F(Guide, PaletteListsEveryToolAndPicksItAsTheListDoes) {
     EXPECT_EQ(win->Art().Shape(), name);
     EXPECT_EQ(win->cboShapes->currentIndex(), i);
     EXPECT_TRUE(b->isChecked());
-    // The list's item and the palette's button tell the same.
-    EXPECT_EQ(win->cboShapes->itemData(i, Qt::ToolTipRole).toString().left(40), b->toolTip().left(40));
+    EXPECT_EQ(b->toolTip(), p.ToolTip(name));
   }
   EXPECT_EQ(p.VisibleCount(), 100);
   // Chosen in the list, the palette follows; the selection tool leaves no tool button checked.
@@ -436,4 +438,21 @@ TEST_F(Guide, F1OpensThePageOfTheWindowInFront) {
   QApplication::setActiveWindow(win->EffectsWindow);
   f1->trigger();
   EXPECT_TRUE(page->windowTitle().endsWith("Effects")) << page->windowTitle().toStdString();
+}
+
+// The list's items tell what the palette tells: title, description, thumbnail.
+TEST_F(Guide, ListItemsShowThePalettesTooltips) {
+  ShowActive();
+  win->cboShapes->showPopup();
+  QAbstractItemView* view = win->cboShapes->view();
+  ASSERT_TRUE(WaitFor([&] { return view->isVisible(); }));
+  const QModelIndex star = view->model()->index(win->cboShapes->findText("star"), 0);
+  view->scrollTo(star);
+  QApplication::processEvents();
+  const QPoint at = view->visualRect(star).center();
+  QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(view->viewport(), &help);
+  EXPECT_EQ(QToolTip::text(), win->ToolPalette->ToolTip("star"));
+  EXPECT_TRUE(QToolTip::text().contains("<b>Star</b>"));
+  win->cboShapes->hidePopup();
 }

@@ -60,7 +60,6 @@ TToolPalette::TToolPalette(QWidget* parent) : QDockWidget(tr("Tool Palette"), pa
   Search = new QLineEdit(outer);
   Search->setObjectName("ToolSearch");
   Search->setPlaceholderText(tr("Search tools"));
-  Search->setClearButtonEnabled(true);
   v->addWidget(Search);
   auto* scroll = new QScrollArea(outer);
   scroll->setWidgetResizable(true);
@@ -73,17 +72,6 @@ TToolPalette::TToolPalette(QWidget* parent) : QDockWidget(tr("Tool Palette"), pa
   v->addWidget(scroll, 1);
   setWidget(outer);
 
-  for (const char* family : ToolFamilies()) {
-    TFamilyBox f;
-    f.Title = new QLabel(QStringLiteral("<b>%1</b>").arg(ToolFamily(family).toHtmlEscaped()), body_);
-    f.Box = new QWidget(body_);
-    f.Grid = new QGridLayout(f.Box);
-    f.Grid->setContentsMargins(0, 0, 0, 4);
-    f.Grid->setSpacing(1);
-    column_->addWidget(f.Title);
-    column_->addWidget(f.Box);
-    families_.push_back(f);
-  }
   column_->addStretch(1);
   // The buttons come right after the first frame that shows the palette (or at first use), so
   // that the program's start waits for none of them.
@@ -98,6 +86,19 @@ TToolPalette::TToolPalette(QWidget* parent) : QDockWidget(tr("Tool Palette"), pa
 void TToolPalette::EnsureBuilt() {
   if (built_) return;
   built_ = true;
+  Search->setClearButtonEnabled(true);
+  int at = 0;
+  for (const char* family : ToolFamilies()) {
+    TFamilyBox f;
+    f.Title = new QLabel(QStringLiteral("<b>%1</b>").arg(ToolFamily(family).toHtmlEscaped()), body_);
+    f.Box = new QWidget(body_);
+    f.Grid = new QGridLayout(f.Box);
+    f.Grid->setContentsMargins(0, 0, 0, 4);
+    f.Grid->setSpacing(1);
+    column_->insertWidget(at++, f.Title);
+    column_->insertWidget(at++, f.Box);
+    families_.push_back(f);
+  }
   // Until its thumbnail comes, a tool shows a blank one (with its key).
   QImage blank(ToolThumbSide, ToolThumbSide, QImage::Format_RGB32);
   blank.fill(QColor(232, 232, 232));

@@ -93,7 +93,7 @@ BENCHMARK(BM_EffectThumbnails)->Arg(1)->Arg(0)->Iterations(3)->UseManualTime()->
 void BM_WindowPaletteFills(benchmark::State& state) {
   THeadlessHost host;
   SetHost(&host);
-  double longest = 0, build = 0;
+  double longest = 0;
   for (auto _ : state) {
     TDravioF win;
     win.show();
@@ -113,7 +113,6 @@ void BM_WindowPaletteFills(benchmark::State& state) {
     }
     state.SetIterationTime(Seconds(t0, Clock::now()));
     longest = std::max(longest, block);
-    build = std::max(build, block);
   }
   state.counters["window_block_ms"] = longest;
   state.counters["threads"] = ThreadCount();

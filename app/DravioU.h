@@ -4,12 +4,15 @@
 #include <QMainWindow>
 #include <QList>
 #include <QPair>
+#include <QSize>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/lazy_window.h"
+#include "controls/zoom.h"
 #include "platform/types.h"
 #include "surface/picture_commands.h"
 
@@ -44,6 +47,7 @@ class TJobProgress;
 class TToolPalette;
 class TColourPair;
 class TThumbnailRenderer;
+class TZoomBox;
 enum class TToolWindow;
 
 class TDravioF : public QMainWindow {
@@ -140,7 +144,8 @@ class TDravioF : public QMainWindow {
   void EditUndo();
   void EditRedo();
   // The picture's file ("" when it has none yet).
-  const std::string& FileName() const { return fileName_; }
+  // The document's file name: the history keeps it with the steps that change it.
+  const std::string& FileName() const;
   // Title and Undo / Redo actions as the history says.
   void UpdateHistoryState();
   QMenu* File1 = nullptr;
@@ -152,15 +157,15 @@ class TDravioF : public QMainWindow {
   QAction* UndoAction = nullptr;
   QAction* RedoAction = nullptr;
 
-  // The JPEG window, set by the program entry.
+  // The JPEG window, built by its toolbar button's first click (or set by a test).
   TJpegPreviewF* JpegPreviewF = nullptr;
 
   // Shows one of the surface's tool windows (the host's ShowToolWindow), then brings it to front.
   void ShowToolWindow(TToolWindow which);
-  // The surface's tool windows, created hidden with the main window.
-  TVorbelQBF* BackgroundsWindow = nullptr;
-  TVorbelEffectsF* EffectsWindow = nullptr;
-  TQuickPreviewF* PreviewWindow = nullptr;
+  // The surface's tool windows, each built hidden when first used.
+  TLazyWindow<TVorbelQBF> BackgroundsWindow;
+  TLazyWindow<TVorbelEffectsF> EffectsWindow;
+  TLazyWindow<TQuickPreviewF> PreviewWindow;
   // The progress of long work, with its Cancel, in the status bar.
   TJobProgress* JobProgress = nullptr;
 
@@ -242,7 +247,8 @@ class TDravioF : public QMainWindow {
   QLabel* StatusPosition = nullptr;        // "x, y" in picture pixels, blank off the picture
   QLabel* StatusColour = nullptr;          // "#RRGGBB" under the cursor
   QLabel* StatusSize = nullptr;            // "W × H"
-  QLabel* StatusZoom = nullptr;            // "100%"
+  TZoomBox* StatusZoom = nullptr;          // "100%", editable
+  QLabel* StatusSelection = nullptr;       // "Selection W × H" while one exists
   QLabel* StatusTool = nullptr;            // the active tool's name
   QScrollArea* ToolbarScroller = nullptr;  // holds Panel1, scrolling it sideways when narrow
   void ZoomInClick();
@@ -284,6 +290,37 @@ class TDravioF : public QMainWindow {
   void BuildGuide();
   void ShowToolHint();
   bool effectThumbsRendered_ = false;
+  // ---- Sound defaults of the view, files and settings (DravioU_defaults.cpp) ----
+  // A picture just opened or made: fitted when larger than the view (the preference), else at
+  // 100 %; the scroll box centres a picture smaller than itself.
+  void ShowNewPicture();
+  // Whether the zoom is the Fit zoom the picture was last fitted with: size changes re-fit then.
+  bool Fitted() const { return fitted_; }
+  // The status bar's cursor position read again (the zoom moved the picture under it).
+  void RefreshCursorPosition();
+  void PreferencesClick();  // Edit > Preferences
+  // The settings read again: history budget, pixel grid, theme, threads.
+  void ApplyPreferences();
+  void FileNewAsk();        // File > New...: size and background asked
+  QAction* PreferencesAction = nullptr;
+  // Flood fill's tolerance, under the side panel's sliders; the pen width box also takes a typed
+  // width (1 to 500).
+  QLabel* LabelTolerance = nullptr;
+  TzelTracker* zelTolerance = nullptr;
+  void zelToleranceChangedValue(QObject* Sender, int NewValue);
+  void PenWidthTyped();
+  // A tool window shown for the first time goes inside the screen, clear of the others.
+  void PlaceToolWindowOnce(TToolWindow which);
+
+ private:
+  void BuildDefaults();
+  // Re-fits when fitted and the picture or the room changed size.
+  void FollowFit();
+  bool fitted_ = false;
+  TZoom fitZoom_{};
+  QSize fitFor_;  // the picture size fitted
+  QSize fitRoom_;
+  int toolWindowsPlaced_ = 0;  // bits of the TToolWindow values
   void BuildView();
   TPoint cursorAt_{-1, -1};
   QToolButton* SpeedButton(int x, const char* hint, int glyph, void (TDravioF::*handler)());
@@ -305,8 +342,6 @@ class TDravioF : public QMainWindow {
   // Writes the picture to path; false (after saying why) when it could not.
   bool SaveTo(const std::string& path);
   void closeEvent(QCloseEvent* e) override;
-
-  std::string fileName_;
 
   std::unique_ptr<TzelDrawImage> art_;
   TSurfaceView* artView_ = nullptr;

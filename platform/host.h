@@ -55,7 +55,8 @@ class THost {
   virtual uint32_t GetTickCount() = 0;
   // Shows one of the surface's tool windows.
   virtual void ShowToolWindow(TToolWindow which) {}
-  // Asks for a file name; false when the user cancels.
+  // Asks for a file name; false when the user cancels. A path given starts the dialog at that
+  // file (Save As starts from the picture's own name and folder).
   virtual bool ChooseFile(TFileDialog kind, std::string& path) { return false; }
   // Asks the quality a JPEG (webp false) or WebP picture is saved at, 1..100, and for WebP
   // whether without loss. quality and lossless come in as the last answer and go out as the new

@@ -126,7 +126,7 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
     w->SetDrawImage(art_.get());
     return w;
   };
-  EffectsWindow.SetMaker([this, attached] { return attached(new TVorbelEffectsF(this)); });
+  EffectsWindow.SetMaker([this, attached] { return ExplainEffectsWindow(attached(new TVorbelEffectsF(this))); });
   PreviewWindow.SetMaker([this, attached] { return attached(new TQuickPreviewF(this)); });
   BackgroundsWindow.SetMaker([this, attached] { return attached(new TVorbelQBF(this)); });
   // Long work: its progress in the status bar; no gesture starts on the picture meanwhile.

@@ -286,10 +286,6 @@ class TDravioF : public QMainWindow {
   // Starts rendering the effect thumbnails of the picture as it is now.
   void RenderEffectThumbnails();
 
- private:
-  void BuildGuide();
-  void ShowToolHint();
-  bool effectThumbsRendered_ = false;
   // ---- Sound defaults of the view, files and settings (DravioU_defaults.cpp) ----
   // A picture just opened or made: fitted when larger than the view (the preference), else at
   // 100 %; the scroll box centres a picture smaller than itself.
@@ -313,6 +309,11 @@ class TDravioF : public QMainWindow {
   void PlaceToolWindowOnce(TToolWindow which);
 
  private:
+  void BuildGuide();
+  void ShowToolHint();
+  // The effects window's descriptions, tooltips, bar states and thumbnails, as it is built.
+  TVorbelEffectsF* ExplainEffectsWindow(TVorbelEffectsF* w);
+  bool effectThumbsRendered_ = false;
   void BuildDefaults();
   // Re-fits when fitted and the picture or the room changed size.
   void FollowFit();

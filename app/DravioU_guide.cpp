@@ -53,7 +53,7 @@ constexpr int kEffectThumbDelayMs = 600;
 
 // The effects window's additions: a description line under its controls, the items' tooltips,
 // the bars an effect does not read disabled, and a bar's value shown while it moves.
-void ExplainEffectsWindow(TVorbelEffectsF* w) {
+void ExplainEffects(TVorbelEffectsF* w) {
   auto* line = new QLabel(w->effectspanel);
   line->setObjectName("EffectDescription");
   line->setWordWrap(true);
@@ -259,7 +259,6 @@ void TDravioF::BuildGuide() {
     Effects1->setToolTipsVisible(true);
     Effects1->setStyleSheet(QStringLiteral("QMenu { icon-size: 32px; }"));
   }
-  ExplainEffectsWindow(EffectsWindow);
 
   // ---- Effect thumbnails: after the picture has stopped changing for a moment ----
   EffectThumbnails = new TThumbnailRenderer(this);
@@ -278,6 +277,8 @@ void TDravioF::BuildGuide() {
   connect(EffectThumbnails, &TThumbnailRenderer::Ready, this, [this](int, int index, const QImage& img) {
     const QIcon icon(QPixmap::fromImage(img));
     if (QAction* a = Effects1->findChild<QAction*>(QStringLiteral("effect_%1").arg(index))) a->setIcon(icon);
+    // A window not built yet takes the menu's icons when it is.
+    if (!EffectsWindow.Built()) return;
     for (QTreeWidgetItemIterator it(EffectsWindow->ETree); *it; ++it)
       if ((*it)->data(0, kEffectIndexRole).toInt() == index) (*it)->setIcon(0, icon);
   });
@@ -307,6 +308,18 @@ void TDravioF::BuildGuide() {
   help(tr("&About Vorbel"), QStringLiteral("about"));
 
   ShowToolHint();
+}
+
+TVorbelEffectsF* TDravioF::ExplainEffectsWindow(TVorbelEffectsF* w) {
+  ExplainEffects(w);
+  if (Effects1)
+    for (QTreeWidgetItemIterator it(w->ETree); *it; ++it) {
+      const int i = (*it)->data(0, kEffectIndexRole).toInt();
+      if (i < 0) continue;
+      if (QAction* a = Effects1->findChild<QAction*>(QStringLiteral("effect_%1").arg(i)); a && !a->icon().isNull())
+        (*it)->setIcon(0, a->icon());
+    }
+  return w;
 }
 
 void TDravioF::ShowToolHint() {

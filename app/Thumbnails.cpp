@@ -251,7 +251,8 @@ void StartEffectThumbnails(TThumbnailRenderer& r, const TBitmap& picture) {
 struct TThumbnailRenderer::TBatch {
   uint64_t Id = 0;
   TJob job;
-  std::atomic<bool> finished{false};
+  std::atomic<bool> finished{false};  // the driver has ended
+  bool delivered = false;             // window's thread: every result handed on, Done emitted
   std::thread driver;
 };
 
@@ -273,13 +274,13 @@ void TThumbnailRenderer::Reap(bool wait) {
 
 void TThumbnailRenderer::Cancel(TKind kind) {
   if (auto& b = current_[kind]) {
-    if (!b->finished) ++Cancelled;
+    if (!b->delivered) ++Cancelled;
     b->job.cancelled = true;
     b.reset();
   }
 }
 
-bool TThumbnailRenderer::Busy(TKind kind) const { return current_[kind] && !current_[kind]->finished; }
+bool TThumbnailRenderer::Busy(TKind kind) const { return current_[kind] && !current_[kind]->delivered; }
 
 void TThumbnailRenderer::Start(TKind kind, int count, std::function<QImage(int)> render) {
   Cancel(kind);
@@ -344,8 +345,10 @@ void TThumbnailRenderer::Drain() {
     }
     // Only the newest batch of a kind is shown.
     if (!current_[r.kind] || current_[r.kind]->Id != r.batch) continue;
-    if (r.done) emit Done(r.kind);
-    else emit Ready(r.kind, r.index, r.image);
+    if (r.done) {
+      current_[r.kind]->delivered = true;
+      emit Done(r.kind);
+    } else emit Ready(r.kind, r.index, r.image);
   }
 }
 

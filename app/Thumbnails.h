@@ -73,7 +73,7 @@ class TThumbnailRenderer : public QObject {
   // Starts render(0) .. render(count - 1) on the pool.
   void Start(TKind kind, int count, std::function<QImage(int)> render);
   void Cancel(TKind kind);
-  // A batch of this kind is still rendering.
+  // A batch of this kind is still rendering, or its results are still on their way.
   bool Busy(TKind kind) const;
   // For tests: how many thumbnails were rendered on the window's thread (none should be), and
   // how many batches were cancelled.

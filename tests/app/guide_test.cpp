@@ -325,6 +325,10 @@ TEST_F(Guide, EffectThumbnailsAreCancelledWhenThePictureChanges) {
   ASSERT_TRUE(WaitFor([&] { return arrived == EffectCount(); }));
   EXPECT_EQ(r.RenderedOnWindowThread, 0);
   EXPECT_FALSE(win->Effects1->findChild<QAction*>("effect_3")->icon().isNull());
+  // The effects window is not built for them; built later, its items take the thumbnails.
+  EXPECT_FALSE(win->EffectsWindow.Built());
+  win->ChooseEffect(3);
+  EXPECT_FALSE(win->EffectsWindow->ETree->topLevelItem(0)->icon(0).isNull());
 }
 
 TEST_F(Guide, EffectsMenuOpensTheWindowWithTheEffectAndPreviewsIt) {

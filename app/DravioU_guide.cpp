@@ -195,9 +195,18 @@ void TDravioF::BuildGuide() {
 
   // ---- The colour pair, in the side panel below the bars ----
   auto* colours = new QLabel(tr("Colours"), Panel2);
-  colours->move(11, 214);
+  colours->adjustSize();
   ColourPair = new TColourPair(Art(), Panel2);
-  ColourPair->setGeometry(11, 232, 232, 64);
+  // Below whatever the side panel holds above it, its own controls and any added later.
+  auto place = [this, colours] {
+    int bottom = 0;
+    for (QWidget* w : Panel2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w != colours && w != ColourPair) bottom = std::max(bottom, w->geometry().bottom() + 1);
+    colours->move(11, bottom + 8);
+    ColourPair->setGeometry(11, colours->geometry().bottom() + 3, 232, 64);
+  };
+  place();
+  QTimer::singleShot(0, this, place);
   SwapColours1 = Gadgets1->addAction(tr("S&wap Pen and Fill Colours"));
   SwapColours1->setShortcut(QKeySequence(Qt::Key_X));
   connect(SwapColours1, &QAction::triggered, this, [this] { ColourPair->Swap(); });

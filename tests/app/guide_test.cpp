@@ -460,3 +460,12 @@ TEST_F(Guide, ListItemsShowThePalettesTooltips) {
   EXPECT_TRUE(QToolTip::text().contains("<b>Star</b>"));
   win->cboShapes->hidePopup();
 }
+
+// The colour pair lies below every other control of the side panel, also ones added after it.
+TEST_F(Guide, ColourPairOverlapsNoSidePanelControl) {
+  QApplication::processEvents();
+  const QRect pair = win->ColourPair->geometry();
+  for (QWidget* w : win->Panel2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w != win->ColourPair && !w->geometry().isEmpty())
+      EXPECT_FALSE(w->geometry().intersects(pair)) << w->metaObject()->className() << " at " << w->geometry().y();
+}

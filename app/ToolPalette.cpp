@@ -20,6 +20,21 @@ constexpr int kColumns = 3;
 constexpr int kIcon = 48;
 constexpr int kButtonWidth = 88;
 
+// Tells of its first paint: the palette's contents are made then.
+class TFirstPaint : public QWidget {
+ public:
+  using QWidget::QWidget;
+  std::function<void()> onFirstPaint;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!onFirstPaint) return;
+    auto f = std::move(onFirstPaint);
+    onFirstPaint = nullptr;
+    f();
+  }
+};
+
 // The thumbnail with the tool's key in its top-left corner.
 QPixmap Decorated(const QImage& img, char key) {
   QPixmap pm = QPixmap::fromImage(img);
@@ -54,29 +69,17 @@ QString ToolTipHtml(const TToolText& t, const QImage& thumb) {
 
 TToolPalette::TToolPalette(QWidget* parent) : QDockWidget(tr("Tool Palette"), parent) {
   setObjectName("ToolPalette");
-  auto* outer = new QWidget(this);
-  auto* v = new QVBoxLayout(outer);
-  v->setContentsMargins(4, 4, 4, 4);
-  Search = new QLineEdit(outer);
-  Search->setObjectName("ToolSearch");
-  Search->setPlaceholderText(tr("Search tools"));
-  v->addWidget(Search);
-  auto* scroll = new QScrollArea(outer);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  body_ = new QWidget(scroll);
-  column_ = new QVBoxLayout(body_);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(2);
-  scroll->setWidget(body_);
-  v->addWidget(scroll, 1);
+  // Everything inside comes right after the first frame that shows the palette (or at first
+  // use), so that the program's start waits for none of it.
+  auto* outer = new TFirstPaint(this);
+  outer->onFirstPaint = [this] {
+    QTimer::singleShot(0, this, [this] {
+      EnsureBuilt();
+      RefreshThumbnails();
+    });
+  };
+  outer_ = outer;
   setWidget(outer);
-
-  column_->addStretch(1);
-  // The buttons come right after the first frame that shows the palette (or at first use), so
-  // that the program's start waits for none of them.
-  Search->installEventFilter(this);
-  connect(Search, &QLineEdit::textChanged, this, [this](const QString& s) { Filter(s); });
   connect(&renderer_, &TThumbnailRenderer::Ready, this, [this](int kind, int index, const QImage& img) {
     if (kind == TThumbnailRenderer::Tools) ThumbnailReady(index, img);
   });
@@ -86,7 +89,27 @@ TToolPalette::TToolPalette(QWidget* parent) : QDockWidget(tr("Tool Palette"), pa
 void TToolPalette::EnsureBuilt() {
   if (built_) return;
   built_ = true;
+  auto* v = new QVBoxLayout(outer_);
+  v->setContentsMargins(4, 4, 4, 4);
+  Search = new QLineEdit(outer_);
+  Search->setObjectName("ToolSearch");
+  Search->setPlaceholderText(tr("Search tools"));
   Search->setClearButtonEnabled(true);
+  Search->setText(filter_);
+  v->addWidget(Search);
+  auto* scroll = new QScrollArea(outer_);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  body_ = new QWidget(scroll);
+  column_ = new QVBoxLayout(body_);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(2);
+  column_->addStretch(1);
+  scroll->setWidget(body_);
+  v->addWidget(scroll, 1);
+  Search->show();
+  scroll->show();
+  connect(Search, &QLineEdit::textChanged, this, [this](const QString& s) { Filter(s); });
   int at = 0;
   for (const char* family : ToolFamilies()) {
     TFamilyBox f;
@@ -134,15 +157,9 @@ void TToolPalette::EnsureBuilt() {
   if (!filter_.isEmpty()) Filter(filter_);
 }
 
-bool TToolPalette::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == Search && e->type() == QEvent::Paint && !built_ && !scheduled_) {
-    scheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-      EnsureBuilt();
-      RefreshThumbnails();
-    });
-  }
-  return QDockWidget::eventFilter(watched, e);
+QLineEdit* TToolPalette::SearchBox() {
+  EnsureBuilt();
+  return Search;
 }
 
 QString TToolPalette::ToolTip(const std::string& name) const {

@@ -49,16 +49,18 @@ class TToolPalette : public QDockWidget {
   QImage Thumbnail(const std::string& name) const { return thumbs_.value(QString::fromStdString(name)); }
   int VisibleCount();
   TThumbnailRenderer& Renderer() { return renderer_; }
-  QLineEdit* Search = nullptr;
+  // The search box (made at first use, as the buttons).
+  QLineEdit* SearchBox();
 
  protected:
   void showEvent(QShowEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void Relayout();
   void ThumbnailReady(int index, const QImage& img);
   TThumbnailRenderer renderer_;
+  QWidget* outer_ = nullptr;
+  QLineEdit* Search = nullptr;
   QWidget* body_ = nullptr;
   QVBoxLayout* column_ = nullptr;
   struct TFamilyBox {
@@ -72,7 +74,7 @@ class TToolPalette : public QDockWidget {
   QHash<QString, QImage> thumbs_;
   QHash<QString, QString> tips_;
   bool rendered_ = false;
-  bool built_ = false, scheduled_ = false;
+  bool built_ = false;
   std::string active_;
   QString filter_;
   TThumbSettings renderedFor_;

@@ -139,10 +139,10 @@ TEST_F(Guide, SearchFiltersByNameTitleAndDescriptionWords) {
   const std::pair<const char*, int> cases[] = {
       {"", 100}, {"mbSplitWaste", 1}, {"MIRROR", 4}, {"squeezes disc", 6}, {"spiral", 1}, {"nothing-like-this", 0}};
   for (auto [words, count] : cases) {
-    p.Search->setText(words);
+    p.SearchBox()->setText(words);
     EXPECT_EQ(p.VisibleCount(), count) << words;
   }
-  p.Search->setText("star");
+  p.SearchBox()->setText("star");
   EXPECT_FALSE(p.Button("star")->isHidden());
   EXPECT_TRUE(p.Button("line")->isHidden());
 }
@@ -174,10 +174,10 @@ TEST_F(Guide, LetterKeysPickToolsExceptInATextField) {
     EXPECT_EQ(win->cboShapes->currentText().toStdString(), tool);
   }
   // In the palette's search box the letters are text.
-  win->ToolPalette->Search->setFocus();
-  QTest::keyClick(win->ToolPalette->Search, Qt::Key_R);
+  win->ToolPalette->SearchBox()->setFocus();
+  QTest::keyClick(win->ToolPalette->SearchBox(), Qt::Key_R);
   EXPECT_EQ(win->Art().Shape(), "polygon");
-  EXPECT_EQ(win->ToolPalette->Search->text(), "r");
+  EXPECT_EQ(win->ToolPalette->SearchBox()->text(), "r");
 }
 
 TEST_F(Guide, CtrlYRedoesAsCtrlShiftZDoes) {

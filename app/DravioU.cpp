@@ -1,4 +1,5 @@
 #include "app/DravioU.h"
+#include "app/RecordScript.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -10,6 +11,7 @@
 #include <cctype>
 
 #include "app/AppErrors.h"
+#include "app/Autosave.h"
 #include "app/Glyphs.h"
 #include "app/JpegPreviewU.h"
 #include "app/SurfaceView.h"
@@ -126,19 +128,22 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
     w->SetDrawImage(art_.get());
     return w;
   };
-  EffectsWindow.SetMaker([this, attached] { return ExplainEffectsWindow(attached(new TVorbelEffectsF(this))); });
+  EffectsWindow.SetMaker([this, attached] { return attached(new TVorbelEffectsF(this)); });
   PreviewWindow.SetMaker([this, attached] { return attached(new TQuickPreviewF(this)); });
   BackgroundsWindow.SetMaker([this, attached] { return attached(new TVorbelQBF(this)); });
   // Long work: its progress in the status bar; no gesture starts on the picture meanwhile.
   JobProgress = new TJobProgress;
   statusBar()->addPermanentWidget(JobProgress);
   TBackgroundJobs::Instance().WatchPicture(artView_);
+  Autosave = new TAutosave(*this);
   FormCreate();
   BuildGuide();
   BuildDefaults();
 }
 
 TDravioF::~TDravioF() {
+  // A recording refers to the surface too.
+  delete RecordScript;
   // The view refers to the surface: take it down first.
   delete ScrollBox1->takeWidget();
   artView_ = nullptr;

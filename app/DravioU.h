@@ -48,6 +48,8 @@ class TToolPalette;
 class TColourPair;
 class TThumbnailRenderer;
 class TZoomBox;
+class TAutosave;
+class TBitmap;
 enum class TToolWindow;
 
 class TDravioF : public QMainWindow {
@@ -148,6 +150,10 @@ class TDravioF : public QMainWindow {
   const std::string& FileName() const;
   // Title and Undo / Redo actions as the history says.
   void UpdateHistoryState();
+  // Copies of the unsaved picture for after a crash (app/Autosave.h).
+  TAutosave* Autosave = nullptr;
+  // A recovered picture shown as unsaved, under its original file name; the history starts at it.
+  void RecoverPicture(TBitmap&& picture, const std::string& originalPath);
   QMenu* File1 = nullptr;
   QAction* NewAction = nullptr;
   QAction* OpenAction = nullptr;
@@ -250,6 +256,8 @@ class TDravioF : public QMainWindow {
   TZoomBox* StatusZoom = nullptr;          // "100%", editable
   QLabel* StatusSelection = nullptr;       // "Selection W × H" while one exists
   QLabel* StatusTool = nullptr;            // the active tool's name
+  class TRecordScript* RecordScript = nullptr;  // Tools > Record Script
+  class TRunScript* RunScript = nullptr;        // File > Run Script…
   QScrollArea* ToolbarScroller = nullptr;  // holds Panel1, scrolling it sideways when narrow
   void ZoomInClick();
   void ZoomOutClick();
@@ -311,8 +319,6 @@ class TDravioF : public QMainWindow {
  private:
   void BuildGuide();
   void ShowToolHint();
-  // The effects window's descriptions, tooltips, bar states and thumbnails, as it is built.
-  TVorbelEffectsF* ExplainEffectsWindow(TVorbelEffectsF* w);
   bool effectThumbsRendered_ = false;
   void BuildDefaults();
   // Re-fits when fitted and the picture or the room changed size.

@@ -53,7 +53,7 @@ constexpr int kEffectThumbDelayMs = 600;
 
 // The effects window's additions: a description line under its controls, the items' tooltips,
 // the bars an effect does not read disabled, and a bar's value shown while it moves.
-void ExplainEffects(TVorbelEffectsF* w) {
+void ExplainEffectsWindow(TVorbelEffectsF* w) {
   auto* line = new QLabel(w->effectspanel);
   line->setObjectName("EffectDescription");
   line->setWordWrap(true);
@@ -193,7 +193,7 @@ void TDravioF::BuildGuide() {
     RedoAction->setShortcuts(keys);
   }
 
-  // ---- The colour pair, in the side panel below the bars ----
+  // ---- The colour pair, in the side panel below the bars and the fill tolerance ----
   auto* colours = new QLabel(tr("Colours"), Panel2);
   colours->adjustSize();
   ColourPair = new TColourPair(Art(), Panel2);
@@ -268,6 +268,15 @@ void TDravioF::BuildGuide() {
     Effects1->setToolTipsVisible(true);
     Effects1->setStyleSheet(QStringLiteral("QMenu { icon-size: 32px; }"));
   }
+  // The effects window is built on first show: its items get their descriptions and the
+  // thumbnails rendered so far then.
+  EffectsWindow.WhenBuilt([this](TVorbelEffectsF* w) {
+    ExplainEffectsWindow(w);
+    for (QTreeWidgetItemIterator it(w->ETree); *it; ++it) {
+      const QString name = QStringLiteral("effect_%1").arg((*it)->data(0, kEffectIndexRole).toInt());
+      if (QAction* a = Effects1->findChild<QAction*>(name); a && !a->icon().isNull()) (*it)->setIcon(0, a->icon());
+    }
+  });
 
   // ---- Effect thumbnails: after the picture has stopped changing for a moment ----
   EffectThumbnails = new TThumbnailRenderer(this);
@@ -317,18 +326,6 @@ void TDravioF::BuildGuide() {
   help(tr("&About Vorbel"), QStringLiteral("about"));
 
   ShowToolHint();
-}
-
-TVorbelEffectsF* TDravioF::ExplainEffectsWindow(TVorbelEffectsF* w) {
-  ExplainEffects(w);
-  if (Effects1)
-    for (QTreeWidgetItemIterator it(w->ETree); *it; ++it) {
-      const int i = (*it)->data(0, kEffectIndexRole).toInt();
-      if (i < 0) continue;
-      if (QAction* a = Effects1->findChild<QAction*>(QStringLiteral("effect_%1").arg(i)); a && !a->icon().isNull())
-        (*it)->setIcon(0, a->icon());
-    }
-  return w;
 }
 
 void TDravioF::ShowToolHint() {

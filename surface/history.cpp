@@ -3,6 +3,7 @@
 #include <lz4.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -188,7 +189,8 @@ struct THistory::TImpl {
   TBitmap& Pic;
   // The picture after the last step, tile by tile.
   TShape ShadowShape;
-  std::vector<TBytes> Shadow;
+  // Each tile is replaced, never written in place, and may be shared with snapshots.
+  std::vector<std::shared_ptr<TBytes>> Shadow;
   // The open step.
   int Depth = 0;
   std::string Name;
@@ -217,20 +219,33 @@ struct THistory::TImpl {
   void RebuildShadow() {
     if (Off) {
       ShadowShape = TShape{};
-      std::vector<TBytes>().swap(Shadow);
+      std::vector<std::shared_ptr<TBytes>>().swap(Shadow);
       std::vector<uint8_t>().swap(DirtyFlag);
       Dirty.clear();
       return;
     }
     ShadowShape = TShape::Of(Pic);
     const int n = ShadowShape.TileCount();
-    Shadow.assign(static_cast<size_t>(n), TBytes{});
-    ForTiles(n, [&](int i) {
-      Shadow[i].resize(ShadowShape.TileBytes(i));
-      ReadTile(Pic, ShadowShape, i, Shadow[i].data());
-    });
+    Shadow.assign(static_cast<size_t>(n), nullptr);
+    ForTiles(n, [&](int i) { Shadow[i] = ReadShadowTile(i); });
     DirtyFlag.assign(static_cast<size_t>(n), 0);
     Dirty.clear();
+  }
+
+  // The picture's tile i as a new shadow tile.
+  std::shared_ptr<TBytes> ReadShadowTile(int i) const {
+    auto t = std::make_shared<TBytes>(ShadowShape.TileBytes(i));
+    ReadTile(Pic, ShadowShape, i, t->data());
+    return t;
+  }
+
+  // Shadow tile i's bytes for a step; copied when a snapshot still shares them. A snapshot let
+  // go on another thread: its release of the count, seen here, orders its reads before ours.
+  TBytes TakeShadow(int i) {
+    std::shared_ptr<TBytes> t = std::move(Shadow[i]);
+    if (t.use_count() != 1) return *t;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return std::move(*t);
   }
 
   void ClearDirty() {
@@ -284,7 +299,7 @@ struct THistory::TImpl {
       step.Tiles.resize(static_cast<size_t>(n));
       ForTiles(n, [&](int i) {
         step.Tiles[i].Index = i;
-        step.Tiles[i].Data = std::move(Shadow[i]);
+        step.Tiles[i].Data = TakeShadow(i);
       });
       PackWherePaying(step.Tiles);
       RebuildShadow();
@@ -297,12 +312,11 @@ struct THistory::TImpl {
       std::vector<uint8_t> differs(Dirty.size(), 0);
       ForTiles(static_cast<int>(Dirty.size()), [&](int k) {
         const int i = Dirty[k];
-        if (!TileDiffers(Pic, ShadowShape, i, Shadow[i].data())) return;
+        if (!TileDiffers(Pic, ShadowShape, i, Shadow[i]->data())) return;
         differs[k] = 1;
         found[k].Index = i;
-        found[k].Data = std::move(Shadow[i]);
-        Shadow[i].resize(ShadowShape.TileBytes(i));
-        ReadTile(Pic, ShadowShape, i, Shadow[i].data());
+        found[k].Data = TakeShadow(i);
+        Shadow[i] = ReadShadowTile(i);
       });
       for (size_t k = 0; k < found.size(); ++k)
         if (differs[k]) step.Tiles.push_back(std::move(found[k]));
@@ -362,25 +376,25 @@ struct THistory::TImpl {
       step.Tiles.resize(Shadow.size());
       for (size_t i = 0; i < Shadow.size(); ++i) {
         step.Tiles[i].Index = static_cast<int>(i);
-        step.Tiles[i].Data = std::move(Shadow[i]);
+        step.Tiles[i].Data = TakeShadow(static_cast<int>(i));
       }
       Reshape(other);
       ShadowShape = other;
-      Shadow.assign(tiles.size(), TBytes{});
+      Shadow.assign(tiles.size(), nullptr);
       DirtyFlag.assign(tiles.size(), 0);
       ForTiles(static_cast<int>(tiles.size()), [&](int i) {
-        Shadow[i] = Unpack(tiles[i], ShadowShape.TileBytes(i));
-        WriteTile(Pic, ShadowShape, i, Shadow[i].data());
+        Shadow[i] = std::make_shared<TBytes>(Unpack(tiles[i], ShadowShape.TileBytes(i)));
+        WriteTile(Pic, ShadowShape, i, Shadow[i]->data());
       });
       Pic.MarkAllChanged();
     } else {
       ForTiles(static_cast<int>(step.Tiles.size()), [&](int k) {
         TTile& t = step.Tiles[k];
         TBytes back = Unpack(t, ShadowShape.TileBytes(t.Index));
-        t.Data = std::move(Shadow[t.Index]);
+        t.Data = TakeShadow(t.Index);
         t.Packed = false;
-        Shadow[t.Index] = std::move(back);
-        WriteTile(Pic, ShadowShape, t.Index, Shadow[t.Index].data());
+        Shadow[t.Index] = std::make_shared<TBytes>(std::move(back));
+        WriteTile(Pic, ShadowShape, t.Index, Shadow[t.Index]->data());
       });
       for (const TTile& t : step.Tiles) Pic.MarkChanged(ShadowShape.TileRect(t.Index));
     }
@@ -393,14 +407,14 @@ struct THistory::TImpl {
       // Nothing was kept to put back.
     } else if (!(TShape::Of(Pic) == ShadowShape)) {
       Reshape(ShadowShape);
-      ForTiles(ShadowShape.TileCount(), [&](int i) { WriteTile(Pic, ShadowShape, i, Shadow[i].data()); });
+      ForTiles(ShadowShape.TileCount(), [&](int i) { WriteTile(Pic, ShadowShape, i, Shadow[i]->data()); });
       Pic.MarkAllChanged();
     } else if (SizeTouched) {
-      ForTiles(ShadowShape.TileCount(), [&](int i) { WriteTile(Pic, ShadowShape, i, Shadow[i].data()); });
+      ForTiles(ShadowShape.TileCount(), [&](int i) { WriteTile(Pic, ShadowShape, i, Shadow[i]->data()); });
       Pic.MarkAllChanged();
     } else {
       for (int i : Dirty) {
-        WriteTile(Pic, ShadowShape, i, Shadow[i].data());
+        WriteTile(Pic, ShadowShape, i, Shadow[i]->data());
         Pic.MarkChanged(ShadowShape.TileRect(i));
       }
     }
@@ -497,6 +511,7 @@ void THistory::SetFileName(std::string_view name) {
   }
   h.FileName.assign(name);
 }
+void THistory::MarkUnsaved() { impl_->SavedId = kNeverSaved; }
 
 void THistory::SetBudget(int64_t bytes) {
   impl_->Budget = std::max<int64_t>(bytes, 0);
@@ -506,9 +521,26 @@ int64_t THistory::Budget() const { return impl_->Budget; }
 int64_t THistory::StepBytes() const { return impl_->Bytes; }
 int64_t THistory::ShadowBytes() const {
   int64_t b = 0;
-  for (const TBytes& t : impl_->Shadow) b += static_cast<int64_t>(t.capacity()) + kTileOverhead;
+  for (const auto& t : impl_->Shadow) b += static_cast<int64_t>(t->capacity()) + kTileOverhead;
   return b;
 }
+
+TTileSnapshot THistory::Snapshot() const {
+  const TImpl& h = *impl_;
+  TTileSnapshot s;
+  if (h.Off) return s;
+  s.Width = h.ShadowShape.Width;
+  s.Height = h.ShadowShape.Height;
+  s.Format = h.ShadowShape.Format;
+  s.Tiles.reserve(h.Shadow.size());
+  for (const auto& t : h.Shadow) s.Tiles.emplace_back(t, t->data());
+  return s;
+}
+
+int TTileSnapshot::BytesPerPixel() const { return Format == pf8bit ? 1 : Format == pf24bit ? 3 : 4; }
+int TTileSnapshot::TilesX() const { return (Width + THistory::TileWidth - 1) / THistory::TileWidth; }
+int TTileSnapshot::TilesY() const { return (Height + THistory::TileHeight - 1) / THistory::TileHeight; }
+TRect TTileSnapshot::TileRect(int i) const { return TShape{Width, Height, Format}.TileRect(i); }
 int THistory::UndoCount() const { return static_cast<int>(impl_->Pos); }
 int THistory::RedoCount() const { return static_cast<int>(impl_->Steps.size() - impl_->Pos); }
 

@@ -178,6 +178,11 @@ TEST_F(Guide, LetterKeysPickToolsExceptInATextField) {
   QTest::keyClick(win->ToolPalette->SearchBox(), Qt::Key_R);
   EXPECT_EQ(win->Art().Shape(), "polygon");
   EXPECT_EQ(win->ToolPalette->SearchBox()->text(), "r");
+  // Nor in the pen width box, which takes a typed width.
+  ASSERT_NE(win->cbopw->lineEdit(), nullptr);
+  win->cbopw->lineEdit()->setFocus();
+  QTest::keyClick(win->cbopw->lineEdit(), Qt::Key_E);
+  EXPECT_EQ(win->Art().Shape(), "polygon");
 }
 
 TEST_F(Guide, CtrlYRedoesAsCtrlShiftZDoes) {

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/ToolTexts.h"
 
@@ -82,6 +83,9 @@ TToolPalette::TToolPalette(QWidget* parent) : QDockWidget(tr("Tool Palette"), pa
   setWidget(outer);
   connect(&renderer_, &TThumbnailRenderer::Ready, this, [this](int kind, int index, const QImage& img) {
     if (kind == TThumbnailRenderer::Tools) ThumbnailReady(index, img);
+  });
+  connect(&renderer_, &TThumbnailRenderer::Done, this, [this](int kind) {
+    if (kind == TThumbnailRenderer::Tools) BatchDone();
   });
   setMinimumWidth(kColumns * (kButtonWidth + 2) + 36);
 }
@@ -228,14 +232,40 @@ void TToolPalette::RefreshThumbnails() {
   if (rendered_ && s == renderedFor_) return;
   rendered_ = true;
   renderedFor_ = s;
-  renderer_.Start(TThumbnailRenderer::Tools, static_cast<int>(ToolTexts().size()),
-                  [s](int i) { return RenderToolThumbnail(ToolTexts()[static_cast<size_t>(i)].Name, s); });
+  arrived_ = 0;
+  const int n = static_cast<int>(ToolTexts().size());
+  // Settings seen lately come from the cache, through the same queue (a few per turn).
+  for (const auto& [kept, images] : cache_)
+    if (kept == s) {
+      renderer_.Start(TThumbnailRenderer::Tools, n,
+                      [images = images](int i) { return images[static_cast<size_t>(i)]; });
+      return;
+    }
+  renderer_.Start(TThumbnailRenderer::Tools, n, [this, s](int i) {
+    ++Rendered;
+    return RenderToolThumbnail(ToolTexts()[static_cast<size_t>(i)].Name, s);
+  });
+}
+
+void TToolPalette::BatchDone() {
+  // The finished set joins the cache, newest first (a batch that lost an item does not).
+  if (arrived_ != static_cast<int>(ToolTexts().size())) return;
+  std::vector<QImage> images;
+  for (const TToolText& t : ToolTexts()) {
+    images.push_back(thumbs_.value(QString::fromUtf8(t.Name)));
+    if (images.back().isNull()) return;
+  }
+  cache_.erase(std::remove_if(cache_.begin(), cache_.end(), [&](const auto& e) { return e.first == renderedFor_; }),
+               cache_.end());
+  cache_.insert(cache_.begin(), {renderedFor_, std::move(images)});
+  if (cache_.size() > kCachedSettings) cache_.resize(kCachedSettings);
 }
 
 void TToolPalette::ThumbnailReady(int index, const QImage& img) {
   const TToolText& t = ToolTexts()[static_cast<size_t>(index)];
   const QString name = QString::fromUtf8(t.Name);
   thumbs_.insert(name, img);
+  ++arrived_;
   // One encoding of the thumbnail for every tooltip that shows it.
   tips_.insert(name, ToolTipHtml(t, img));
   if (QToolButton* b = buttons_.value(name)) {

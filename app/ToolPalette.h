@@ -6,7 +6,10 @@
 #include <QDockWidget>
 #include <QHash>
 #include <QImage>
+#include <atomic>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "app/Thumbnails.h"
@@ -49,6 +52,10 @@ class TToolPalette : public QDockWidget {
   QImage Thumbnail(const std::string& name) const { return thumbs_.value(QString::fromStdString(name)); }
   int VisibleCount();
   TThumbnailRenderer& Renderer() { return renderer_; }
+  // Thumbnails rendered afresh so far (not taken from the cache).
+  std::atomic<int> Rendered{0};
+  // The sets of thumbnails kept for settings seen lately.
+  static constexpr size_t kCachedSettings = 4;
   // The search box (made at first use, as the buttons).
   QLineEdit* SearchBox();
 
@@ -58,6 +65,9 @@ class TToolPalette : public QDockWidget {
  private:
   void Relayout();
   void ThumbnailReady(int index, const QImage& img);
+  void BatchDone();
+  int arrived_ = 0;                                                    // thumbnails of the running batch arrived so far
+  std::vector<std::pair<TThumbSettings, std::vector<QImage>>> cache_;  // newest first
   TThumbnailRenderer renderer_;
   QWidget* outer_ = nullptr;
   QLineEdit* Search = nullptr;

@@ -474,3 +474,25 @@ TEST_F(Guide, ColourPairOverlapsNoSidePanelControl) {
     if (w != win->ColourPair && !w->geometry().isEmpty())
       EXPECT_FALSE(w->geometry().intersects(pair)) << w->metaObject()->className() << " at " << w->geometry().y();
 }
+
+// Settings seen lately come back from the cache: no thumbnail is rendered again for them.
+TEST_F(Guide, ThumbnailsOfRecentSettingsComeFromTheCache) {
+  ShowActive();
+  TToolPalette& p = *win->ToolPalette;
+  TThumbnailRenderer& r = p.Renderer();
+  auto settle = [&] {
+    p.RefreshThumbnails();
+    return WaitFor([&] { return !r.Busy(TThumbnailRenderer::Tools) && !p.Thumbnail("zoomkeepbrush").isNull(); });
+  };
+  ASSERT_TRUE(WaitFor([&] { return p.Rendered >= 100 && !r.Busy(TThumbnailRenderer::Tools); }));
+  win->Art().Canvas().Pen().SetColor(clBlue);
+  ASSERT_TRUE(settle());
+  const QImage blue = p.Thumbnail("line");
+  win->Art().Canvas().Pen().SetColor(clGreen);
+  ASSERT_TRUE(settle());
+  const int rendered = p.Rendered;
+  win->Art().Canvas().Pen().SetColor(clBlue);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(p.Rendered, rendered);
+  EXPECT_EQ(p.Thumbnail("line"), blue);
+}

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <exception>
 
+#include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/host.h"
 #include "platform/random.h"
@@ -261,7 +262,35 @@ void TScriptRecorder::Hold(TKind kind, const std::string& line) {
 void TScriptRecorder::Preview(const std::string& line) { Hold(TKind::Preview, line); }
 void TScriptRecorder::Selection(const std::string& line) { Hold(TKind::Selection, line); }
 
-void TScriptRecorder::Paste(TPoint at) {
+namespace {
+
+// FNV-1a over the size and the 24-bit rows.
+uint64_t Digest(const TBitmap& b) {
+  TBitmap rgb;
+  const TBitmap* p = &b;
+  if (b.PixelFormat() != pf24bit) {
+    rgb.Assign(b);
+    rgb.SetPixelFormat(pf24bit);
+    p = &rgb;
+  }
+  uint64_t h = 1469598103934665603ull;
+  auto add = [&h](uint8_t v) { h = (h ^ v) * 1099511628211ull; };
+  for (int v : {p->Width(), p->Height()})
+    for (int i = 0; i < 4; ++i) add(static_cast<uint8_t>(v >> (8 * i)));
+  for (int y = 0; y < p->Height(); ++y) {
+    const uint8_t* r = p->ScanLine(y);
+    for (size_t i = 0; i < static_cast<size_t>(p->Width()) * 3; ++i) add(r[i]);
+  }
+  return h;
+}
+
+}  // namespace
+
+void TScriptRecorder::Copied(const TBitmap& copied) { copied_ = Digest(copied); }
+
+void TScriptRecorder::Paste(TPoint at, const TBitmap& pasted) {
+  if (!copied_ || *copied_ != Digest(pasted))
+    Unrecorded("the picture pasted next came from outside the recording (a clipboard line can give it)");
   Hold(TKind::Paste, "");
   w_.PasteAt = at;
 }

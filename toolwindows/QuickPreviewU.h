@@ -44,7 +44,6 @@ class TQuickPreviewF : public QWidget {
   QImage OpaqueImageOf(const TBitmap& Bmp);
   TzelDrawImage* FDrawImage = nullptr;
   QImage FShown;         // the preview at 1:1
-  QImage FSpare[2];      // the images of the last two previews, for reuse
   bool FPlaced = false;  // placed beside the main window once; after that where the user left it
 };
 

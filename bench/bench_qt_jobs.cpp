@@ -32,6 +32,7 @@
 #include "app/DravioU.h"
 #include "app/JpegPreviewU.h"
 #include "app/QtHost.h"
+#include "app/preview_parts.h"
 #include "app/SurfaceView.h"
 #include "bench/bench_photo.h"
 #include "platform/bitmap.h"
@@ -56,6 +57,7 @@ struct TApp {
     main = std::make_unique<TDravioF>();
     host.SetWindows(main.get(), main->ArtView());
     host.onShowToolWindow = [this](TToolWindow w) { main->ShowToolWindow(w); };
+    ConnectPreviewParts(host, *main);
     jpeg = std::make_unique<TJpegPreviewF>(main->Art(), main.get());
     main->JpegPreviewF = jpeg.get();
     main->Art().Picture().Assign(bench::Photo());

@@ -129,6 +129,37 @@ void WithResult(S_& S, F run) {
   S.TakePreview(result);
 }
 
+// An effect from FClip into a result bitmap that can also compute any part of that result
+// (part(clip, piece, where) gives the pixels of `where` as the whole would have them). When the
+// preview window shows a small part of a preview of this size, that part is computed and put on
+// screen first; then the whole, as WithResult (the preview itself changes only then).
+template <class P, class F>
+void WithResultShownFirst(S_& S, P part, F run) {
+  Prepare(S);
+  TRect shown;
+  const bool early = Host().PreviewShownPart(S.FClip.Width(), S.FClip.Height(), shown);
+  if (early) {
+    TBitmap piece;
+    ComputeOnClip(S, [&](TBitmap& clip) {
+      piece.Assign(TBitmap(shown.Width(), shown.Height(), pf24bit));
+      part(clip, piece, FX::TPart{shown.Left, shown.Top, clip.Width(), clip.Height()});
+    });
+    Host().ShowPreviewPart(piece, shown.Left, shown.Top);
+  }
+  TBitmap result;
+  try {
+    ComputeOnClip(S, [&](TBitmap& clip) {
+      result.Assign(TBitmap(clip.Width(), clip.Height(), pf24bit));
+      run(clip, result);
+    });
+  } catch (const ECancelled&) {
+    // The screen goes back to the preview as it is (the part shown early belongs to none).
+    if (early) Host().ShowToolWindow(TToolWindow::Preview);
+    throw;
+  }
+  S.TakePreview(result);
+}
+
 // An in-place engine operation that takes the main bar's position.
 template <void (*Op)(TBitmap&, int)>
 void ByMainBar(S_& S, B_& B) {
@@ -172,15 +203,27 @@ void WaveInference(S_& S, B_& B) {
   InPlace(S, [&](TBitmap& c) { FX::Wave(c, B.Extra(), 2, B.EBar()); });
 }
 
+void Twist(S_& S, B_& B) {
+  const int amount = B.EBar();
+  WithResultShownFirst(
+      S, [&](TBitmap& c, TBitmap& r, const FX::TPart& p) { FX::Twist(c, r, amount, p); },
+      [&](TBitmap& c, TBitmap& r) { FX::Twist(c, r, amount); });
+}
+
 void FishEye(S_& S, B_& B) {
   // The quotient is kept in single precision: 60 gives 0.60000002384...
   const float amount = static_cast<float>(static_cast<extended>(B.EBar()) / 100);
-  WithResult(S, [&](TBitmap& c, TBitmap& r) { FX::FishEye(c, r, amount); });
+  WithResultShownFirst(
+      S, [&](TBitmap& c, TBitmap& r, const FX::TPart& p) { FX::FishEye(c, r, amount, p); },
+      [&](TBitmap& c, TBitmap& r) { FX::FishEye(c, r, amount); });
 }
 
 void Rotate(S_& S, B_& B) {
   const extended angle = B.EBar();
-  WithResult(S, [&](TBitmap& c, TBitmap& r) { FX::RotateBilinear(c, r, B.CX(), B.CY(), angle); });
+  const int cx = B.CX(), cy = B.CY();
+  WithResultShownFirst(
+      S, [&](TBitmap& c, TBitmap& r, const FX::TPart& p) { FX::RotateBilinear(c, r, cx, cy, angle, p); },
+      [&](TBitmap& c, TBitmap& r) { FX::RotateBilinear(c, r, cx, cy, angle); });
 }
 
 void SplitLight(S_& S, B_& B) {
@@ -255,7 +298,7 @@ constexpr auto kTable = std::to_array<TEffectEntry>({
     {7, "Smooth", "", {20, 0, 0}, M, ByMainBar<FX::Smooth>},
     {8, "Seamless", "", {15, 3, 5}, M, ByMainBar<FX::MakeSeamless>},
     {9, "Mosaic", "", {30, 2, 15}, M, ByMainBar<FX::Mosaic>},
-    {10, "Twist", "", {50, 1, 10}, M, IntoResultByMainBar<FX::Twist>},
+    {10, "Twist", "", {50, 1, 10}, M, Twist},
     {11, "Fisheye", "", {100, 55, 60}, M, FishEye},
     {12, "Normal", "Wave", {200, 1, 15}, M, Wave<0>},
     {13, "Extra", "Wave", {200, 1, 15}, M, Wave<1>},

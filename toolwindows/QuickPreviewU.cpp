@@ -126,6 +126,33 @@ void TQuickPreviewF::ShowPreview() {
   Image1->repaint();
 }
 
+bool TQuickPreviewF::ShownPart(int w, int h, TRect& part) const {
+  if (!isVisible() || btnFit->isChecked() || FShown.size() != QSize(w, h)) return false;
+  QWidget* view = ScrollBox1->viewport();
+  const QRect seen = QRect(Image1->mapFrom(view, QPoint(0, 0)), view->size()).intersected(QRect(0, 0, w, h));
+  if (seen.isEmpty() || int64_t{seen.width()} * seen.height() * 4 > int64_t{w} * h) return false;
+  part = TRect{seen.left(), seen.top(), seen.right() + 1, seen.bottom() + 1};
+  return true;
+}
+
+void TQuickPreviewF::ShowPart(const TBitmap& part, int x, int y) {
+  if (FShown.isNull() || part.PixelFormat() != pf24bit || x < 0 || y < 0 || x + part.Width() > FShown.width() ||
+      y + part.Height() > FShown.height())
+    return;
+  // The label lets go of the image, so that it is written where it is.
+  Image1->setPixmap(QPixmap());
+  uchar* bits = FShown.bits();
+  const qsizetype step = FShown.bytesPerLine();
+  for (int r = 0; r < part.Height(); ++r) {
+    const uint8_t* s = part.ScanLine(r);
+    auto* d = reinterpret_cast<uint32_t*>(bits + (y + r) * step) + x;
+    for (int c = 0; c < part.Width(); ++c, s += 3)
+      d[c] = 0xFF000000u | uint32_t{s[2]} << 16 | uint32_t{s[1]} << 8 | s[0];
+  }
+  ShowImage();
+  Image1->repaint();
+}
+
 void TQuickPreviewF::ShowImage() {
   if (btnFit->isChecked() && !FShown.isNull()) {
     const QSize room = ScrollBox1->maximumViewportSize();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 #include "effects/fx_rows.h"
 #include "effects/zelPaintFX.h"
@@ -30,11 +31,18 @@ int RoundToInt(extended v) {
 struct TDabState {
   TRect Placed;
 };
+// Surfaces on different threads (thumbnails render on the pool) each reach only their own
+// entry, whose node never moves; the lock guards the map's own structure.
 std::map<const TzelDrawImage*, TDabState>& DabStates() {
   static std::map<const TzelDrawImage*, TDabState> states;
   return states;
 }
+std::mutex& DabStatesLock() {
+  static std::mutex lock;
+  return lock;
+}
 TDabState* StateOf(const TzelDrawImage& S) {
+  std::lock_guard<std::mutex> hold(DabStatesLock());
   auto it = DabStates().find(&S);
   return it == DabStates().end() ? nullptr : &it->second;
 }
@@ -73,8 +81,14 @@ TDragGesture DragGesture(TzelDrawImage& S, const TToolEvent& E) {
 
 // ---- The snapshot stroke ----
 
-void BeginSnapshotStroke(TzelDrawImage& S) { DabStates()[&S] = TDabState{}; }
-void EndSnapshotStroke(TzelDrawImage& S) { DabStates().erase(&S); }
+void BeginSnapshotStroke(TzelDrawImage& S) {
+  std::lock_guard<std::mutex> hold(DabStatesLock());
+  DabStates()[&S] = TDabState{};
+}
+void EndSnapshotStroke(TzelDrawImage& S) {
+  std::lock_guard<std::mutex> hold(DabStatesLock());
+  DabStates().erase(&S);
+}
 bool SnapshotLive(const TzelDrawImage& S) { return StateOf(S) != nullptr; }
 
 void DistortPress(TzelDrawImage& S, const TToolEvent&) {

@@ -130,35 +130,54 @@ void WithResult(S_& S, F run) {
   S.TakePreview(result);
 }
 
-// An effect from FClip into a result bitmap that can also compute any part of that result
-// (part(clip, piece, where) gives the pixels of `where` as the whole would have them). When the
-// preview window shows a small part of a preview of this size, that part is computed and put on
-// screen first; then the whole, as WithResult (the preview itself changes only then).
-template <class P, class F>
-void WithResultShownFirst(S_& S, P part, F run) {
-  Prepare(S);
+// For an effect that can compute any part of its result (part(clip, piece, where) gives the
+// pixels of `where` as the whole would have them): when the preview window shows a small part
+// of a preview of FClip's size, that part is computed and put on screen first. True when it was.
+template <class P>
+bool ShowPartFirst(S_& S, P part) {
   TRect shown;
-  const bool early = Host().PreviewShownPart(S.FClip.Width(), S.FClip.Height(), shown);
-  if (early) {
-    TBitmap piece;
-    ComputeOnClip(S, [&](TBitmap& clip) {
-      piece.Assign(TBitmap(shown.Width(), shown.Height(), pf24bit));
-      part(clip, piece, FX::TPart{shown.Left, shown.Top, clip.Width(), clip.Height()});
-    });
-    Host().ShowPreviewPart(piece, shown.Left, shown.Top);
-  }
-  TBitmap result;
+  if (!Host().PreviewShownPart(S.FClip.Width(), S.FClip.Height(), shown)) return false;
+  TBitmap piece;
+  ComputeOnClip(S, [&](TBitmap& clip) {
+    piece.Assign(TBitmap(shown.Width(), shown.Height(), pf24bit));
+    part(clip, piece, FX::TPart{shown.Left, shown.Top, clip.Width(), clip.Height()});
+  });
+  Host().ShowPreviewPart(piece, shown.Left, shown.Top);
+  return true;
+}
+
+// The whole after an early part: as ComputeOnClip, and a cancel has the window show the
+// preview as it is again (the part shown early belongs to no preview).
+template <class F>
+void ComputeWhole(S_& S, bool early, F&& run) {
   try {
-    ComputeOnClip(S, [&](TBitmap& clip) {
-      result.Assign(TBitmap(clip.Width(), clip.Height(), pf24bit));
-      run(clip, result);
-    });
+    ComputeOnClip(S, run);
   } catch (const ECancelled&) {
-    // The screen goes back to the preview as it is (the part shown early belongs to none).
     if (early) Host().ShowToolWindow(TToolWindow::Preview);
     throw;
   }
+}
+
+// WithResult with the part in view first (the preview itself changes only with the whole).
+template <class P, class F>
+void WithResultShownFirst(S_& S, P part, F run) {
+  Prepare(S);
+  const bool early = ShowPartFirst(S, part);
+  TBitmap result;
+  ComputeWhole(S, early, [&](TBitmap& clip) {
+    result.Assign(TBitmap(clip.Width(), clip.Height(), pf24bit));
+    run(clip, result);
+  });
   S.TakePreview(result);
+}
+
+// InPlace with the part in view first.
+template <class P, class F>
+void InPlaceShownFirst(S_& S, P part, F run) {
+  Prepare(S);
+  const bool early = ShowPartFirst(S, part);
+  ComputeWhole(S, early, run);
+  S.TakePreview(S.FClip);
 }
 
 // An in-place engine operation that takes the main bar's position.
@@ -266,7 +285,9 @@ template <bool Mandelbrot>
 void Fractal(S_& S, B_& B) {
   const extended x1 = B.EBar() * 0.028L - 2.25L;
   const extended y1 = B.Extra() * 0.009L - 1.5L;
-  InPlace(S, [&](TBitmap& c) { FX::Fractal(c, 16, x1, y1, 0.75L, 1.5L, Mandelbrot); });
+  InPlaceShownFirst(
+      S, [&](TBitmap&, TBitmap& r, const FX::TPart& p) { FX::Fractal(r, 16, x1, y1, 0.75L, 1.5L, Mandelbrot, p); },
+      [&](TBitmap& c) { FX::Fractal(c, 16, x1, y1, 0.75L, 1.5L, Mandelbrot); });
 }
 
 void Blend(S_& S, B_& B) {

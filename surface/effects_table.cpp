@@ -33,29 +33,52 @@ void TFixedBars::SetExtra(int Position) {
 
 // ---- Effects of the surface itself ----
 
+namespace {
+
+// Row y of the shear (w pixels, src into dst, which starts white): the row moves within itself,
+// later pixels winning, in order.
+void ShearRow(const uint8_t* src, uint8_t* dst, int w, int y, extended shear, extended s) {
+  const extended o = static_cast<extended>(Round(shear * y));
+  for (int x = 0; x < w; ++x) {
+    const extended v = (o + x) * s;
+    // Columns outside the row (tall pictures, negative amounts) are dropped.
+    if (!(v > -1 && v < w)) continue;
+    const int64_t col = Round(v);
+    if (col < 0 || col >= w) continue;
+    std::memcpy(dst + col * 3, src + static_cast<size_t>(x) * 3, 3);
+  }
+}
+
+}  // namespace
+
 void ShearClip(TBitmap& Bmp, int Amount) {
   const int w = Bmp.Width(), h = Bmp.Height();
   TBitmap work(w, h, pf24bit);
   if (Bmp.PixelFormat() != pf24bit) Bmp.SetPixelFormat(pf24bit);
   const extended shear = static_cast<extended>(Amount) / 100;
   const extended s = w / (shear * h + w);
-  // A row moves within itself (later pixels win, in order): bands of rows on the pool.
+  // Rows are independent: bands of rows on the pool.
   ParallelRows(0, h, [&](int yb, int ye) {
-    for (int y = yb; y < ye; ++y) {
-      const extended o = static_cast<extended>(Round(shear * y));
-      const uint8_t* src = Bmp.ScanLine(y);
-      uint8_t* dst = work.ScanLine(y);
-      for (int x = 0; x < w; ++x) {
-        const extended v = (o + x) * s;
-        // Columns outside the row (tall pictures, negative amounts) are dropped.
-        if (!(v > -1 && v < w)) continue;
-        const int64_t col = Round(v);
-        if (col < 0 || col >= w) continue;
-        std::memcpy(dst + col * 3, src + static_cast<size_t>(x) * 3, 3);
-      }
-    }
+    for (int y = yb; y < ye; ++y) ShearRow(Bmp.ScanLine(y), work.ScanLine(y), w, y, shear, s);
   });
   Bmp.Assign(std::move(work));
+}
+
+void ShearClipPart(const TBitmap& Src, TBitmap& Dst, int Amount, const TzelPaintFX::TPart& Part) {
+  const int w = Src.Width(), h = Src.Height();
+  if (Src.PixelFormat() != pf24bit || Dst.PixelFormat() != pf24bit || Part.X < 0 || Part.Y < 0) return;
+  const int pw = std::min(Dst.Width(), w - Part.X), ph = std::min(Dst.Height(), h - Part.Y);
+  if (pw <= 0 || ph <= 0) return;
+  const extended shear = static_cast<extended>(Amount) / 100;
+  const extended s = w / (shear * h + w);
+  ParallelRows(0, ph, [&](int yb, int ye) {
+    TBitmap row(w, 1, pf24bit);  // white
+    for (int py = yb; py < ye; ++py) {
+      if (py > yb) std::memset(row.ScanLine(0), 255, static_cast<size_t>(w) * 3);
+      ShearRow(Src.ScanLine(Part.Y + py), row.ScanLine(0), w, Part.Y + py, shear, s);
+      std::memcpy(Dst.ScanLine(py), row.ScanLine(0) + static_cast<size_t>(Part.X) * 3, static_cast<size_t>(pw) * 3);
+    }
+  });
 }
 
 void SplitLightClip(TBitmap& Bmp, const std::array<uint8_t, 256>& Table, int Count) {
@@ -257,7 +280,10 @@ void Emboss(S_& S, B_&) {
 }
 
 void Shear(S_& S, B_& B) {
-  InPlace(S, [&](TBitmap& c) { ShearClip(c, B.EBar()); });
+  const int amount = B.EBar();
+  InPlaceShownFirst(
+      S, [&](TBitmap& c, TBitmap& r, const FX::TPart& p) { ShearClipPart(c, r, amount, p); },
+      [&](TBitmap& c) { ShearClip(c, amount); });
 }
 
 void Plasma(S_& S, B_& B) {

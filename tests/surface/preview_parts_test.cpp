@@ -50,7 +50,7 @@ TEST(PreviewParts, EarlyPixelsAreTheWholeResultsAndThePreviewIsUnchanged) {
   const struct {
     const char* caption;
     int ebar;
-  } cases[] = {{"Twist", 7}, {"Fisheye", 70}, {"Rotate", 33}, {"MandelBrot", 30}, {"Julia", 60}};
+  } cases[] = {{"Twist", 7}, {"Fisheye", 70}, {"Rotate", 33}, {"MandelBrot", 30}, {"Julia", 60}, {"Shear", 40}};
   for (const auto& c : cases) {
     int index = -1;
     for (const TEffectEntry& e : EffectsTable())

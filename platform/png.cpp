@@ -163,6 +163,8 @@ bool RunEncode(EncodeJob& job, Messages& msg) {
     return false;
   }
   png_set_write_fn(png, &job, WriteFn, FlushFn);
+  // Every picture Vorbel holds may be written: libpng's default refuses sides past a million.
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_compression_level(png, job.level);
   // zlib's default strategy: libpng's own choice for filtered rows (Z_FILTERED) is slower on
   // photographs for files of much the same size.

@@ -203,6 +203,42 @@ void InPlaceShownFirst(S_& S, P part, F run) {
   S.TakePreview(S.FClip);
 }
 
+// The pixels of FClip under `where` into piece (both 24-bit; piece has where's size).
+void CopyWindowInto(const TBitmap& clip, TBitmap& piece, const FX::TPart& where) {
+  const int w = std::min(piece.Width(), clip.Width() - where.X), h = std::min(piece.Height(), clip.Height() - where.Y);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(piece.ScanLine(y), clip.ScanLine(where.Y + y) + static_cast<size_t>(where.X) * 3,
+                static_cast<size_t>(w) * 3);
+}
+
+// A per-pixel rule in place, taking the main bar's position: any part is the rule on that
+// part's pixels.
+template <void (*Op)(TBitmap&, int)>
+void PerPixelByMainBar(S_& S, B_& B) {
+  const int amount = B.EBar();
+  InPlaceShownFirst(
+      S,
+      [&](TBitmap& c, TBitmap& r, const FX::TPart& p) {
+        CopyWindowInto(c, r, p);
+        Op(r, amount);
+      },
+      [&](TBitmap& c) { Op(c, amount); });
+}
+
+// A per-pixel rule from FClip into a result, taking the main bar's position.
+template <void (*Op)(TBitmap&, TBitmap&, int)>
+void PerPixelIntoResultByMainBar(S_& S, B_& B) {
+  const int amount = B.EBar();
+  WithResultShownFirst(
+      S,
+      [&](TBitmap& c, TBitmap& r, const FX::TPart& p) {
+        TBitmap window(r.Width(), r.Height(), pf24bit);
+        CopyWindowInto(c, window, p);
+        Op(window, r, amount);
+      },
+      [&](TBitmap& c, TBitmap& r) { Op(c, r, amount); });
+}
+
 // An in-place engine operation that takes the main bar's position.
 template <void (*Op)(TBitmap&, int)>
 void ByMainBar(S_& S, B_& B) {
@@ -221,10 +257,17 @@ void Wings(S_& S, B_& B) {
   WithResult(S, [&](TBitmap& c, TBitmap& r) { Op(c, r, static_cast<extended>(B.Extra()), B.EBar()); });
 }
 
-// The channel filters: Min from extrabar, Max from the main bar.
+// The channel filters: Min from extrabar, Max from the main bar; per pixel, so parts first.
 template <void (*Op)(TBitmap&, int, int)>
 void Channel(S_& S, B_& B) {
-  InPlace(S, [&](TBitmap& c) { Op(c, B.Extra(), B.EBar()); });
+  const int lo = B.Extra(), hi = B.EBar();
+  InPlaceShownFirst(
+      S,
+      [&](TBitmap& c, TBitmap& r, const FX::TPart& p) {
+        CopyWindowInto(c, r, p);
+        Op(r, lo, hi);
+      },
+      [&](TBitmap& c) { Op(c, lo, hi); });
 }
 
 template <int Kind>
@@ -335,9 +378,9 @@ void Blend(S_& S, B_& B) {
 constexpr uint8_t M = ReadsMainOnly, E = ReadsExtra, C = ReadsCentre;
 
 constexpr auto kTable = std::to_array<TEffectEntry>({
-    {0, "Contrast", "", {100, 0, 0}, M, ByMainBar<FX::Contrast>},
-    {1, "Saturation", "", {255, 0, 0}, M, ByMainBar<FX::Saturation>},
-    {2, "Brightness", "", {100, 0, 0}, M, ByMainBar<FX::Lightness>},
+    {0, "Contrast", "", {100, 0, 0}, M, PerPixelByMainBar<FX::Contrast>},
+    {1, "Saturation", "", {255, 0, 0}, M, PerPixelByMainBar<FX::Saturation>},
+    {2, "Brightness", "", {100, 0, 0}, M, PerPixelByMainBar<FX::Lightness>},
     {3, "Gaussian Blur", "Blur", {20, 0, 0}, M, ByMainBar<FX::GaussianBlur>},
     {4, "Split Blur", "Blur", {30, 0, 0}, M, ByMainBar<FX::SplitBlur>},
     {5, "Color", "Noise", {200, 0, 0}, M, ByMainBar<FX::AddColorNoise>},
@@ -391,8 +434,8 @@ constexpr auto kTable = std::to_array<TEffectEntry>({
     {50, "Overlap", "Texturize", {100, 3, 3}, M, ByMainBar<FX::TexturizeOverlap>},
     {51, "Map", "", {100, 1, 1}, M, ByMainBar<FX::HeightMap>},
     {52, "Blend", "", {100, 0, 0}, M, Blend},
-    {53, "Solarize", "", {255, 0, 1}, M, IntoResultByMainBar<FX::Solarize>},
-    {54, "Posterize", "", {255, 1, 1}, M, IntoResultByMainBar<FX::Posterize>},
+    {53, "Solarize", "", {255, 0, 1}, M, PerPixelIntoResultByMainBar<FX::Solarize>},
+    {54, "Posterize", "", {255, 1, 1}, M, PerPixelIntoResultByMainBar<FX::Posterize>},
 });
 
 constexpr bool IndicesInOrder() {

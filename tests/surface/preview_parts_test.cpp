@@ -50,7 +50,9 @@ TEST(PreviewParts, EarlyPixelsAreTheWholeResultsAndThePreviewIsUnchanged) {
   const struct {
     const char* caption;
     int ebar;
-  } cases[] = {{"Twist", 7}, {"Fisheye", 70}, {"Rotate", 33}, {"MandelBrot", 30}, {"Julia", 60}, {"Shear", 40}};
+  } cases[] = {{"Twist", 7},    {"Fisheye", 70},   {"Rotate", 33},      {"MandelBrot", 30}, {"Julia", 60},
+               {"Shear", 40},   {"Contrast", 60},  {"Saturation", 200}, {"Brightness", 40}, {"Red", 200},
+               {"XGreen", 150}, {"Solarize", 100}, {"Posterize", 30}};
   for (const auto& c : cases) {
     int index = -1;
     for (const TEffectEntry& e : EffectsTable())

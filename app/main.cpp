@@ -10,6 +10,7 @@
 #include "app/DravioU.h"
 #include "app/Glyphs.h"
 #include "app/JpegPreviewU.h"
+#include "app/Preferences.h"
 #include "app/QtHost.h"
 #include "app/SurfaceView.h"
 
@@ -60,6 +61,10 @@ class TFirstFrameQuit : public QObject {
 int main(int argc, char** argv) {
   TVorbelApplication app(argc, argv);
   vorbel::SetUpApplication();
+  // Settings live under ~/.config/Vorbel/Vorbel.conf (or the platform's place for them).
+  QCoreApplication::setOrganizationName("Vorbel");
+  QCoreApplication::setApplicationName("Vorbel");
+  vorbel::prefs::ApplyToProgram();
   vorbel::TQtHost host;
   vorbel::SetHost(&host);
   int rc;
@@ -67,9 +72,6 @@ int main(int argc, char** argv) {
     vorbel::TDravioF DravioF;
     host.SetWindows(&DravioF, DravioF.ArtView());
     host.onShowToolWindow = [&DravioF](vorbel::TToolWindow which) { DravioF.ShowToolWindow(which); };
-    // The JPEG window exists from the start, hidden until its toolbar button shows it.
-    vorbel::TJpegPreviewF JpegPreviewF(DravioF.Art(), &DravioF);
-    DravioF.JpegPreviewF = &JpegPreviewF;
     TFirstFrameQuit firstFrame(&DravioF, std::getenv("VORBEL_SCREENSHOT"));
     if (std::getenv("VORBEL_EXIT_AFTER_FIRST_FRAME") || std::getenv("VORBEL_SCREENSHOT"))
       DravioF.installEventFilter(&firstFrame);

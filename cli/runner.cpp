@@ -289,6 +289,10 @@ TAction ParseSet(const TArgs& a) {
   if (name == "starpoints") return [v](TContext& c) { c.art.SetStarPoints(v); };
   if (name == "blocks") return [v](TContext& c) { c.art.SetBlocks(v); };
   if (name == "spirals") return [v](TContext& c) { c.art.SetSpirals(v); };
+  if (name == "tolerance") {
+    if (v < 0 || v > 255) throw ParseError{"tolerance takes 0 to 255"};
+    return [v](TContext& c) { c.art.SetFillTolerance(v); };
+  }
   throw ParseError{"unknown property " + name};
 }
 

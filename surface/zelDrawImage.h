@@ -34,6 +34,7 @@
 // rows through ScanLine must call Picture().MarkChanged themselves. Code that changes the
 // picture outside the mouse handlers (effects, file loading) calls NotifyChanges() after it.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -206,6 +207,9 @@ class TzelDrawImage {
   void SetBlocks(int v) { FBlocks = v; }
   int spirals() const { return FSpirals; }
   void SetSpirals(int v) { FSpirals = v; }
+  // Flood fill's tolerance per channel, 0..255 (0: only the colour clicked is filled).
+  int FillTolerance() const { return FFillTolerance; }
+  void SetFillTolerance(int v) { FFillTolerance = std::clamp(v, 0, 255); }
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool v) { FAutoSize = v; }
 
@@ -349,6 +353,7 @@ class TzelDrawImage {
   TColorPicked FOnColorPicked;
   int FBlocks = 0;
   int FStars = 0;
+  int FFillTolerance = 0;
   int FStarPoints = 0;
   int FSpirals = 0;
   bool FAutoSize = false;

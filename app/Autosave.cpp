@@ -282,8 +282,8 @@ void TDravioF::RecoverPicture(TBitmap&& picture, const std::string& originalPath
   art_->NotifyChanges();
   // The history starts at the recovered picture, which has never been saved as it is.
   art_->ClearHistory();
-  art_->History().SetFileName(originalPath);
   art_->History().MarkUnsaved();
+  art_->History().SetFileName(originalPath);
   qualityAskedFor_.clear();
   UpdateHistoryState();
   ShowNewPicture();

@@ -1,4 +1,5 @@
 #include "app/DravioU.h"
+#include "app/RecordScript.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -141,6 +142,8 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
 }
 
 TDravioF::~TDravioF() {
+  // A recording refers to the surface too.
+  delete RecordScript;
   // The view refers to the surface: take it down first.
   delete ScrollBox1->takeWidget();
   artView_ = nullptr;

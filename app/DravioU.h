@@ -256,6 +256,8 @@ class TDravioF : public QMainWindow {
   TZoomBox* StatusZoom = nullptr;          // "100%", editable
   QLabel* StatusSelection = nullptr;       // "Selection W × H" while one exists
   QLabel* StatusTool = nullptr;            // the active tool's name
+  class TRecordScript* RecordScript = nullptr;  // Tools > Record Script
+  class TRunScript* RunScript = nullptr;        // File > Run Script…
   QScrollArea* ToolbarScroller = nullptr;  // holds Panel1, scrolling it sideways when narrow
   void ZoomInClick();
   void ZoomOutClick();

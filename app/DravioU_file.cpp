@@ -12,7 +12,9 @@
 #include "app/AppErrors.h"
 #include "app/Autosave.h"
 #include "app/DravioU.h"
+#include "app/BatchDialog.h"
 #include "app/Preferences.h"
+#include "app/RunScript.h"
 #include "platform/host.h"
 #include "platform/parallel.h"
 #include "platform/picture_io.h"
@@ -42,6 +44,9 @@ void TDravioF::BuildFileMenu() {
   SaveAsAction = action(File1, "Save &As...", QKeySequence::SaveAs, &TDravioF::FileSaveAs);
   File1->addSeparator();
   QuitAction = action(File1, "&Quit", QKeySequence::Quit, &QWidget::close);
+  RunScript = new TRunScript(*this, Art(), File1, QuitAction);
+  AddBatchItem(*this, File1, QuitAction);
+  File1->insertSeparator(QuitAction);
 
   // Undo and Redo head the Edit menu, above its picture commands.
   QAction* first = Edit1->actions().isEmpty() ? nullptr : Edit1->actions().first();

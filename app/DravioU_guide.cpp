@@ -174,11 +174,11 @@ void TDravioF::BuildGuide() {
     RedoAction->setShortcuts(keys);
   }
 
-  // ---- The colour pair, in the side panel below the bars ----
+  // ---- The colour pair, in the side panel below the bars and the fill tolerance ----
   auto* colours = new QLabel(tr("Colours"), Panel2);
-  colours->move(11, 214);
+  colours->move(11, 246);
   ColourPair = new TColourPair(Art(), Panel2);
-  ColourPair->setGeometry(11, 232, 232, 64);
+  ColourPair->setGeometry(11, 264, 232, 64);
   SwapColours1 = Gadgets1->addAction(tr("S&wap Pen and Fill Colours"));
   SwapColours1->setShortcut(QKeySequence(Qt::Key_X));
   connect(SwapColours1, &QAction::triggered, this, [this] { ColourPair->Swap(); });
@@ -240,7 +240,15 @@ void TDravioF::BuildGuide() {
     Effects1->setToolTipsVisible(true);
     Effects1->setStyleSheet(QStringLiteral("QMenu { icon-size: 32px; }"));
   }
-  ExplainEffectsWindow(EffectsWindow);
+  // The effects window is built on first show: its items get their descriptions and the
+  // thumbnails rendered so far then.
+  EffectsWindow.WhenBuilt([this](TVorbelEffectsF* w) {
+    ExplainEffectsWindow(w);
+    for (QTreeWidgetItemIterator it(w->ETree); *it; ++it) {
+      const QString name = QStringLiteral("effect_%1").arg((*it)->data(0, kEffectIndexRole).toInt());
+      if (QAction* a = Effects1->findChild<QAction*>(name); a && !a->icon().isNull()) (*it)->setIcon(0, a->icon());
+    }
+  });
 
   // ---- Effect thumbnails: after the picture has stopped changing for a moment ----
   EffectThumbnails = new TThumbnailRenderer(this);
@@ -259,6 +267,7 @@ void TDravioF::BuildGuide() {
   connect(EffectThumbnails, &TThumbnailRenderer::Ready, this, [this](int, int index, const QImage& img) {
     const QIcon icon(QPixmap::fromImage(img));
     if (QAction* a = Effects1->findChild<QAction*>(QStringLiteral("effect_%1").arg(index))) a->setIcon(icon);
+    if (!EffectsWindow.Built()) return;
     for (QTreeWidgetItemIterator it(EffectsWindow->ETree); *it; ++it)
       if ((*it)->data(0, kEffectIndexRole).toInt() == index) (*it)->setIcon(0, icon);
   });

@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace vorbel {
 
@@ -13,8 +14,17 @@ class TLazyWindow {
   void SetMaker(std::function<T*()> make) { make_ = std::move(make); }
   // Whether it has been built, without building it.
   bool Built() const { return w_ != nullptr; }
+  // Runs f on the window once it is built (at once when it is).
+  void WhenBuilt(std::function<void(T*)> f) {
+    if (w_) f(w_);
+    else whenBuilt_.push_back(std::move(f));
+  }
   T* get() const {
-    if (!w_ && make_) w_ = make_();
+    if (!w_ && make_) {
+      w_ = make_();
+      for (auto& f : whenBuilt_) f(w_);
+      whenBuilt_.clear();
+    }
     return w_;
   }
   operator T*() const { return get(); }
@@ -24,6 +34,7 @@ class TLazyWindow {
  private:
   std::function<T*()> make_;
   mutable T* w_ = nullptr;
+  mutable std::vector<std::function<void(T*)>> whenBuilt_;
 };
 
 }  // namespace vorbel

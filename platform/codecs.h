@@ -33,6 +33,9 @@ std::vector<uint8_t> EncodeWebp(const TBitmap& src, int quality, bool lossless);
 // does not decode show grey, and the result is true (a damaged file); a file none of whose data
 // decodes is refused.
 bool DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest);
+// A TIFF file of the picture: 8-bit RGB, LZW with the horizontal predictor (the batch's
+// --format tiff; Save itself writes no TIFF).
+std::vector<uint8_t> EncodeTiff(const TBitmap& src);
 
 // GIF: the first frame on its logical screen (white where the frame does not reach or is
 // transparent).

@@ -501,7 +501,6 @@ void THistory::MarkSaved() {
   if (impl_->Depth > 0) impl_->SavedAtEnd = true;
   else impl_->SavedId = impl_->CurrentId();
 }
-void THistory::MarkUnsaved() { impl_->SavedId = kNeverSaved; }
 
 const std::string& THistory::FileName() const { return impl_->FileName; }
 void THistory::SetFileName(std::string_view name) {
@@ -512,6 +511,7 @@ void THistory::SetFileName(std::string_view name) {
   }
   h.FileName.assign(name);
 }
+void THistory::MarkUnsaved() { impl_->SavedId = kNeverSaved; }
 
 void THistory::SetBudget(int64_t bytes) {
   impl_->Budget = std::max<int64_t>(bytes, 0);

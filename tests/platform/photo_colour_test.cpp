@@ -5,6 +5,7 @@
 #include <lcms2.h>
 #include <png.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -38,20 +39,26 @@ std::vector<uint8_t> LinearRgbProfile(cmsHPROFILE* keep = nullptr) {
   return bytes;
 }
 
+// One pixel of the given Little CMS type from that profile to sRGB's R, G, B.
+std::array<uint8_t, 3> ToSrgb(cmsHPROFILE in, cmsUInt32Number type, const void* pixel) {
+  cmsHPROFILE out = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM t = cmsCreateTransform(in, type, out, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+  std::array<uint8_t, 3> rgb{};
+  cmsDoTransform(t, pixel, rgb.data(), 1);
+  cmsDeleteTransform(t);
+  cmsCloseProfile(out);
+  cmsCloseProfile(in);
+  return rgb;
+}
+
 }  // namespace
 
 TEST(PhotoColour, AlphaIsCompositedAfterTheProfileConversion) {
   cmsHPROFILE in = nullptr;
   const std::vector<uint8_t> icc = LinearRgbProfile(&in);
   // The pixel's colour in sRGB, through Little CMS directly.
-  cmsHPROFILE out = cmsCreate_sRGBProfile();
-  cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_RGB_8, out, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
   const uint8_t colour[3] = {200, 50, 30};
-  uint8_t srgb[3];
-  cmsDoTransform(t, colour, srgb, 1);
-  cmsDeleteTransform(t);
-  cmsCloseProfile(out);
-  cmsCloseProfile(in);
+  const std::array<uint8_t, 3> srgb = ToSrgb(in, TYPE_RGB_8, colour);
   const int w = 4, h = 4;
   for (int alpha : {255, 128, 40}) {
     std::vector<uint16_t> rgba;
@@ -109,4 +116,57 @@ TEST(PhotoColour, WebpUsesItsProfileAndOpensTheFirstFrameOfAnAnimation) {
   ASSERT_EQ(got.Height(), want.Height());
   for (int y = 0; y < got.Height(); ++y)
     ASSERT_EQ(std::memcmp(got.ScanLine(y), want.ScanLine(y), static_cast<size_t>(got.Width()) * 3), 0) << y;
+}
+
+TEST(PhotoColour, SixteenBitSamplesConvertBeforeTheyAreReduced) {
+  // Dark linear values: reduced to 8 bits first, 100 / 65535 becomes 0 and stays black; converted
+  // from 16 bits it is sRGB 5.
+  cmsHPROFILE in = nullptr;
+  const std::vector<uint8_t> icc = LinearRgbProfile(&in);
+  const uint16_t colour[3] = {100, 2000, 40000};
+  const std::array<uint8_t, 3> srgb = ToSrgb(in, TYPE_RGB_16, colour);
+  ASSERT_GE(srgb[0], 3);
+  const int w = 3, h = 2;
+  for (bool alpha : {false, true}) {
+    std::vector<uint16_t> samples;
+    for (int i = 0; i < w * h; ++i) {
+      samples.insert(samples.end(), {colour[0], colour[1], colour[2]});
+      if (alpha) samples.push_back(65535);
+    }
+    std::vector<uint8_t> png = WritePng(w, h, {alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, 16}, samples, {}, icc);
+    TBitmap got;
+    DecodePng(png.data(), png.size(), got);
+    const TColor c = got.GetPixel(2, 1);
+    EXPECT_NEAR(GetRValue(c), srgb[0], 1) << alpha;
+    EXPECT_NEAR(GetGValue(c), srgb[1], 1) << alpha;
+    EXPECT_NEAR(GetBValue(c), srgb[2], 1) << alpha;
+  }
+  // Grey, with and without alpha, through a linear grey profile.
+  const std::vector<uint8_t> greyIcc = LinearGreyProfile();
+  const uint16_t greyValue = 1000;
+  const std::array<uint8_t, 3> greySrgb = ToSrgb(
+      cmsOpenProfileFromMem(greyIcc.data(), static_cast<cmsUInt32Number>(greyIcc.size())), TYPE_GRAY_16, &greyValue);
+  for (bool alpha : {false, true}) {
+    std::vector<uint16_t> samples;
+    for (int i = 0; i < w * h; ++i) {
+      samples.push_back(greyValue);
+      if (alpha) samples.push_back(32768);
+    }
+    std::vector<uint8_t> png =
+        WritePng(w, h, {alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY, 16}, samples, {}, greyIcc);
+    TBitmap got;
+    DecodePng(png.data(), png.size(), got);
+    uint8_t want[4] = {greySrgb[0], greySrgb[0], greySrgb[0], static_cast<uint8_t>(alpha ? 128 : 255)};
+    CompositeOverWhite(want, want, 1);
+    const TColor c = got.GetPixel(1, 1);
+    EXPECT_NEAR(GetRValue(c), want[0], 1) << alpha;
+    EXPECT_EQ(GetRValue(c), GetGValue(c));
+    EXPECT_EQ(GetRValue(c), GetBValue(c));
+  }
+  // Without a profile the samples are simply reduced.
+  std::vector<uint16_t> plain = {65535, 32768, 0};
+  std::vector<uint8_t> png = WritePng(1, 1, {PNG_COLOR_TYPE_RGB, 16}, plain);
+  TBitmap got;
+  DecodePng(png.data(), png.size(), got);
+  EXPECT_EQ(got.GetPixel(0, 0), RGB(255, 128, 0));
 }

@@ -130,7 +130,8 @@ bool ConvertProfile16ToSrgb(const uint8_t* profile, size_t size, const uint16_t*
   return true;
 }
 
-bool ConvertCmykToSrgb(const uint8_t* profile, size_t size, const uint8_t* cmyk, bool inverted, TBitmap& bmp) {
+bool ConvertCmykToSrgb(const uint8_t* profile, size_t size, const void* cmyk, bool inverted, TBitmap& bmp,
+                       bool sixteen) {
   if (!profile || size < 132 || !cmyk || bmp.Width() <= 0 || bmp.Height() <= 0 || bmp.PixelFormat() != pf24bit)
     return false;
   Handles h;
@@ -138,16 +139,18 @@ bool ConvertCmykToSrgb(const uint8_t* profile, size_t size, const uint8_t* cmyk,
   h.out = cmsCreate_sRGBProfileTHR(h.context);
   if (!h.out) return false;
   // Inverted values (255 = no ink) are the reversed flavour of Little CMS's CMYK.
-  h.transform = cmsCreateTransformTHR(h.context, h.in, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, h.out, TYPE_BGR_8,
-                                      INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+  const cmsUInt32Number inFormat =
+      sixteen ? (inverted ? TYPE_CMYK_16_REV : TYPE_CMYK_16) : (inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8);
+  h.transform =
+      cmsCreateTransformTHR(h.context, h.in, inFormat, h.out, TYPE_BGR_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
   if (!h.transform) return false;
   const int w = bmp.Width();
-  const cmsUInt32Number inStride = static_cast<cmsUInt32Number>(w) * 4,
-                        outStride = static_cast<cmsUInt32Number>(bmp.RowStep());
+  const size_t inRow = static_cast<size_t>(w) * 4 * (sixteen ? 2 : 1);
+  const cmsUInt32Number outStride = static_cast<cmsUInt32Number>(bmp.RowStep());
   InBands(w, bmp.Height(), [&](int b, int e) {
-    cmsDoTransformLineStride(h.transform, cmyk + static_cast<size_t>(b) * inStride, bmp.ScanLine(b),
-                             static_cast<cmsUInt32Number>(w), static_cast<cmsUInt32Number>(e - b), inStride, outStride,
-                             0, 0);
+    cmsDoTransformLineStride(h.transform, static_cast<const uint8_t*>(cmyk) + b * inRow, bmp.ScanLine(b),
+                             static_cast<cmsUInt32Number>(w), static_cast<cmsUInt32Number>(e - b),
+                             static_cast<cmsUInt32Number>(inRow), outStride, 0, 0);
   });
   return true;
 }

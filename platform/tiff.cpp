@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/icc.h"
 #include "platform/orientation.h"
+#include "platform/tiff_samples.h"
 #include "platform/picture_io.h"
 
 namespace vorbel {
@@ -94,6 +95,15 @@ void DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest) {
   CheckPictureSize(w, ht);
   // Fax coding can describe a blank row in one bit; beyond that no coding libtiff reads reaches.
   CheckCompressedSize(w, ht, size, int64_t(1) << 16);
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(h.tif, TIFFTAG_ORIENTATION, &orientation);
+  if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) orientation = ORIENTATION_TOPLEFT;
+  // Layouts the RGBA interface below gets wrong are read from their samples.
+  if (TBitmap special; DecodeTiffSamples(h.tif, w, ht, special)) {
+    OrientUpright(special, orientation);
+    TakeDecoded(dest, special);
+    return;
+  }
   char why[1024] = "";
   if (!TIFFRGBAImageOK(h.tif, why)) throw EInvalidGraphic(std::string("This TIFF picture is not supported: ") + why);
 
@@ -103,9 +113,6 @@ void DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest) {
   auto* raster = reinterpret_cast<uint32_t*>(decoded.ScanLine(0));
   // Read as stored (asking for the file's own orientation makes libtiff flip nothing), then
   // turned upright below: libtiff's own turn only flips, which mirrors 5..8.
-  uint16_t orientation = ORIENTATION_TOPLEFT;
-  TIFFGetFieldDefaulted(h.tif, TIFFTAG_ORIENTATION, &orientation);
-  if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) orientation = ORIENTATION_TOPLEFT;
   if (!TIFFReadRGBAImageOriented(h.tif, w, ht, raster, orientation, 0))
     Bad(src.message[0] ? src.message : "the picture data cannot be read");
   // Each value holds R, G, B and A from the low byte up, colours premultiplied by alpha:

@@ -4,9 +4,12 @@
 
 #include <lcms2.h>
 #include <png.h>
+#include <tiffio.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -169,4 +172,116 @@ TEST(PhotoColour, SixteenBitSamplesConvertBeforeTheyAreReduced) {
   TBitmap got;
   DecodePng(png.data(), png.size(), got);
   EXPECT_EQ(got.GetPixel(0, 0), RGB(255, 128, 0));
+}
+
+namespace {
+
+// A one-row TIFF of the given samples, decoded.
+void DecodeTiffOf(const TTiffLayout& layout, const std::vector<uint16_t>& samples, int w, TBitmap& got) {
+  const std::string path = ::testing::TempDir() + "vorbel-photo-" + std::to_string(::getpid()) + ".tif";
+  WriteTiff(path, w, 1, layout, samples);
+  const std::vector<uint8_t> file = ReadFileBytes(path, 1 << 24);
+  std::remove(path.c_str());
+  DecodeTiff(file.data(), file.size(), got);
+}
+
+void ExpectPixels(const TTiffLayout& layout, const std::vector<uint16_t>& samples, const std::vector<TColor>& want,
+                  int tolerance, const char* name) {
+  TBitmap got;
+  DecodeTiffOf(layout, samples, static_cast<int>(want.size()), got);
+  ASSERT_EQ(got.Width(), static_cast<int>(want.size())) << name;
+  for (size_t x = 0; x < want.size(); ++x) {
+    const TColor g = got.GetPixel(static_cast<int>(x), 0), e = want[x];
+    EXPECT_NEAR(GetRValue(g), GetRValue(e), tolerance) << name << " at " << x << std::hex << " got " << g;
+    EXPECT_NEAR(GetGValue(g), GetGValue(e), tolerance) << name << " at " << x << std::hex << " got " << g;
+    EXPECT_NEAR(GetBValue(g), GetBValue(e), tolerance) << name << " at " << x << std::hex << " got " << g;
+  }
+}
+
+uint8_t Over(unsigned c, unsigned a) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); }
+TColor Grey(uint8_t v) { return RGB(v, v, v); }
+
+}  // namespace
+
+TEST(PhotoTiff, GreyAlphaFloatCmykAndLabLayoutsOpen) {
+  const uint8_t over = Over(200, 100);
+  struct Case {
+    const char* name;
+    TTiffLayout layout;
+    std::vector<uint16_t> samples;
+    std::vector<TColor> want;
+    int tolerance;
+  } cases[] = {
+      // Grey + alpha: straight alpha was taken as premultiplied (8 bits) or dropped (16 bits).
+      {"grey alpha 8", {2, 8}, {200, 100, 0, 0, 255, 255}, {Grey(over), clWhite, clWhite}, 1},
+      {"grey alpha 8 associated",
+       {2, 8, 1, false, 1, -1, EXTRASAMPLE_ASSOCALPHA},
+       {78, 100, 0, 255},
+       {Grey(over), clBlack},
+       1},
+      {"grey alpha 16", {2, 16}, {200 * 257, 100 * 257, 9 * 257, 65535}, {Grey(over), Grey(9)}, 1},
+      {"white is zero, grey alpha 8", {2, 8, 1, false, 1, PHOTOMETRIC_MINISWHITE}, {55, 100}, {Grey(over)}, 1},
+      // Float grey: 0..1, beyond clamped.
+      {"float grey",
+       {1, 32, 1, false, 1, -1, 2, true},
+       {250, 500, 1000, 1500, static_cast<uint16_t>(-500)},
+       {Grey(64), Grey(128), clWhite, clWhite, clBlack},
+       0},
+      // CMYK without a profile: the ink formula, 8 and 16 bits.
+      {"cmyk 8",
+       {4, 8, 1, false, 1, PHOTOMETRIC_SEPARATED},
+       {0, 255, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0},
+       {clRed, clBlack, clWhite},
+       0},
+      {"cmyk 16",
+       {4, 16, 1, false, 1, PHOTOMETRIC_SEPARATED},
+       {0, 65535, 65535, 0, 32768, 0, 0, 0},
+       {clRed, RGB(127, 255, 255)},
+       1},
+      // CIELab, white D65: white, mid grey (L* 50 is sRGB 119) and sRGB red (53.24, 80.09, 67.20).
+      {"lab 8",
+       {3, 8, 1, false, 1, PHOTOMETRIC_CIELAB},
+       {255, 0, 0, 128, 0, 0, 136, 80, 67},
+       {clWhite, Grey(119), clRed},
+       3},
+      {"lab 16",
+       {3, 16, 1, false, 1, PHOTOMETRIC_CIELAB},
+       {65535, 0, 0, 32768, 0, 0, 34891, 20503, 17203},
+       {clWhite, Grey(119), clRed},
+       2},
+  };
+  for (const Case& c : cases) {
+    ExpectPixels(c.layout, c.samples, c.want, c.tolerance, c.name);
+  }
+}
+
+TEST(PhotoTiff, ProfilesConvertCmykAlphaAndSixteenBitRgb) {
+  // CMYK through its profile (8 and 16 bits), against Little CMS directly.
+  const std::vector<uint8_t> cmykIcc = ReadFileBytes("/usr/share/color/icc/ghostscript/ps_cmyk.icc", 1 << 20);
+  const uint8_t ink8[4] = {40, 30, 20, 200};
+  const uint16_t ink16[4] = {40 * 257, 30 * 257, 20 * 257, 200 * 257};
+  const auto p8 =
+      ToSrgb(cmsOpenProfileFromMem(cmykIcc.data(), static_cast<cmsUInt32Number>(cmykIcc.size())), TYPE_CMYK_8, ink8);
+  const auto p16 =
+      ToSrgb(cmsOpenProfileFromMem(cmykIcc.data(), static_cast<cmsUInt32Number>(cmykIcc.size())), TYPE_CMYK_16, ink16);
+  TTiffLayout cmyk{4, 8, 1, false, 1, PHOTOMETRIC_SEPARATED};
+  cmyk.icc = cmykIcc;
+  ExpectPixels(cmyk, {ink8[0], ink8[1], ink8[2], ink8[3]}, {RGB(p8[0], p8[1], p8[2])}, 1, "cmyk 8");
+  cmyk.bits = 16;
+  ExpectPixels(cmyk, {ink16[0], ink16[1], ink16[2], ink16[3]}, {RGB(p16[0], p16[1], p16[2])}, 1, "cmyk 16");
+
+  // RGBA with a linear profile: converted, then over white; 16-bit RGB from all 16 bits.
+  cmsHPROFILE in = nullptr;
+  const std::vector<uint8_t> linear = LinearRgbProfile(&in);
+  const uint16_t deep[3] = {100, 2000, 40000};
+  const auto d16 = ToSrgb(in, TYPE_RGB_16, deep);
+  const uint8_t colour[3] = {200, 50, 30};
+  const auto c8 =
+      ToSrgb(cmsOpenProfileFromMem(linear.data(), static_cast<cmsUInt32Number>(linear.size())), TYPE_RGB_8, colour);
+  TTiffLayout rgba{4, 8};
+  rgba.icc = linear;
+  ExpectPixels(rgba, {200, 50, 30, 128}, {RGB(Over(c8[0], 128), Over(c8[1], 128), Over(c8[2], 128))}, 1, "rgba 8");
+  TTiffLayout rgb16{3, 16};
+  rgb16.icc = linear;
+  ExpectPixels(rgb16, {deep[0], deep[1], deep[2]}, {RGB(d16[0], d16[1], d16[2])}, 1, "rgb 16");
 }

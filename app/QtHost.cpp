@@ -171,12 +171,15 @@ void ImageToPicture(const QImage& image, TBitmap& picture) {
 }
 
 QStringList PictureNameFilters(bool saving) {
-  QStringList f = {"BMP and JPG Images (*.bmp *jpg)", "BMP Images (*.bmp *.dib)",
-                   "JPEG Images (*.jpg *.jpeg *.jpe *.jfif)", "PNG Images (*.png)", "WebP Images (*.webp)"};
-  if (!saving)
-    f << "TIFF Images (*.tif *.tiff)"
-      << "GIF Images (*.gif)";
-  f << (saving ? "All pictures (*.bmp *.dib *.jpg *.jpeg *.jpe *.jfif *.png *.webp)"
+  QStringList f = {"BMP and JPG Images (*.bmp *jpg)",
+                   "BMP Images (*.bmp *.dib)",
+                   "JPEG Images (*.jpg *.jpeg *.jpe *.jfif)",
+                   "PNG Images (*.png)",
+                   "WebP Images (*.webp)",
+                   "TIFF Images (*.tif *.tiff)"};
+  // GIF is only opened; the save list says so.
+  if (!saving) f << "GIF Images (*.gif)";
+  f << (saving ? "All pictures (GIF is opened only) (*.bmp *.dib *.jpg *.jpeg *.jpe *.jfif *.png *.webp *.tif *.tiff)"
                : "All pictures (*.bmp *.dib *.jpg *.jpeg *.jpe *.jfif *.png *.webp *.tif *.tiff *.gif)");
   return f;
 }
@@ -186,6 +189,7 @@ QString ExtensionOfFilter(const QString& filter) {
   if (filter.startsWith("JPEG Images")) return ".jpg";
   if (filter.startsWith("PNG Images")) return ".png";
   if (filter.startsWith("WebP Images")) return ".webp";
+  if (filter.startsWith("TIFF Images")) return ".tif";
   return "";
 }
 

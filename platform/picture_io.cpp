@@ -67,11 +67,11 @@ TPictureKind PictureKindOf(const std::string& path) {
 
 bool CanSavePictureKind(TPictureKind kind) {
   return kind == TPictureKind::Bmp || kind == TPictureKind::Jpeg || kind == TPictureKind::Png ||
-         kind == TPictureKind::Webp;
+         kind == TPictureKind::Webp || kind == TPictureKind::Tiff;
 }
 
 std::string OpenedExtensionsText() { return ".bmp, .jpg, .jpeg, .png, .webp, .tif, .tiff or .gif"; }
-std::string SavedExtensionsText() { return ".bmp, .jpg, .jpeg, .png or .webp"; }
+std::string SavedExtensionsText() { return ".bmp, .jpg, .jpeg, .png, .webp, .tif or .tiff"; }
 
 TPictureKind SniffPictureKind(const uint8_t* data, size_t size) {
   auto starts = [&](const char* magic, size_t n, size_t at = 0) {
@@ -208,6 +208,7 @@ std::vector<uint8_t> EncodePicture(TPictureKind kind, const TBitmap& src, int qu
     }
     case TPictureKind::Png: return EncodePng(src);
     case TPictureKind::Webp: return EncodeWebp(src, quality, lossless);
+    case TPictureKind::Tiff: return EncodeTiff(src);
     default: throw EInvalidGraphic("Vorbel saves only " + SavedExtensionsText() + " pictures");
   }
 }
@@ -229,7 +230,8 @@ void SavePicture(const std::string& path, const TBitmap& src, int quality, bool 
       return;
     }
     case TPictureKind::Png:
-    case TPictureKind::Webp: {
+    case TPictureKind::Webp:
+    case TPictureKind::Tiff: {
       std::vector<uint8_t> bytes = EncodePicture(kind, src, quality, lossless);
       CheckCancelled();
       WriteFileAtomically(path, bytes.data(), bytes.size());

@@ -1,5 +1,5 @@
 // Opening and saving pictures by file extension, in any case: ".bmp", ".dib", ".jpg", ".jpeg",
-// ".jpe", ".jfif", ".png", ".webp" (opened and saved), ".tif", ".tiff", ".gif" (opened), and by
+// ".jpe", ".jfif", ".png", ".webp", ".tif", ".tiff" (opened and saved), ".gif" (opened), and by
 // content where the extension does not fit; and the file and size checks the codecs share.
 #pragma once
 #include <cstddef>
@@ -32,7 +32,7 @@ struct TLoadReport {
   // message after the file's name; empty when all was well.
   std::string Note;
 };
-// Whether Vorbel writes pictures of that kind (TIFF and GIF are only read).
+// Whether Vorbel writes pictures of that kind (GIF is only read).
 bool CanSavePictureKind(TPictureKind kind);
 // The extensions Vorbel opens, or saves, for messages: ".bmp, .jpg, ..., .tiff or .gif".
 std::string OpenedExtensionsText();

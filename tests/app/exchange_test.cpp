@@ -334,6 +334,8 @@ TEST_F(Exchange, DialogFiltersKeepTheirFirstEntryAndGiveNamesTheChosenExtension)
   EXPECT_TRUE(open.contains("TIFF Images (*.tif *.tiff)"));
   EXPECT_TRUE(open.contains("GIF Images (*.gif)"));
   EXPECT_FALSE(save.contains("GIF Images (*.gif)"));
+  EXPECT_TRUE(save.contains("TIFF Images (*.tif *.tiff)"));
+  EXPECT_NE(save.back().indexOf("GIF is opened only"), -1);
   EXPECT_TRUE(open.back().startsWith("All pictures ("));
   EXPECT_TRUE(save.back().startsWith("All pictures ("));
   // Every extension the desktop gives those types.
@@ -341,6 +343,7 @@ TEST_F(Exchange, DialogFiltersKeepTheirFirstEntryAndGiveNamesTheChosenExtension)
   for (auto [filter, ext] : {std::pair{"PNG Images (*.png)", ".png"},
                              {"WebP Images (*.webp)", ".webp"},
                              {"BMP Images (*.bmp)", ".bmp"},
+                             {"TIFF Images (*.tif *.tiff)", ".tif"},
                              {"JPEG Images (*.jpg *.jpeg)", ".jpg"},
                              {"BMP and JPG Images (*.bmp *jpg)", ""},
                              {"All pictures (*.png)", ""}})

@@ -147,7 +147,7 @@ TEST(ScriptRunner, SaveTakesAQualityAndTheFormatOfTheExtension) {
   EXPECT_GT(size("x.webp"), size("h.webp"));
   EXPECT_GT(size("p.PNG"), 0u);
   EXPECT_FALSE(std::filesystem::exists(dir + "/g.gif"));
-  EXPECT_NE(r.out.find("message: Vorbel saves only .bmp, .jpg, .jpeg, .png or .webp pictures"), std::string::npos)
+  EXPECT_NE(r.out.find("message: Vorbel saves only .bmp, .jpg, .jpeg, .png, .webp, .tif or .tiff pictures"), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("size 160 120\nsize 160 120\n"), std::string::npos) << r.out;
   EXPECT_EQ(RunText("save a.jpg quality=0\n").err, "line 1: quality out of range: 0\n");

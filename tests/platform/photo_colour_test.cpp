@@ -285,3 +285,35 @@ TEST(PhotoTiff, ProfilesConvertCmykAlphaAndSixteenBitRgb) {
   rgb16.icc = linear;
   ExpectPixels(rgb16, {deep[0], deep[1], deep[2]}, {RGB(d16[0], d16[1], d16[2])}, 1, "rgb 16");
 }
+
+TEST(PhotoTiff, SavesDeflatedRgbMarkedSrgb) {
+  TBitmap pic(70, 45, pf24bit);
+  for (int y = 0; y < 45; ++y)
+    for (int x = 0; x < 70; ++x) pic.SetPixel(x, y, RGB(x * 3, y * 5, (x ^ y) & 255));
+  const std::string path = ::testing::TempDir() + "vorbel-save-" + std::to_string(::getpid()) + ".tiff";
+  SavePicture(path, pic);
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  ASSERT_NE(tif, nullptr);
+  uint16_t compression = 0, spp = 0, bits = 0, photometric = 0;
+  uint32_t iccSize = 0;
+  void* icc = nullptr;
+  TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccSize, &icc));
+  EXPECT_EQ(compression, COMPRESSION_ADOBE_DEFLATE);
+  EXPECT_EQ(spp, 3);
+  EXPECT_EQ(bits, 8);
+  EXPECT_EQ(photometric, PHOTOMETRIC_RGB);
+  cmsHPROFILE p = cmsOpenProfileFromMem(icc, iccSize);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(cmsGetColorSpace(p), cmsSigRgbData);
+  cmsCloseProfile(p);
+  TIFFClose(tif);
+  TBitmap back;
+  LoadPicture(path, back);
+  std::remove(path.c_str());
+  ASSERT_EQ(back.Width(), 70);
+  for (int y = 0; y < 45; ++y) ASSERT_EQ(std::memcmp(back.ScanLine(y), pic.ScanLine(y), 70 * 3), 0) << y;
+}

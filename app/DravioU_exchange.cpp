@@ -96,6 +96,7 @@ void TDravioF::PasteAsNewClick() {
     TStepScope step(*art_, "Paste as New Picture");
     art_->SetAutoSize(true);
     art_->Picture().Assign(std::move(pasted));
+    art_->History().SetMetadata(nullptr);
     art_->NotifyChanges();
   }
   fileName_.clear();

@@ -11,6 +11,7 @@
 
 #include "app/AppErrors.h"
 #include "app/DravioU.h"
+#include "app/KeepMetadata.h"
 #include "platform/host.h"
 #include "platform/parallel.h"
 #include "platform/picture_io.h"
@@ -118,7 +119,7 @@ bool TDravioF::SaveTo(const std::string& path) {
       settings.setValue(key, quality);
       if (kind == TPictureKind::Webp) settings.setValue("save/webpLossless", lossless);
     }
-    if (!SavePictureFile(*art_, path, quality, lossless)) {
+    if (!SavePictureFile(*art_, path, quality, lossless, KeepMetadata())) {
       Host().ShowMessage(UnsupportedPictureMessage(path, true));
       return false;
     }

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "app/Glyphs.h"
+#include "app/KeepMetadata.h"
 #include "app/SaveQualityDialog.h"
 #include "app/SurfaceView.h"
 #include "platform/bitmap.h"
@@ -222,6 +223,7 @@ bool TQtHost::ChooseFile(TFileDialog kind, std::string& path) {
       QObject::connect(&dlg, &QFileDialog::currentChanged, preview,
                        [preview](const QString& f) { preview->ShowFile(f); });
     }
+    if (kind == TFileDialog::SavePicture) AddKeepMetadataBox(dlg);
   }
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
   QString file = dlg.selectedFiles().first();

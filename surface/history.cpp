@@ -84,6 +84,9 @@ struct TStep {
   TShape Shape;        // the other picture's shape (for Whole steps)
   std::vector<TTile> Tiles;
   int64_t Bytes = 0;
+  // The metadata of the other state, when the step changed it.
+  bool HasMetadata = false;
+  std::shared_ptr<const TPictureMetadata> Metadata;
 };
 
 void ReadTile(const TBitmap& pic, const TShape& s, int index, uint8_t* out) {
@@ -185,6 +188,9 @@ struct THistory::TImpl {
   std::string Name;
   bool AnyTouch = false;
   bool SizeTouched = false;
+  // The document's metadata, and what it was when the open step first changed it.
+  std::shared_ptr<const TPictureMetadata> Metadata, MetadataBefore;
+  bool MetadataTouched = false;
   std::vector<int> Dirty;          // tiles marked in the open step, each once
   std::vector<uint8_t> DirtyFlag;  // per shadow tile
   // Steps [0, Pos) can be undone, [Pos, size) redone.
@@ -224,6 +230,8 @@ struct THistory::TImpl {
     for (int i : Dirty) DirtyFlag[i] = 0;
     Dirty.clear();
     AnyTouch = SizeTouched = false;
+    MetadataTouched = false;
+    MetadataBefore.reset();
   }
 
   void Touch(const TRect& r, bool sizeChanged) {
@@ -248,6 +256,10 @@ struct THistory::TImpl {
   bool Record() {
     TStep step;
     step.Name = Name;
+    if (MetadataTouched && MetadataBefore != Metadata) {
+      step.HasMetadata = true;
+      step.Metadata = MetadataBefore;
+    }
     const TShape now = TShape::Of(Pic);
     if (!(now == ShadowShape)) {
       step.Whole = true;
@@ -281,7 +293,7 @@ struct THistory::TImpl {
       PackWherePaying(step.Tiles);
     }
     ClearDirty();
-    if (step.Tiles.empty() && !step.Whole) return false;
+    if (step.Tiles.empty() && !step.Whole && !step.HasMetadata) return false;
     // A new change discards what could be redone.
     for (size_t i = Pos; i < Steps.size(); ++i) Bytes -= Steps[i].Bytes;
     Steps.resize(Pos);
@@ -327,6 +339,7 @@ struct THistory::TImpl {
   // state and the step holds the one it left.
   void Swap(TStep& step) {
     Bytes -= step.Bytes;
+    if (step.HasMetadata) std::swap(Metadata, step.Metadata);
     if (step.Whole) {
       const TShape other = step.Shape;
       std::vector<TTile> tiles = std::move(step.Tiles);
@@ -361,6 +374,7 @@ struct THistory::TImpl {
   }
 
   void Cancel() {
+    if (MetadataTouched) Metadata = MetadataBefore;
     if (Off) {
       // Nothing was kept to put back.
     } else if (!(TShape::Of(Pic) == ShadowShape)) {
@@ -405,7 +419,7 @@ bool THistory::End() {
   TImpl& h = *impl_;
   if (h.Depth == 0) return false;
   if (--h.Depth > 0) return false;
-  const bool recorded = h.AnyTouch && !h.Off && h.Record();
+  const bool recorded = (h.AnyTouch || h.MetadataTouched) && !h.Off && h.Record();
   h.ClearDirty();
   h.Name.clear();
   return recorded;
@@ -446,6 +460,17 @@ bool THistory::Redo() {
   ++h.Pos;
   h.Trim();
   return true;
+}
+
+const std::shared_ptr<const TPictureMetadata>& THistory::Metadata() const { return impl_->Metadata; }
+
+void THistory::SetMetadata(std::shared_ptr<const TPictureMetadata> metadata) {
+  TImpl& h = *impl_;
+  if (h.Depth > 0 && !h.Off && !h.MetadataTouched) {
+    h.MetadataBefore = h.Metadata;
+    h.MetadataTouched = true;
+  }
+  h.Metadata = std::move(metadata);
 }
 
 bool THistory::Modified() const { return impl_->CurrentId() != impl_->SavedId; }

@@ -14,6 +14,7 @@ namespace vorbel {
 
 void NewPainting(TzelDrawImage& art) {
   TStepScope step(art, "New");
+  art.History().SetMetadata(nullptr);
   TCanvas& c = art.Canvas();
   c.Brush().SetColor(clWhite);
   c.Pen().SetStyle(psSolid);
@@ -74,13 +75,14 @@ bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpe
   TLoadReport report = LoadPicture(path, loaded);
   TStepScope step(art, "Open");
   art.Picture().Assign(std::move(loaded));
+  art.History().SetMetadata(std::move(report.Metadata));
   art.NotifyChanges();
   if (report.Damaged) Host().ShowMessage(DamagedPictureMessage(path));
   if (!report.Note.empty()) Host().ShowMessage(path + ": " + report.Note);
   return true;
 }
 
-bool SavePictureFile(TzelDrawImage& art, const std::string& path, int quality, bool lossless) {
+bool SavePictureFile(TzelDrawImage& art, const std::string& path, int quality, bool lossless, bool keepMetadata) {
   if (!CanSavePictureKind(PictureKindOf(path))) return false;
   // Encoding a large picture takes seconds (PNG above all): computation like an effect's, which
   // the program runs off the window's thread with progress and Cancel. The picture is only read.
@@ -88,7 +90,7 @@ bool SavePictureFile(TzelDrawImage& art, const std::string& path, int quality, b
   const TBitmap& picture = art.Picture();
   try {
     Host().Compute({TWorkKind::Picture, static_cast<int64_t>(picture.Width()) * picture.Height()}, [&] {
-      SavePicture(path, picture, quality, lossless);
+      SavePicture(path, picture, quality, lossless, keepMetadata ? art.History().Metadata().get() : nullptr);
       written = true;
     });
   } catch (const ECancelled&) {

@@ -1,4 +1,5 @@
 #include "app/DravioU.h"
+#include "app/RecordScript.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -10,6 +11,7 @@
 #include <cctype>
 
 #include "app/AppErrors.h"
+#include "app/Autosave.h"
 #include "app/Glyphs.h"
 #include "app/JpegPreviewU.h"
 #include "app/SurfaceView.h"
@@ -121,21 +123,27 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
   BuildView();
   BuildSelectionAndImage();
   BuildExchange();
-  // The surface's tool windows, handed the surface they work for.
-  EffectsWindow = new TVorbelEffectsF(this);
-  EffectsWindow->SetDrawImage(art_.get());
-  PreviewWindow = new TQuickPreviewF(this);
-  PreviewWindow->SetDrawImage(art_.get());
-  BackgroundsWindow = new TVorbelQBF(this);
-  BackgroundsWindow->SetDrawImage(art_.get());
+  // The surface's tool windows, handed the surface they work for when first built.
+  auto attached = [this](auto* w) {
+    w->SetDrawImage(art_.get());
+    return w;
+  };
+  EffectsWindow.SetMaker([this, attached] { return attached(new TVorbelEffectsF(this)); });
+  PreviewWindow.SetMaker([this, attached] { return attached(new TQuickPreviewF(this)); });
+  BackgroundsWindow.SetMaker([this, attached] { return attached(new TVorbelQBF(this)); });
   // Long work: its progress in the status bar; no gesture starts on the picture meanwhile.
   JobProgress = new TJobProgress;
   statusBar()->addPermanentWidget(JobProgress);
   TBackgroundJobs::Instance().WatchPicture(artView_);
+  Autosave = new TAutosave(*this);
   FormCreate();
+  BuildGuide();
+  BuildDefaults();
 }
 
 TDravioF::~TDravioF() {
+  // A recording refers to the surface too.
+  delete RecordScript;
   // The view refers to the surface: take it down first.
   delete ScrollBox1->takeWidget();
   artView_ = nullptr;
@@ -220,10 +228,11 @@ void TDravioF::ShowToolWindow(TToolWindow which) {
       BackgroundsWindow->raise();
       break;
   }
+  PlaceToolWindowOnce(which);
 }
 void TDravioF::btnFXClick() { art_->ShowEffects(); }
 void TDravioF::btnjpgClick() {
-  if (!JpegPreviewF) return;
+  if (!JpegPreviewF) JpegPreviewF = new TJpegPreviewF(*art_, this);
   JpegPreviewF->show();
   JpegPreviewF->raise();
   JpegPreviewF->jpegShowClick();

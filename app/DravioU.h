@@ -2,12 +2,17 @@
 // list, the pen widths and five tool buttons; the picture in a scroll box; the side panel.
 #pragma once
 #include <QMainWindow>
+#include <QList>
+#include <QPair>
+#include <QSize>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/lazy_window.h"
+#include "controls/zoom.h"
 #include "platform/types.h"
 #include "surface/picture_commands.h"
 
@@ -39,6 +44,12 @@ class TQuickPreviewF;
 class TVorbelQBF;
 class TSelectionTool;
 class TJobProgress;
+class TToolPalette;
+class TColourPair;
+class TThumbnailRenderer;
+class TZoomBox;
+class TAutosave;
+class TBitmap;
 enum class TToolWindow;
 
 class TDravioF : public QMainWindow {
@@ -135,9 +146,14 @@ class TDravioF : public QMainWindow {
   void EditUndo();
   void EditRedo();
   // The picture's file ("" when it has none yet).
-  const std::string& FileName() const { return fileName_; }
+  // The document's file name: the history keeps it with the steps that change it.
+  const std::string& FileName() const;
   // Title and Undo / Redo actions as the history says.
   void UpdateHistoryState();
+  // Copies of the unsaved picture for after a crash (app/Autosave.h).
+  TAutosave* Autosave = nullptr;
+  // A recovered picture shown as unsaved, under its original file name; the history starts at it.
+  void RecoverPicture(TBitmap&& picture, const std::string& originalPath);
   QMenu* File1 = nullptr;
   QAction* NewAction = nullptr;
   QAction* OpenAction = nullptr;
@@ -147,15 +163,15 @@ class TDravioF : public QMainWindow {
   QAction* UndoAction = nullptr;
   QAction* RedoAction = nullptr;
 
-  // The JPEG window, set by the program entry.
+  // The JPEG window, built by its toolbar button's first click (or set by a test).
   TJpegPreviewF* JpegPreviewF = nullptr;
 
   // Shows one of the surface's tool windows (the host's ShowToolWindow), then brings it to front.
   void ShowToolWindow(TToolWindow which);
-  // The surface's tool windows, created hidden with the main window.
-  TVorbelQBF* BackgroundsWindow = nullptr;
-  TVorbelEffectsF* EffectsWindow = nullptr;
-  TQuickPreviewF* PreviewWindow = nullptr;
+  // The surface's tool windows, each built hidden when first used.
+  TLazyWindow<TVorbelQBF> BackgroundsWindow;
+  TLazyWindow<TVorbelEffectsF> EffectsWindow;
+  TLazyWindow<TQuickPreviewF> PreviewWindow;
   // The progress of long work, with its Cancel, in the status bar.
   TJobProgress* JobProgress = nullptr;
 
@@ -237,8 +253,11 @@ class TDravioF : public QMainWindow {
   QLabel* StatusPosition = nullptr;        // "x, y" in picture pixels, blank off the picture
   QLabel* StatusColour = nullptr;          // "#RRGGBB" under the cursor
   QLabel* StatusSize = nullptr;            // "W × H"
-  QLabel* StatusZoom = nullptr;            // "100%"
+  TZoomBox* StatusZoom = nullptr;          // "100%", editable
+  QLabel* StatusSelection = nullptr;       // "Selection W × H" while one exists
   QLabel* StatusTool = nullptr;            // the active tool's name
+  class TRecordScript* RecordScript = nullptr;  // Tools > Record Script
+  class TRunScript* RunScript = nullptr;        // File > Run Script…
   QScrollArea* ToolbarScroller = nullptr;  // holds Panel1, scrolling it sideways when narrow
   void ZoomInClick();
   void ZoomOutClick();
@@ -255,7 +274,60 @@ class TDravioF : public QMainWindow {
   // Shows the text overlay inside the visible picture, big enough for its caption.
   void PlaceTextOverlay();
 
+  // ---- Finding one's way (DravioU_guide.cpp): the tool palette, tooltips, tool keys, the colour
+  // pair, the Effects and Help menus, effect thumbnails ----
+  TToolPalette* ToolPalette = nullptr;
+  QAction* ToolPalette1 = nullptr;  // View > Tool Palette
+  TColourPair* ColourPair = nullptr;
+  QLabel* StatusHint = nullptr;  // the active tool's title and what its next click does
+  QMenu* Effects1 = nullptr;
+  QMenu* Help1 = nullptr;
+  QMenu* ToolKeys1 = nullptr;  // Tools > Choose Tool: the letter keys
+  QAction* SwapColours1 = nullptr;
+  TThumbnailRenderer* EffectThumbnails = nullptr;
+  // Opens the effects window with effect `index` selected and previews it.
+  void ChooseEffect(int index);
+  // The Help pages: "tools", "shortcuts", "effects", "about".
+  void ShowHelp(const QString& page);
+  // The Keyboard Shortcuts page's rows (action text, keys), from the window's actions.
+  QList<QPair<QString, QString>> ShortcutRows() const;
+  // Starts rendering the effect thumbnails of the picture as it is now.
+  void RenderEffectThumbnails();
+
+  // ---- Sound defaults of the view, files and settings (DravioU_defaults.cpp) ----
+  // A picture just opened or made: fitted when larger than the view (the preference), else at
+  // 100 %; the scroll box centres a picture smaller than itself.
+  void ShowNewPicture();
+  // Whether the zoom is the Fit zoom the picture was last fitted with: size changes re-fit then.
+  bool Fitted() const { return fitted_; }
+  // The status bar's cursor position read again (the zoom moved the picture under it).
+  void RefreshCursorPosition();
+  void PreferencesClick();  // Edit > Preferences
+  // The settings read again: history budget, pixel grid, theme, threads.
+  void ApplyPreferences();
+  void FileNewAsk();        // File > New...: size and background asked
+  QAction* PreferencesAction = nullptr;
+  // Flood fill's tolerance, under the side panel's sliders; the pen width box also takes a typed
+  // width (1 to 500).
+  QLabel* LabelTolerance = nullptr;
+  TzelTracker* zelTolerance = nullptr;
+  void zelToleranceChangedValue(QObject* Sender, int NewValue);
+  void PenWidthTyped();
+  // A tool window shown for the first time goes inside the screen, clear of the others.
+  void PlaceToolWindowOnce(TToolWindow which);
+
  private:
+  void BuildGuide();
+  void ShowToolHint();
+  bool effectThumbsRendered_ = false;
+  void BuildDefaults();
+  // Re-fits when fitted and the picture or the room changed size.
+  void FollowFit();
+  bool fitted_ = false;
+  TZoom fitZoom_{};
+  QSize fitFor_;  // the picture size fitted
+  QSize fitRoom_;
+  int toolWindowsPlaced_ = 0;  // bits of the TToolWindow values
   void BuildView();
   TPoint cursorAt_{-1, -1};
   QToolButton* SpeedButton(int x, const char* hint, int glyph, void (TDravioF::*handler)());
@@ -277,8 +349,6 @@ class TDravioF : public QMainWindow {
   // Writes the picture to path; false (after saying why) when it could not.
   bool SaveTo(const std::string& path);
   void closeEvent(QCloseEvent* e) override;
-
-  std::string fileName_;
 
   std::unique_ptr<TzelDrawImage> art_;
   TSurfaceView* artView_ = nullptr;

@@ -72,10 +72,9 @@ void TDravioF::OpenFile(const std::string& path) {
     Host().ShowMessage(UnsupportedPictureMessage(path));
     return;
   }
-  fileName_ = path;
   qualityAskedFor_.clear();
-  art_->MarkSaved();
   AddRecentFile(path);
+  ShowNewPicture();
 }
 
 void TDravioF::OpenFromCommandLine(const std::string& path) {
@@ -107,10 +106,11 @@ void TDravioF::PasteAsNewClick() {
     art_->Picture().Assign(std::move(pasted));
     art_->History().SetMetadata(nullptr);
     art_->NotifyChanges();
+    art_->History().SetFileName("");  // a new document, not saved yet
   }
-  fileName_.clear();
   qualityAskedFor_.clear();
   UpdateHistoryState();
+  ShowNewPicture();
 }
 
 void TDravioF::CopyPictureClick() { QApplication::clipboard()->setImage(PictureToImage(art_->Picture())); }

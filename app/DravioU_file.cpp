@@ -10,11 +10,15 @@
 #include <exception>
 
 #include "app/AppErrors.h"
+#include "app/Autosave.h"
 #include "app/DravioU.h"
-#include "app/KeepMetadata.h"
+#include "app/BatchDialog.h"
+#include "app/Preferences.h"
+#include "app/RunScript.h"
 #include "platform/host.h"
 #include "platform/parallel.h"
 #include "platform/picture_io.h"
+#include "surface/history.h"
 #include "surface/picture_commands.h"
 #include "surface/zelDrawImage.h"
 
@@ -33,12 +37,16 @@ void TDravioF::BuildFileMenu() {
   };
   File1 = new QMenu("&File", this);
   menuBar()->insertMenu(Edit1 ? Edit1->menuAction() : nullptr, File1);
-  NewAction = action(File1, "&New", QKeySequence::New, &TDravioF::FileNew);
+  // File > New... asks the size and background; the toolbar's New Painting asks nothing.
+  NewAction = action(File1, "&New...", QKeySequence::New, &TDravioF::FileNewAsk);
   OpenAction = action(File1, "&Open...", QKeySequence::Open, &TDravioF::FileOpen);
   SaveAction = action(File1, "&Save", QKeySequence::Save, &TDravioF::FileSave);
   SaveAsAction = action(File1, "Save &As...", QKeySequence::SaveAs, &TDravioF::FileSaveAs);
   File1->addSeparator();
   QuitAction = action(File1, "&Quit", QKeySequence::Quit, &QWidget::close);
+  RunScript = new TRunScript(*this, Art(), File1, QuitAction);
+  AddBatchItem(*this, File1, QuitAction);
+  File1->insertSeparator(QuitAction);
 
   // Undo and Redo head the Edit menu, above its picture commands.
   QAction* first = Edit1->actions().isEmpty() ? nullptr : Edit1->actions().first();
@@ -53,21 +61,24 @@ void TDravioF::BuildFileMenu() {
   Edit1->insertSeparator(first);
 
   // The memory the history may hold, in MiB (a setting; 1 GiB unless set).
-  const qlonglong mib = QSettings().value("history/budgetMiB", qlonglong(DefaultHistoryBudget >> 20)).toLongLong();
-  if (mib > 0) art_->History().SetBudget(static_cast<int64_t>(mib) << 20);
+  art_->History().SetBudget(prefs::HistoryBudgetBytes());
   art_->SetOnHistory([this] { UpdateHistoryState(); });
   UpdateHistoryState();
 }
 
+const std::string& TDravioF::FileName() const { return art_->History().FileName(); }
+
 void TDravioF::UpdateHistoryState() {
   const bool modified = art_->Modified();
-  if (fileName_.empty()) {
+  const std::string& fileName = FileName();
+  if (fileName.empty()) {
     // Exactly the caption until the picture changes.
     setWindowTitle(modified ? QString(kCaption) + "[*]" : QString(kCaption));
   } else {
-    setWindowTitle(QFileInfo(QString::fromStdString(fileName_)).fileName() + "[*] \u2014 " + kCaption);
+    setWindowTitle(QFileInfo(QString::fromStdString(fileName)).fileName() + "[*] \u2014 " + kCaption);
   }
   setWindowModified(modified);
+  if (Autosave) Autosave->HistoryChanged();
   if (!UndoAction) return;
   const std::string undo = art_->UndoName(), redo = art_->RedoName();
   UndoAction->setEnabled(art_->CanUndo());
@@ -86,15 +97,19 @@ bool TDravioF::MayDiscardChanges() {
   box.setEscapeButton(QMessageBox::Cancel);
   switch (box.exec()) {
     case QMessageBox::Save: return FileSave();
-    case QMessageBox::Discard: return true;
+    case QMessageBox::Discard:
+      if (Autosave) Autosave->Discarded();
+      return true;
     default: return false;
   }
 }
 
 void TDravioF::FileNew() {
   if (!MayDiscardChanges()) return;
+  // One step: undo brings back the document before, with its name and saved state.
+  TStepScope step(*art_, "New");
   NewPainting(*art_);
-  fileName_.clear();
+  art_->History().SetFileName("");
   art_->MarkSaved();
 }
 
@@ -112,14 +127,17 @@ bool TDravioF::SaveTo(const std::string& path) {
     const bool lossy = kind == TPictureKind::Jpeg || kind == TPictureKind::Webp;
     const QString key = kind == TPictureKind::Webp ? "save/webpQuality" : "save/jpegQuality";
     QSettings settings;
-    int quality = settings.value(key, kind == TPictureKind::Webp ? 80 : ToolbarJpegQuality).toInt();
+    // JPEG starts at the preference (90) and then the last quality used; the toolbar's and the
+    // script's fixed 25 is for saves that ask nothing.
+    int quality = kind == TPictureKind::Webp ? settings.value(key, 80).toInt() : prefs::JpegQuality();
     bool lossless = kind == TPictureKind::Webp && settings.value("save/webpLossless", false).toBool();
     if (lossy && path != qualityAskedFor_) {
       if (!Host().ChooseSaveQuality(kind == TPictureKind::Webp, art_->Picture(), quality, lossless)) return false;
-      settings.setValue(key, quality);
+      if (kind == TPictureKind::Webp) settings.setValue(key, quality);
+      else prefs::SetJpegQuality(quality);
       if (kind == TPictureKind::Webp) settings.setValue("save/webpLossless", lossless);
     }
-    if (!SavePictureFile(*art_, path, quality, lossless, KeepMetadata())) {
+    if (!SavePictureFile(*art_, path, quality, lossless, prefs::KeepMetadata())) {
       Host().ShowMessage(UnsupportedPictureMessage(path, true));
       return false;
     }
@@ -132,17 +150,17 @@ bool TDravioF::SaveTo(const std::string& path) {
     Host().ShowError(e.what());
     return false;
   }
-  fileName_ = path;
+  art_->History().SetFileName(path);
   qualityAskedFor_ = PictureKindOf(path) == TPictureKind::Jpeg || PictureKindOf(path) == TPictureKind::Webp ? path : "";
   art_->MarkSaved();
   AddRecentFile(path);
   return true;
 }
 
-bool TDravioF::FileSave() { return fileName_.empty() ? FileSaveAs() : SaveTo(fileName_); }
+bool TDravioF::FileSave() { return FileName().empty() ? FileSaveAs() : SaveTo(FileName()); }
 
 bool TDravioF::FileSaveAs() {
-  std::string path;
+  std::string path = FileName();  // the dialog starts at the picture's own file
   if (!Host().ChooseFile(TFileDialog::SavePicture, path)) return false;
   return SaveTo(path);
 }
@@ -156,6 +174,7 @@ void TDravioF::closeEvent(QCloseEvent* e) {
   if (go) {
     // The next start opens the window where and as large as it was left.
     QSettings().setValue("window/geometry", saveGeometry());
+    QSettings().setValue("window/state", saveState());
     e->accept();
   } else {
     e->ignore();

@@ -22,6 +22,7 @@
 
 #include "app/AppErrors.h"
 #include "app/DravioU.h"
+#include "app/Glyphs.h"
 #include "app/SelectionTool.h"
 #include "app/SurfaceView.h"
 #include "platform/bitmap.h"
@@ -36,14 +37,13 @@ namespace {
 
 // The toolbar glyph of the selection tool: a dashed box.
 QIcon SelectionGlyph() {
-  QPixmap pm(16, 16);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  QPen pen(Qt::black, 1, Qt::CustomDashLine);
-  pen.setDashPattern({2, 2});
-  p.setPen(pen);
-  p.drawRect(1, 2, 13, 11);
-  return QIcon(pm);
+  return GlyphAtEveryScale([](QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(Qt::black, 1, Qt::CustomDashLine);
+    pen.setDashPattern({2, 2});
+    p.setPen(pen);
+    p.drawRect(1, 2, 13, 11);
+  });
 }
 
 QImage ToImage(const TBitmap& b24) {

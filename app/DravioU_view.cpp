@@ -19,10 +19,12 @@
 #include "app/JpegPreviewU.h"
 #include "app/SelectionTool.h"
 #include "app/SurfaceView.h"
+#include "app/ZoomBox.h"
 #include "app/view_layout.h"
 #include "controls/zelDrawText.h"
 #include "platform/bitmap.h"
 #include "surface/picture_commands.h"
+#include "surface/selection.h"
 #include "surface/zelDrawImage.h"
 
 namespace vorbel {
@@ -54,6 +56,8 @@ class TToolbarScroller : public QScrollArea {
 };
 
 }  // namespace
+
+QPointF VisibleMiddle(QScrollArea* box, TSurfaceView* view);
 
 void TDravioF::BuildView() {
   // ---- At start the window fits the screen, whatever the display scale ----
@@ -96,7 +100,7 @@ void TDravioF::BuildView() {
   // second sequence for the shifted symbol (Ctrl+")") would make the press ambiguous.
   FitToWindow1 = item("&Fit to Window", {QKeySequence("Ctrl+Shift+0")}, &TDravioF::FitToWindowClick);
   View1->addSeparator();
-  PixelGrid1 = item("Pixel &Grid", {}, &TDravioF::PixelGridClick);
+  PixelGrid1 = item("Pixel &Grid", {QKeySequence("Ctrl+'")}, &TDravioF::PixelGridClick);
   PixelGrid1->setCheckable(true);
 
   // The text overlay's colour, beside its Tools > Text.
@@ -116,7 +120,17 @@ void TDravioF::BuildView() {
   StatusPosition = label("StatusPosition", 90);
   StatusColour = label("StatusColour", 70);
   StatusSize = label("StatusSize", 90);
-  StatusZoom = label("StatusZoom", 60);
+  StatusSelection = label("StatusSelection", 0);
+  StatusSelection->hide();
+  StatusZoom = new TZoomBox(this);
+  StatusZoom->setObjectName("StatusZoom");
+  StatusZoom->onZoomChosen = [this](TZoom z) {
+    Guarded([&] {
+      ArtView()->ZoomAbout(z, VisibleMiddle(ScrollBox1, ArtView()));
+      RefreshCursorPosition();
+    });
+  };
+  statusBar()->addWidget(StatusZoom);
   StatusTool = label("StatusTool", 90);
   statusBar()->setSizeGripEnabled(true);
 
@@ -125,12 +139,14 @@ void TDravioF::BuildView() {
   ArtView()->onCursorMoved = [this](TPoint p) { ShowStatus(p); };
   ArtView()->onCursorLeft = [this] { ShowStatus(TPoint{-1, -1}); };
   ArtView()->onPictureChanged = [this] {
+    FollowFit();
     ShowStatus();
     if (JpegPreviewF) JpegPreviewF->PictureChanged();
   };
   ArtView()->onZoomChanged = [this] {
     zelDrawText1->SetZoom(ArtView()->Zoom());
-    PixelGrid1->setEnabled(!(ArtView()->Zoom() < TSurfaceView::kGridZoom));
+    if (!(ArtView()->Zoom() == fitZoom_)) fitted_ = false;
+    PixelGrid1->setEnabled(!(ArtView()->Zoom() < ArtView()->GridFrom()));
     ShowStatus();
   };
   PixelGrid1->setEnabled(false);
@@ -138,27 +154,39 @@ void TDravioF::BuildView() {
 }
 
 // The view's point at the middle of what the scroll box shows of it.
-static QPointF VisibleMiddle(QScrollArea* box, TSurfaceView* view) {
+QPointF VisibleMiddle(QScrollArea* box, TSurfaceView* view) {
   QRect seen = QRect(view->mapFrom(box->viewport(), QPoint(0, 0)), box->viewport()->size()).intersected(view->rect());
   return QRectF(seen).center();
 }
 
-void TDravioF::ZoomInClick() { ArtView()->ZoomAbout(ZoomIn(ArtView()->Zoom()), VisibleMiddle(ScrollBox1, ArtView())); }
+void TDravioF::ZoomInClick() {
+  ArtView()->ZoomAbout(ZoomIn(ArtView()->Zoom()), VisibleMiddle(ScrollBox1, ArtView()));
+  RefreshCursorPosition();
+}
 void TDravioF::ZoomOutClick() {
   ArtView()->ZoomAbout(ZoomOut(ArtView()->Zoom()), VisibleMiddle(ScrollBox1, ArtView()));
+  RefreshCursorPosition();
 }
-void TDravioF::ActualSizeClick() { ArtView()->ZoomAbout(TZoom{1, 1}, VisibleMiddle(ScrollBox1, ArtView())); }
+void TDravioF::ActualSizeClick() {
+  ArtView()->ZoomAbout(TZoom{1, 1}, VisibleMiddle(ScrollBox1, ArtView()));
+  RefreshCursorPosition();
+}
 
 void TDravioF::FitToWindowClick() {
   const QSize room = ScrollBox1->maximumViewportSize();
   const TBitmap& pic = Art().Picture();
-  ArtView()->SetZoom(FitZoom(pic.Width(), pic.Height(), room.width(), room.height()));
+  fitZoom_ = FitZoom(pic.Width(), pic.Height(), room.width(), room.height());
+  fitFor_ = QSize(pic.Width(), pic.Height());
+  fitRoom_ = room;
+  fitted_ = true;
+  ArtView()->SetZoom(fitZoom_);
   ScrollBox1->horizontalScrollBar()->setValue(0);
   ScrollBox1->verticalScrollBar()->setValue(0);
+  RefreshCursorPosition();
 }
 
 void TDravioF::ShowForScreenshot(const char* picture, const char* zoom) {
-  if (picture && *picture) OpenPicture(Art(), picture, DropDownColours());
+  if (picture && *picture && OpenPicture(Art(), picture, DropDownColours())) ShowNewPicture();
   if (!zoom || !*zoom) return;
   if (QString(zoom) == "fit") {
     FitToWindowClick();
@@ -190,7 +218,11 @@ void TDravioF::ShowStatus() {
   StatusPosition->setText(on ? QString("%1, %2").arg(p.X).arg(p.Y) : QString());
   StatusColour->setText(on ? ColourText(pic.Canvas().Pixels(p.X, p.Y)) : QString());
   StatusSize->setText(QString("%1 × %2").arg(pic.Width()).arg(pic.Height()));
-  StatusZoom->setText(ZoomText(ArtView()->Zoom()));
+  StatusZoom->ShowZoom(ArtView()->Zoom());
+  const TSelection& sel = Art().Selection();
+  StatusSelection->setVisible(sel.Active());
+  if (sel.Active())
+    StatusSelection->setText(QString("Selection %1 × %2").arg(sel.Rect().Width()).arg(sel.Rect().Height()));
   ShowActiveTool();
 }
 
@@ -198,7 +230,11 @@ void TDravioF::ShowActiveTool() {
   // While the selection tool has the mouse, it is the active tool, not the surface's shape.
   const bool selecting = SelectionTool && SelectionTool->Active();
   const std::string& shape = Art().Shape();
-  if (StatusTool) StatusTool->setText(selecting ? QString("selection") : QString::fromStdString(shape));
+  // An empty shape (after the eyedropper or the snapshot) paints nothing: said so, never blank.
+  if (StatusTool)
+    StatusTool->setText(selecting       ? QString("selection")
+                        : shape.empty() ? QString("no tool")
+                                        : QString::fromStdString(shape));
   const std::pair<QToolButton*, const char*> buttons[] = {{btnfreehand, "freehand"},
                                                           {btnLine, "line"},
                                                           {btnRectangle, "rectangle"},
@@ -207,6 +243,7 @@ void TDravioF::ShowActiveTool() {
   for (auto [b, name] : buttons)
     if (b) b->setChecked(!selecting && shape == name);
   if (btnSelect) btnSelect->setChecked(selecting);
+  ShowToolHint();
 }
 
 void TDravioF::PlaceTextOverlay() {

@@ -6,11 +6,27 @@
 
 namespace vorbel {
 
+QIcon GlyphAtEveryScale(const std::function<void(QPainter&)>& paint) {
+  // Drawn afresh for each device scale, so the glyph stays sharp on a display scaled by 2 or 3.
+  QIcon icon;
+  for (int scale = 1; scale <= 3; ++scale) {
+    QPixmap pm(16 * scale, 16 * scale);
+    pm.setDevicePixelRatio(scale);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    paint(p);
+    p.end();
+    icon.addPixmap(pm);
+  }
+  return icon;
+}
+
 QIcon MakeGlyph(TGlyph g) {
-  QPixmap pm(16, 16);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing, true);
+  return GlyphAtEveryScale([g](QPainter& p) { PaintGlyph(p, g); });
+}
+
+void PaintGlyph(QPainter& p, TGlyph g) {
   const QColor ink(40, 40, 40);
   p.setPen(QPen(ink, 1.2));
   switch (g) {
@@ -89,7 +105,6 @@ QIcon MakeGlyph(TGlyph g) {
       break;
     }
   }
-  return QIcon(pm);
 }
 
 QIcon MakeAppIcon() {

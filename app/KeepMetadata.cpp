@@ -3,11 +3,10 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QSettings>
+
+#include "app/Preferences.h"
 
 namespace vorbel {
-
-bool KeepMetadata() { return QSettings().value(kKeepMetadataKey, true).toBool(); }
 
 void AddKeepMetadataBox(QFileDialog& dialog) {
   auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
@@ -15,8 +14,8 @@ void AddKeepMetadataBox(QFileDialog& dialog) {
   auto* box = new QCheckBox("Keep metadata");
   box->setObjectName("keepMetadata");
   box->setToolTip("Write the camera, date, place and rights of the opened file into the saved one");
-  box->setChecked(KeepMetadata());
-  QObject::connect(box, &QCheckBox::toggled, [](bool on) { QSettings().setValue(kKeepMetadataKey, on); });
+  box->setChecked(prefs::KeepMetadata());
+  QObject::connect(box, &QCheckBox::toggled, [](bool on) { prefs::SetKeepMetadata(on); });
   grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
 }
 

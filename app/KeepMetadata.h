@@ -1,14 +1,11 @@
-// The "Keep metadata" setting: whether Save writes the EXIF, XMP and IPTC of the file a picture
-// was opened from (on unless turned off; stored as save/keepMetadata).
+// The "Keep metadata" check box of the save dialog: whether Save writes the EXIF, XMP and IPTC
+// of the file a picture was opened from (prefs::KeepMetadata, on unless turned off).
 #pragma once
 
 class QFileDialog;
 
 namespace vorbel {
 
-inline constexpr const char* kKeepMetadataKey = "save/keepMetadata";
-
-bool KeepMetadata();
 // A "Keep metadata" check box under a save dialog's file list, bound to the setting.
 void AddKeepMetadataBox(QFileDialog& dialog);
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QImage>
@@ -70,12 +71,26 @@ class TDialogsAboveToolWindows : public QObject {
   }
 };
 
+// The dialog at a file: its folder, its name, and the filter of its format.
+void StartAt(QFileDialog& dlg, const QString& file) {
+  const QFileInfo info(file);
+  if (info.absoluteDir().exists()) dlg.setDirectory(info.absolutePath());
+  dlg.selectFile(info.fileName());
+  const QString ext = "*." + info.suffix().toLower();
+  for (const QString& f : dlg.nameFilters())
+    if (!ExtensionOfFilter(f).isEmpty() && (f.contains(ext + " ") || f.contains(ext + ")"))) {
+      dlg.selectNameFilter(f);
+      break;
+    }
+}
+
 }  // namespace
 
 // The program's name, as message boxes show it in their title.
 const char* const kProgramName = "Vorbel";
 
 void SetUpApplication() {
+  LetWritesFailPastFileSizeLimit();
   QApplication::setApplicationName("vorbel");
   QApplication::setWindowIcon(MakeAppIcon());
   static TDialogsAboveToolWindows* dialogs = nullptr;
@@ -172,16 +187,18 @@ void ImageToPicture(const QImage& image, TBitmap& picture) {
 }
 
 QStringList PictureNameFilters(bool saving) {
-  QStringList f = {"BMP and JPG Images (*.bmp *jpg)",
+  QStringList f;
+  if (!saving) f << "All pictures (*.bmp *.dib *.jpg *.jpeg *.jpe *.jfif *.png *.webp *.tif *.tiff *.gif)";
+  f << QStringList{"BMP and JPG Images (*.bmp *jpg)",
                    "BMP Images (*.bmp *.dib)",
                    "JPEG Images (*.jpg *.jpeg *.jpe *.jfif)",
                    "PNG Images (*.png)",
                    "WebP Images (*.webp)",
                    "TIFF Images (*.tif *.tiff)"};
-  // GIF is only opened; the save list says so.
   if (!saving) f << "GIF Images (*.gif)";
-  f << (saving ? "All pictures (GIF is opened only) (*.bmp *.dib *.jpg *.jpeg *.jpe *.jfif *.png *.webp *.tif *.tiff)"
-               : "All pictures (*.bmp *.dib *.jpg *.jpeg *.jpe *.jfif *.png *.webp *.tif *.tiff *.gif)");
+  // GIF is only opened; the save list says so.
+  if (saving)
+    f << "All pictures (GIF is opened only) (*.bmp *.dib *.jpg *.jpeg *.jpe *.jfif *.png *.webp *.tif *.tiff)";
   return f;
 }
 
@@ -192,6 +209,17 @@ QString ExtensionOfFilter(const QString& filter) {
   if (filter.startsWith("WebP Images")) return ".webp";
   if (filter.startsWith("TIFF Images")) return ".tif";
   return "";
+}
+
+QString ExtensionForBareName(const QString& filter, const QString& start) {
+  const QString one = ExtensionOfFilter(filter);
+  if (!one.isEmpty()) return one;
+  const QString own = QFileInfo(start).suffix().toLower();
+  // The patterns are in the last parentheses (the name may hold some of its own).
+  const qsizetype open = filter.lastIndexOf('('), close = filter.lastIndexOf(')');
+  const QStringList patterns = filter.mid(open + 1, close - open - 1).split(' ', Qt::SkipEmptyParts);
+  if (!own.isEmpty() && open >= 0 && QDir::match(patterns, "name." + own)) return "." + own;
+  return filter.startsWith("All pictures") ? ".png" : ".bmp";
 }
 
 bool TQtHost::ChooseSaveQuality(bool webp, const TBitmap& picture, int& quality, bool& lossless) {
@@ -208,6 +236,7 @@ bool TQtHost::ChooseFile(TFileDialog kind, std::string& path) {
   QSettings settings;
   const QString folder = settings.value("files/lastFolder").toString();
   if (!folder.isEmpty() && QFileInfo(folder).isDir()) dlg.setDirectory(folder);
+  const QString start = Q(path);
   if (kind == TFileDialog::SaveJpeg) {
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setNameFilter("JPEG Files (*.jpg *.jpeg)");
@@ -216,6 +245,7 @@ bool TQtHost::ChooseFile(TFileDialog kind, std::string& path) {
     dlg.setAcceptMode(kind == TFileDialog::SavePicture ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(kind == TFileDialog::SavePicture ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dlg.setNameFilters(PictureNameFilters(kind == TFileDialog::SavePicture));
+    if (!start.isEmpty()) StartAt(dlg, start);
     // The preview pane beside the file list.
     if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
       auto* preview = new TPicturePreview;
@@ -227,10 +257,9 @@ bool TQtHost::ChooseFile(TFileDialog kind, std::string& path) {
   }
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
   QString file = dlg.selectedFiles().first();
-  // A name without an extension takes the one of the format chosen in the filter (the
-  // "BMP and JPG Images" entry names none, and such a name is refused as before).
+  // A name without an extension takes the one of the format chosen in the filter.
   if (kind == TFileDialog::SavePicture && QFileInfo(file).suffix().isEmpty())
-    file += ExtensionOfFilter(dlg.selectedNameFilter());
+    file += ExtensionForBareName(dlg.selectedNameFilter(), start);
   settings.setValue("files/lastFolder", QFileInfo(file).absolutePath());
   path = file.toStdString();
   return true;

@@ -22,12 +22,17 @@ void SetUpApplication();
 QImage PictureToImage(const TBitmap& picture);
 void ImageToPicture(const QImage& image, TBitmap& picture);
 
-// The name filters of the picture dialogs: the "BMP and JPG Images" entry first, one per format
-// (only the written ones when saving), then "All pictures".
+// The name filters of the picture dialogs: the "BMP and JPG Images" entry, one per format (only
+// the written ones when saving), and "All pictures" — first when opening, where it is the
+// default, last when saving.
 QStringList PictureNameFilters(bool saving);
 // The extension (".png") a name without one gets when saved under that filter; empty for the
 // filters that do not name one format.
 QString ExtensionOfFilter(const QString& filter);
+// The same for every filter: a filter of several formats gives the extension of `start` (the
+// picture's own file) when the filter lists it, else its first format's (".bmp" for "BMP and JPG
+// Images", ".png" for "All pictures").
+QString ExtensionForBareName(const QString& filter, const QString& start);
 
 class TQtHost : public THost {
  public:

@@ -19,8 +19,8 @@ namespace vorbel {
 
 namespace {
 
-// The estimate encodes at most this many pixels: a block from the middle of the picture, whose
-// size is scaled by the picture's area. A slider step stays quick on a large photograph.
+// The estimate encodes at most this many pixels, in blocks spread over the picture; its data is
+// scaled by the picture's area. A slider step stays quick on a large photograph.
 constexpr int64_t kSamplePixels = int64_t(1) << 19;
 
 }  // namespace
@@ -56,10 +56,11 @@ TSaveQualityDialog::TSaveQualityDialog(QWidget* parent, bool webp, const TBitmap
   delay_ = new QTimer(this);
   delay_->setSingleShot(true);
   delay_->setInterval(120);
-  connect(delay_, &QTimer::timeout, this, [this] { Expected->setText(SizeText(ExpectedBytes())); });
+  connect(delay_, &QTimer::timeout, this, &TSaveQualityDialog::Estimate);
   connect(Slider, &QSlider::valueChanged, this, &TSaveQualityDialog::Changed);
   Value->setNum(Slider->value());
-  Expected->setText(SizeText(ExpectedBytes()));
+  exact_ = std::make_unique<TBackgroundSize>(this);
+  Estimate();
 }
 
 int TSaveQualityDialog::Quality() const { return Slider->value(); }
@@ -69,39 +70,32 @@ void TSaveQualityDialog::Changed() {
   Value->setNum(Slider->value());
   Slider->setEnabled(!Lossless());
   Expected->setText("\u2026");
+  exact_->Cancel();
+  exactBytes_ = -1;
   delay_->start();
 }
 
 int64_t TSaveQualityDialog::ExpectedBytes() {
-  const int w = picture_.Width(), h = picture_.Height();
-  if (w <= 0 || h <= 0) return 0;
-  const TPictureKind kind = webp_ ? TPictureKind::Webp : TPictureKind::Jpeg;
-  const int64_t pixels = int64_t(w) * h;
-  try {
-    if (pixels <= kSamplePixels)
-      return static_cast<int64_t>(EncodePicture(kind, picture_, Quality(), Lossless()).size());
-    // A block of the picture's shape from its middle.
-    const double f = std::sqrt(static_cast<double>(kSamplePixels) / pixels);
-    const int sw = std::max(16, static_cast<int>(w * f)), sh = std::max(16, static_cast<int>(h * f));
-    TBitmap part(sw, sh, pf24bit);
-    TBitmap scratch;
-    const TBitmap& src = As24Bit(picture_, scratch);
-    // On the encoders' 16-pixel block grid, so that the block covers what it covers in the file.
-    const int x0 = ((w - sw) / 2) & ~15, y0 = ((h - sh) / 2) & ~15;
-    for (int y = 0; y < sh; ++y)
-      std::memcpy(part.ScanLine(y), src.ScanLine(y0 + y) + 3 * x0, static_cast<size_t>(sw) * 3);
-    const double bytes = static_cast<double>(EncodePicture(kind, part, Quality(), Lossless()).size());
-    return static_cast<int64_t>(bytes * pixels / (int64_t(sw) * sh));
-  } catch (...) {
-    return -1;
-  }
+  return EstimateEncodedBytes(webp_ ? TPictureKind::Webp : TPictureKind::Jpeg, picture_, Quality(), Lossless(),
+                              kSamplePixels);
 }
 
-QString TSaveQualityDialog::SizeText(int64_t bytes) {
+void TSaveQualityDialog::Estimate() {
+  const bool whole = int64_t(picture_.Width()) * picture_.Height() <= kSamplePixels;
+  Expected->setText(SizeText(ExpectedBytes(), whole));
+  if (whole) return;
+  exact_->Start(webp_ ? TPictureKind::Webp : TPictureKind::Jpeg, picture_, Quality(), Lossless(), [this](int64_t b) {
+    exactBytes_ = b;
+    if (b >= 0) Expected->setText(SizeText(b, true));
+  });
+}
+
+QString TSaveQualityDialog::SizeText(int64_t bytes, bool exact) {
   if (bytes < 0) return "unknown";
-  if (bytes < 10 * 1024) return QString("about %1 bytes").arg(bytes);
-  if (bytes < 1024 * 1024) return QString("about %1 KB").arg((bytes + 512) / 1024);
-  return QString("about %1 MB").arg(bytes / (1024.0 * 1024.0), 0, 'f', 1);
+  const QString about = exact ? "" : "about ";
+  if (bytes < 10 * 1024) return about + QString("%1 bytes").arg(bytes);
+  if (bytes < 1024 * 1024) return about + QString("%1 KB").arg((bytes + 512) / 1024);
+  return about + QString("%1 MB").arg(bytes / (1024.0 * 1024.0), 0, 'f', 1);
 }
 
 }  // namespace vorbel

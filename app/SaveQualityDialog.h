@@ -3,6 +3,9 @@
 #pragma once
 #include <QDialog>
 #include <cstdint>
+#include <memory>
+
+#include "app/SizeEstimate.h"
 
 class QCheckBox;
 class QLabel;
@@ -19,10 +22,13 @@ class TSaveQualityDialog : public QDialog {
   TSaveQualityDialog(QWidget* parent, bool webp, const TBitmap& picture, int quality, bool lossless);
   int Quality() const;
   bool Lossless() const;
-  // The estimated file size in bytes for the current settings (computed when asked).
+  // The estimated file size in bytes for the current settings (computed when asked, from blocks
+  // spread over the picture; exact for a small picture).
   int64_t ExpectedBytes();
-  // "about 1.4 MB"
-  static QString SizeText(int64_t bytes);
+  // The exact size, once the encode of the whole picture in the background has ended (-1 before).
+  int64_t ExactBytes() const { return exactBytes_; }
+  // "about 1.4 MB", or "1.4 MB" when exact.
+  static QString SizeText(int64_t bytes, bool exact = false);
 
   QSlider* Slider = nullptr;
   QLabel* Value = nullptr;
@@ -31,6 +37,10 @@ class TSaveQualityDialog : public QDialog {
 
  private:
   void Changed();
+  // The estimate shown at once, the exact size when the background encode ends.
+  void Estimate();
+  std::unique_ptr<TBackgroundSize> exact_;
+  int64_t exactBytes_ = -1;
   bool webp_;
   const TBitmap& picture_;
   QTimer* delay_ = nullptr;

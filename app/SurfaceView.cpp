@@ -219,12 +219,20 @@ void TSurfaceView::SetPixelGrid(bool on) {
   update();
 }
 
+void TSurfaceView::SetGridFrom(TZoom z) {
+  // Below 200 % a grid line would cover the pixel it borders.
+  z = z < TZoom{2, 1} ? TZoom{2, 1} : kMaxZoom < z ? kMaxZoom : z;
+  if (z == gridFrom_) return;
+  gridFrom_ = z;
+  update();
+}
+
 // ---- Painting ----
 
 void TSurfaceView::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   for (const QRect& r : e->region()) PaintArea(p, r);
-  if (grid_ && !(zoom_ < kGridZoom)) PaintGrid(p, e->rect());
+  if (grid_ && !(zoom_ < gridFrom_)) PaintGrid(p, e->rect());
   for (const TOverlay& o : overlays_) {
     p.save();
     o(p, *this);
@@ -417,19 +425,23 @@ void TSurfaceView::leaveEvent(QEvent* e) {
 void TSurfaceView::keyPressEvent(QKeyEvent* e) {
   if (viewTool_ && viewTool_->Key(e)) return;
   if (e->key() == Qt::Key_Space) {
-    if (!e->isAutoRepeat() && !spaceHeld_) {
-      spaceHeld_ = true;
-      if (!panning_) setCursor(Qt::OpenHandCursor);
-    }
+    if (!e->isAutoRepeat()) HoldSpace(true);
     return;
   }
   QWidget::keyPressEvent(e);
 }
 
+void TSurfaceView::HoldSpace(bool held) {
+  if (held == spaceHeld_) return;
+  spaceHeld_ = held;
+  if (panning_) return;
+  if (held) setCursor(Qt::OpenHandCursor);
+  else unsetCursor();
+}
+
 void TSurfaceView::keyReleaseEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
-    spaceHeld_ = false;
-    if (!panning_) unsetCursor();
+    HoldSpace(false);
     return;
   }
   QWidget::keyReleaseEvent(e);

@@ -67,10 +67,13 @@ class TSurfaceView : public QWidget {
   void SetViewTool(TViewTool* tool) { viewTool_ = tool; }
   TViewTool* ViewTool() const { return viewTool_; }
 
-  // A one-pixel grid between the picture pixels, drawn at 800 % and above while on.
+  // A one-pixel grid between the picture pixels, drawn from GridFrom() (800 % unless set) up
+  // while on.
   void SetPixelGrid(bool on);
   bool PixelGrid() const { return grid_; }
   static constexpr TZoom kGridZoom{8, 1};
+  TZoom GridFrom() const { return gridFrom_; }
+  void SetGridFrom(TZoom z);
 
   // Told of every mouse position over the view, in picture pixels, and of every zoom change.
   std::function<void(TPoint pic)> onCursorMoved;
@@ -78,6 +81,11 @@ class TSurfaceView : public QWidget {
   std::function<void()> onZoomChanged;
   // Told after every change the surface reported (the view already asked to repaint it).
   std::function<void()> onPictureChanged;
+
+  // Space held or let go where the view did not get the key itself (the window hands it on
+  // while the pointer is over the picture and another widget has the focus).
+  void HoldSpace(bool held);
+  bool SpaceHeld() const { return spaceHeld_; }
 
   // The scroll area the view sits in, or null.
   QScrollArea* ScrollArea() const;
@@ -105,6 +113,7 @@ class TSurfaceView : public QWidget {
   std::vector<TOverlay> overlays_;
   TViewTool* viewTool_ = nullptr;
   bool grid_ = false;
+  TZoom gridFrom_ = kGridZoom;
   // Reduced zooms: the picture box-filtered at zoom_, valid outside reducedDirty_.
   QImage reduced_;
   QRegion reducedDirty_;

@@ -6,9 +6,11 @@
 #include <cstdlib>
 
 #include "app/AppErrors.h"
+#include "app/Autosave.h"
 #include "app/DravioU.h"
 #include "app/Glyphs.h"
 #include "app/JpegPreviewU.h"
+#include "app/Preferences.h"
 #include "app/QtHost.h"
 #include "app/SurfaceView.h"
 
@@ -59,6 +61,10 @@ class TFirstFrameQuit : public QObject {
 int main(int argc, char** argv) {
   TVorbelApplication app(argc, argv);
   vorbel::SetUpApplication();
+  // Settings live under ~/.config/Vorbel/Vorbel.conf (or the platform's place for them).
+  QCoreApplication::setOrganizationName("Vorbel");
+  QCoreApplication::setApplicationName("Vorbel");
+  vorbel::prefs::ApplyToProgram();
   vorbel::TQtHost host;
   vorbel::SetHost(&host);
   int rc;
@@ -66,9 +72,6 @@ int main(int argc, char** argv) {
     vorbel::TDravioF DravioF;
     host.SetWindows(&DravioF, DravioF.ArtView());
     host.onShowToolWindow = [&DravioF](vorbel::TToolWindow which) { DravioF.ShowToolWindow(which); };
-    // The JPEG window exists from the start, hidden until its toolbar button shows it.
-    vorbel::TJpegPreviewF JpegPreviewF(DravioF.Art(), &DravioF);
-    DravioF.JpegPreviewF = &JpegPreviewF;
     TFirstFrameQuit firstFrame(&DravioF, std::getenv("VORBEL_SCREENSHOT"));
     if (std::getenv("VORBEL_EXIT_AFTER_FIRST_FRAME") || std::getenv("VORBEL_SCREENSHOT"))
       DravioF.installEventFilter(&firstFrame);
@@ -77,6 +80,9 @@ int main(int argc, char** argv) {
     // start picture stays.
     // (argc and argv as QApplication left them, its own options taken out.)
     if (argc > 1) DravioF.OpenFromCommandLine(QString::fromLocal8Bit(argv[1]).toStdString());
+    // What an earlier run that did not end properly left behind, once the window shows.
+    if (!std::getenv("VORBEL_SCREENSHOT") && !std::getenv("VORBEL_EXIT_AFTER_FIRST_FRAME"))
+      QTimer::singleShot(0, &DravioF, [&DravioF] { vorbel::Guarded([&] { vorbel::OfferRecovery(DravioF); }); });
     // VORBEL_SCREENSHOT_PICTURE=FILE opens a picture, VORBEL_SCREENSHOT_ZOOM=PERCENT|fit zooms
     // about the middle of the picture (scripts/screenshot.sh).
     if (std::getenv("VORBEL_SCREENSHOT"))

@@ -31,4 +31,33 @@ QRect OverlayPlace(QRect box, QRect seen) {
   return QRect(at, box.size());
 }
 
+QPoint ApartFrom(QRect frame, const QList<QRect>& others, QRect available) {
+  auto inside = [&](QRect r) {
+    if (available.isEmpty()) return r;
+    r.moveRight(std::min(r.right(), available.right()));
+    r.moveBottom(std::min(r.bottom(), available.bottom()));
+    r.moveLeft(std::max(r.left(), available.left()));
+    r.moveTop(std::max(r.top(), available.top()));
+    return r;
+  };
+  auto free = [&](const QRect& r) {
+    for (const QRect& o : others)
+      if (r.intersects(o)) return false;
+    return true;
+  };
+  const QRect at = inside(frame);
+  if (free(at)) return at.topLeft();
+  for (const QRect& o : others) {
+    if (!at.intersects(o)) continue;
+    const QRect tries[] = {at.translated(o.left() - at.width() - at.left(), 0),
+                           at.translated(o.right() + 1 - at.left(), 0), at.translated(0, o.bottom() + 1 - at.top()),
+                           at.translated(0, o.top() - at.height() - at.top())};
+    for (const QRect& t : tries) {
+      const QRect r = inside(t);
+      if (free(r)) return r.topLeft();
+    }
+  }
+  return at.topLeft();
+}
+
 }  // namespace vorbel

@@ -1,5 +1,6 @@
 // Small geometry rules of the main window, kept apart so they can be checked without a screen.
 #pragma once
+#include <QList>
 #include <QMargins>
 #include <QRect>
 #include <QString>
@@ -19,5 +20,10 @@ QRect StartGeometry(QRect wanted, QRect available, QMargins frame);
 // Where the text overlay's box goes when it is shown: where it is when it lies inside the shown
 // part of the picture, else in the middle of that part (its top left when too big).
 QRect OverlayPlace(QRect box, QRect seen);
+
+// Where a tool window's frame goes when it first opens: where it is, moved inside `available`;
+// when it would cover one of `others` (the frames of the tool windows already shown), beside the
+// first one it covers (left, right, below, above) where that is free and inside the screen.
+QPoint ApartFrom(QRect frame, const QList<QRect>& others, QRect available);
 
 }  // namespace vorbel

@@ -151,7 +151,8 @@ class TCanvas {
   void FillRect(const TRect& r);
   // A one-pixel border in the brush colour.
   void FrameRect(const TRect& r);
-  void FloodFill(int x, int y, TColor color, TFillStyle style);
+  // tolerance (0..255): a pixel matches the colour when each channel is within it (0: equal).
+  void FloodFill(int x, int y, TColor color, TFillStyle style, int tolerance = 0);
 
   // Exact stored colour; -1 outside. Writing outside does nothing.
   TColor Pixels(int x, int y) const;

@@ -1,5 +1,6 @@
 // TCanvas operations that ignore the pen mode: rectangle fills, flood fill and bitmap copies.
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -527,21 +528,30 @@ void TCanvas::FrameRect(const TRect& r) {
   WriteSpans(bitmap_, s, ColorToRGB(brush_.Color()), pmCopy);
 }
 
-void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
+void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style, int tolerance) {
   int W = bitmap_.Width(), H = bitmap_.Height();
   if (x < 0 || y < 0 || x >= W || y >= H) return;
   TColor key = ColorToRGB(color);
   bool surface = style == fsSurface;
-  // Membership: equal to the key for fsSurface, different from it for fsBorder.
+  // Membership: matching the key for fsSurface, not matching it for fsBorder; a channel matches
+  // within the tolerance (0: equal).
+  const int tol = std::clamp(tolerance, 0, 255);
   uint8_t kb = uint8_t(GetBValue(key)), kg = uint8_t(GetGValue(key)), kr = uint8_t(GetRValue(key));
+  auto near = [tol](int a, int b) { return std::abs(a - b) <= tol; };
   auto rgbMember = [=](auto bpp) {
     return [=](const uint8_t* row, int px) {
       const uint8_t* p = row + size_t(px) * decltype(bpp)::value;
-      return (p[0] == kb && p[1] == kg && p[2] == kr) == surface;
+      const bool match =
+          tol == 0 ? p[0] == kb && p[1] == kg && p[2] == kr : near(p[0], kb) && near(p[1], kg) && near(p[2], kr);
+      return match == surface;
     };
   };
   std::array<bool, 256> member8{};
-  for (int i = 0; i < 256; ++i) member8[i] = (TBitmap::Palette8()[i] == key) == surface;
+  for (int i = 0; i < 256; ++i) {
+    const TColor c = TBitmap::Palette8()[i];
+    const bool match = near(GetRValue(c), kr) && near(GetGValue(c), kg) && near(GetBValue(c), kb);
+    member8[i] = match == surface;
+  }
   // A clear brush paints nothing, so there is nothing to find.
   if (brush_.Style() == bsClear) return;
   const TColor fill = ColorToRGB(brush_.Color());

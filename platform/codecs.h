@@ -30,9 +30,11 @@ void DecodeWebp(const uint8_t* data, size_t size, TBitmap& dest);
 std::vector<uint8_t> EncodeWebp(const TBitmap& src, int quality, bool lossless);
 
 // TIFF: the first page, in any layout libtiff's RGBA interface reads and the layouts of
-// tiff_samples.h, turned upright as its Orientation tag says. Written as 8-bit RGB, deflate with
-// the horizontal predictor, marked sRGB by an embedded profile.
-void DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest);
+// tiff_samples.h, turned upright as its Orientation tag says. Strips or tiles whose data does
+// not decode show grey, and the result is true (a damaged file); a file none of whose data
+// decodes is refused. Written (by Save and the batch) as 8-bit RGB, deflate with the horizontal
+// predictor, marked sRGB by an embedded profile.
+bool DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest);
 std::vector<uint8_t> EncodeTiff(const TBitmap& src);
 
 // GIF: the first frame on its logical screen (white where the frame does not reach or is

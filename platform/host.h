@@ -55,7 +55,8 @@ class THost {
   virtual uint32_t GetTickCount() = 0;
   // Shows one of the surface's tool windows.
   virtual void ShowToolWindow(TToolWindow which) {}
-  // Asks for a file name; false when the user cancels.
+  // Asks for a file name; false when the user cancels. A path given starts the dialog at that
+  // file (Save As starts from the picture's own name and folder).
   virtual bool ChooseFile(TFileDialog kind, std::string& path) { return false; }
   // Asks the quality a JPEG (webp false) or WebP picture is saved at, 1..100, and for WebP
   // whether without loss. quality and lossless come in as the last answer and go out as the new
@@ -75,6 +76,20 @@ class THost {
 THost& Host();
 // Installs a host (not owned); nullptr restores the headless default.
 void SetHost(THost* host);
+
+// Makes `host` the host of this thread alone until the scope ends (then the previous one
+// again): work rendered off the window's thread for its own use (thumbnails) answers its
+// questions itself instead of reaching the program's windows.
+class THostScope {
+ public:
+  explicit THostScope(THost* host);
+  ~THostScope();
+  THostScope(const THostScope&) = delete;
+  THostScope& operator=(const THostScope&) = delete;
+
+ private:
+  THost* Previous;
+};
 
 class THeadlessHost : public THost {
  public:

@@ -1,8 +1,12 @@
 #include "platform/picture_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <climits>
@@ -149,7 +153,7 @@ TLoadReport DecodeAs(TPictureKind kind, const uint8_t* data, size_t size, TBitma
       ReadMetadata(data, size, report);
       return report;
     case TPictureKind::Tiff:
-      DecodeTiff(data, size, dest);
+      report.Damaged = DecodeTiff(data, size, dest);
       ReadMetadata(data, size, report);
       return report;
     case TPictureKind::Gif: DecodeGif(data, size, dest); return report;
@@ -367,13 +371,14 @@ void SyncFolder(const std::string& file) {
   }
 }
 
-// The folder refused a temporary file, but the target itself may be writable: produce the
-// whole file in memory, reserve its room, then write it over the target. Not atomic: a failure
-// part way through leaves a damaged file, and the message says so.
-void WriteInPlace(const std::string& path, const std::string& target, int folderErr,
+// Writing over the file itself: the folder refused a temporary file (folderErr), or the file
+// has other names (hard links) that must see the new picture too. Produces the whole file in
+// memory, reserves its room, then writes it over the target. Not atomic: a failure part way
+// through leaves a damaged file, and the message says so (`why` tells the reason).
+void WriteInPlace(const std::string& path, const std::string& target, int folderErr, const char* why,
                   const std::function<void(TByteSink&)>& produce) {
   int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) throw EFileError("Cannot write " + path + ": " + ErrnoText(folderErr));
+  if (fd < 0) throw EFileError("Cannot write " + path + ": " + ErrnoText(folderErr ? folderErr : errno));
   struct Closer {
     int fd;
     ~Closer() {
@@ -382,7 +387,7 @@ void WriteInPlace(const std::string& path, const std::string& target, int folder
   } closer{fd};
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    throw EFileError("Cannot write " + path + ": " + ErrnoText(folderErr));
+    throw EFileError("Cannot write " + path + ": " + ErrnoText(folderErr ? folderErr : errno));
   TMemorySink mem;
   produce(mem);
   const std::vector<uint8_t>& b = mem.bytes;
@@ -399,11 +404,56 @@ void WriteInPlace(const std::string& path, const std::string& target, int folder
   closer.fd = -1;
   if (!err) err = closeErr;
   if (err)
-    throw EFileError("Cannot write " + path + ": " + ErrnoText(err) +
-                     "; the folder allows no temporary file, so the file was written in place and may be damaged");
+    throw EFileError("Cannot write " + path + ": " + ErrnoText(err) + "; " + why +
+                     ", so the file was written in place and may be damaged");
+}
+
+// The temporary file of a save is named after its target, ".NAME.vorbel-XXXXXX", so that one
+// left behind by a killed save is found again. NAME is cut to keep the whole within a file name's
+// length.
+constexpr std::string_view kTempMark = ".vorbel-";
+constexpr size_t kNameMax = NAME_MAX;
+
+std::string TempPrefix(const std::string& target) {
+  const auto slash = target.find_last_of('/');
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const size_t room = kNameMax - 1 - kTempMark.size() - 6;
+  if (name.size() > room) name.resize(room);
+  return "." + name + std::string(kTempMark);
+}
+
+// Removes the temporaries an earlier save of the same target left (killed before it could
+// clean up). A save in progress holds a lock on its temporary, so a live one is never taken.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  const int dfd = ::dirfd(d);
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view n = e->d_name;
+    if (n.size() != prefix.size() + 6 || !n.starts_with(prefix)) continue;
+    const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(dfd, e->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(d);
+}
+
+// The owner and group stay the old file's where the saver may give them (root any; others a
+// group they belong to); where not, the file is the saver's, as a new one would be. Comes
+// before the mode: a change of owner clears set-id bits.
+void KeepOwner(int fd, const struct stat& old) {
+  if (old.st_uid == ::geteuid() && old.st_gid == ::getegid()) return;
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // neither is permitted: the saver owns the new file
+  }
 }
 
 }  // namespace
+
+void LetWritesFailPastFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void WriteFileSafely(const std::string& path, const std::function<void(TByteSink&)>& produce) {
   const std::string target = ResolveLinks(path);
@@ -411,32 +461,50 @@ void WriteFileSafely(const std::string& path, const std::function<void(TByteSink
   bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) throw EFileError("Cannot write " + path + ": it is a folder");
   mode_t mode = exists ? (old.st_mode & 07777) : NewFileMode();
+  // A file with other names keeps being one file: a rename would part it from them.
+  if (exists && S_ISREG(old.st_mode) && old.st_nlink > 1 &&
+      ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) {
+    WriteInPlace(path, target, 0, "the file has other links", produce);
+    return;
+  }
 
-  // A short temporary name: the target's own name may already use the whole name length.
-  std::string tmp = DirectoryOf(target);
+  std::string folder = DirectoryOf(target);
+  const std::string prefix = TempPrefix(target);
+  RemoveStaleTemporaries(folder, prefix);
+  std::string tmp = folder;
   if (!tmp.ends_with('/')) tmp += '/';
-  tmp += ".vorbel-XXXXXX";
+  tmp += prefix + "XXXXXX";
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back('\0');
   int fd = ::mkstemp(name.data());
   if (fd < 0) {
     int err = errno;
     if (exists && S_ISREG(old.st_mode) && (err == EACCES || err == EPERM || err == EROFS)) {
-      WriteInPlace(path, target, err, produce);
+      WriteInPlace(path, target, err, "the folder allows no temporary file", produce);
       return;
     }
     throw EFileError("Cannot write " + path + ": " + ErrnoText(err));
   }
+  // Held until the file is renamed or removed (through a second descriptor, past the close whose
+  // error counts): a later save's clean-up leaves it alone.
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  struct Lock {
+    int fd;
+    ~Lock() {
+      if (fd >= 0) ::close(fd);
+    }
+  } lock{::dup(fd)};
   int err = 0;
   try {
     TFileSink sink(fd, path);
     produce(sink);
     sink.Flush();
   } catch (...) {
-    ::close(fd);
     ::unlink(name.data());
+    ::close(fd);
     throw;
   }
+  if (exists) KeepOwner(fd, old);
   if (::fchmod(fd, mode) != 0) err = errno;
   if (!err && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;

@@ -94,7 +94,14 @@ class TByteSink {
 // writable, the whole file is produced in memory first and then written over the target in
 // place (room reserved beforehand); that case is not atomic. An existing target keeps its
 // permissions. Failures throw EFileError.
+// The temporary file is ".NAME.vorbel-XXXXXX" beside the target; one that a killed save of the
+// same target left is removed by the next save. A target with other hard links is written in
+// place (as above), so that every name sees the new picture. Saving over a file keeps its owner
+// and group where the saver may give them.
 void WriteFileSafely(const std::string& path, const std::function<void(TByteSink&)>& produce);
+// Ignores SIGXFSZ, so that a write past the file size limit (ulimit -f) fails with EFBIG and the
+// save reports it, instead of the signal ending the program. Both programs call it at start.
+void LetWritesFailPastFileSizeLimit();
 // The same for bytes already in memory.
 void WriteFileAtomically(const std::string& path, const void* data, size_t size);
 

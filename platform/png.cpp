@@ -38,6 +38,11 @@ void WarningFn(png_structp png, png_const_charp message) {
   if (std::strstr(message, "CRC")) static_cast<Messages*>(png_get_error_ptr(png))->badCrc = true;
 }
 
+// The largest ancillary chunk read (an embedded colour profile is far smaller), and how many of
+// them are kept.
+constexpr png_alloc_size_t kPngChunkMax = png_alloc_size_t(32) << 20;
+constexpr png_uint_32 kPngChunkCount = 1000;
+
 struct DecodeJob {
   const uint8_t* data = nullptr;
   size_t size = 0;
@@ -90,6 +95,11 @@ bool RunDecode(DecodeJob& job, Messages& msg) {
   png_set_read_fn(png, &job, ReadFn);
   // Sizes are checked against Vorbel's own pixel limit below, not libpng's default million.
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  // No chunk beside the pixel data is trusted with its own length (a text chunk may claim 2 GiB
+  // in a file of a few bytes): each, packed or unpacked, is held to kPngChunkMax bytes, and the
+  // text and unknown chunks libpng keeps to kPngChunkCount.
+  png_set_chunk_malloc_max(png, kPngChunkMax);
+  png_set_chunk_cache_max(png, kPngChunkCount);
   // A critical chunk whose CRC fails is used as it is and reported (the picture opens with a
   // message that it is damaged): zlib's checksum covers only the pixel data, so the header and
   // palette would otherwise be taken silently. Ancillary chunks keep libpng's own check.
@@ -210,6 +220,25 @@ bool RunEncode(EncodeJob& job, Messages& msg) {
   return true;
 }
 
+// libpng allocates an ancillary chunk's whole declared length before reading it (a length
+// past its limit only draws a warning), so a chunk claiming 2 GiB in a file of a few bytes
+// would cost that memory. The chunks up to the first IDAT, which libpng reads before the
+// pixels, must each fit in the file; what follows the pixels is never read.
+void CheckChunksBeforePixels(const uint8_t* data, size_t size) {
+  size_t at = 8;
+  while (size - at >= 8) {
+    const uint32_t length =
+        uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]);
+    if (std::memcmp(data + at + 4, "IDAT", 4) == 0) return;
+    if (length > size - at - 8)
+      throw EInvalidGraphic("Not a valid PNG picture: the file is cut off (a chunk claims " + std::to_string(length) +
+                            " bytes)");
+    at += 8 + static_cast<size_t>(length);
+    if (size - at < 4) return;  // no room for the CRC: libpng says so
+    at += 4;
+  }
+}
+
 }  // namespace
 
 void DecodePng(const uint8_t* data, size_t size, TBitmap& dest) {
@@ -221,6 +250,7 @@ void DecodePngReporting(const uint8_t* data, size_t size, TBitmap& dest, bool& d
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (!data || size < 8 || std::memcmp(data, kSignature, 8) != 0)
     throw EInvalidGraphic("Not a valid PNG picture: the file does not start with the PNG signature");
+  CheckChunksBeforePixels(data, size);
   DecodeJob job;
   job.data = data;
   job.size = size;

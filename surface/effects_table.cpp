@@ -20,6 +20,7 @@
 #include "platform/host.h"
 #include "platform/parallel.h"
 #include "surface/zelDrawImage.h"
+#include "surface/recorder.h"
 
 namespace vorbel {
 
@@ -316,6 +317,8 @@ static_assert(IndicesInOrder());
 std::span<const TEffectEntry> EffectsTable() { return kTable; }
 
 bool RunEffect(TzelDrawImage& S, int Index, TEffectBars& Bars) {
+  TRecordScope rec(S);
+  if (rec) rec->Preview(TScriptRecorder::EffectLine(Index, Bars.EBar(), Bars.Extra(), Bars.CX(), Bars.CY()));
   if (Index < 0 || Index >= EffectCount()) return false;
   kTable[static_cast<size_t>(Index)].Run(S, Bars);
   S.SetPreviewName(kTable[static_cast<size_t>(Index)].Caption);

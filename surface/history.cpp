@@ -3,6 +3,9 @@
 #include <lz4.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -87,7 +90,14 @@ struct TStep {
   // The metadata of the other state, when the step changed it.
   bool HasMetadata = false;
   std::shared_ptr<const TPictureMetadata> Metadata;
+  // The step began another document: the other one's file name and saved marker.
+  bool Document = false;
+  std::string FileName;
+  uint64_t SavedId = 0;
 };
+
+// The saved marker of a document never saved: no state has this id.
+constexpr uint64_t kNeverSaved = UINT64_MAX;
 
 void ReadTile(const TBitmap& pic, const TShape& s, int index, uint8_t* out) {
   const TRect r = s.TileRect(index);
@@ -171,7 +181,7 @@ TBytes Unpack(TTile& t, size_t rawSize) {
 }
 
 int64_t BytesOf(const TStep& s) {
-  int64_t b = kStepOverhead + static_cast<int64_t>(s.Name.size());
+  int64_t b = kStepOverhead + static_cast<int64_t>(s.Name.size() + s.FileName.size());
   for (const TTile& t : s.Tiles) b += kTileOverhead + static_cast<int64_t>(t.Data.capacity());
   return b;
 }
@@ -182,7 +192,8 @@ struct THistory::TImpl {
   TBitmap& Pic;
   // The picture after the last step, tile by tile.
   TShape ShadowShape;
-  std::vector<TBytes> Shadow;
+  // Each tile is replaced, never written in place, and may be shared with snapshots.
+  std::vector<std::shared_ptr<TBytes>> Shadow;
   // The open step.
   int Depth = 0;
   std::string Name;
@@ -193,6 +204,10 @@ struct THistory::TImpl {
   bool MetadataTouched = false;
   std::vector<int> Dirty;          // tiles marked in the open step, each once
   std::vector<uint8_t> DirtyFlag;  // per shadow tile
+  bool NewDocument = false;        // the open step set the file name
+  std::string FileNameBefore;      // the file name when it did
+  bool SavedAtEnd = false;         // MarkSaved during the open step
+  std::string FileName;
   // Steps [0, Pos) can be undone, [Pos, size) redone.
   std::deque<TStep> Steps;
   size_t Pos = 0;
@@ -210,20 +225,33 @@ struct THistory::TImpl {
   void RebuildShadow() {
     if (Off) {
       ShadowShape = TShape{};
-      std::vector<TBytes>().swap(Shadow);
+      std::vector<std::shared_ptr<TBytes>>().swap(Shadow);
       std::vector<uint8_t>().swap(DirtyFlag);
       Dirty.clear();
       return;
     }
     ShadowShape = TShape::Of(Pic);
     const int n = ShadowShape.TileCount();
-    Shadow.assign(static_cast<size_t>(n), TBytes{});
-    ForTiles(n, [&](int i) {
-      Shadow[i].resize(ShadowShape.TileBytes(i));
-      ReadTile(Pic, ShadowShape, i, Shadow[i].data());
-    });
+    Shadow.assign(static_cast<size_t>(n), nullptr);
+    ForTiles(n, [&](int i) { Shadow[i] = ReadShadowTile(i); });
     DirtyFlag.assign(static_cast<size_t>(n), 0);
     Dirty.clear();
+  }
+
+  // The picture's tile i as a new shadow tile.
+  std::shared_ptr<TBytes> ReadShadowTile(int i) const {
+    auto t = std::make_shared<TBytes>(ShadowShape.TileBytes(i));
+    ReadTile(Pic, ShadowShape, i, t->data());
+    return t;
+  }
+
+  // Shadow tile i's bytes for a step; copied when a snapshot still shares them. A snapshot let
+  // go on another thread: its release of the count, seen here, orders its reads before ours.
+  TBytes TakeShadow(int i) {
+    std::shared_ptr<TBytes> t = std::move(Shadow[i]);
+    if (t.use_count() != 1) return *t;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return std::move(*t);
   }
 
   void ClearDirty() {
@@ -232,6 +260,21 @@ struct THistory::TImpl {
     AnyTouch = SizeTouched = false;
     MetadataTouched = false;
     MetadataBefore.reset();
+  }
+
+  // The open step's document change, once the step is recorded (or dropped).
+  void EndDocumentChange(TStep* step) {
+    if (NewDocument) {
+      if (step) {
+        step->Document = true;
+        step->FileName = std::move(FileNameBefore);
+        step->SavedId = SavedId;
+      }
+      SavedId = kNeverSaved;
+    }
+    if (SavedAtEnd) SavedId = CurrentId();
+    NewDocument = SavedAtEnd = false;
+    FileNameBefore.clear();
   }
 
   void Touch(const TRect& r, bool sizeChanged) {
@@ -268,7 +311,7 @@ struct THistory::TImpl {
       step.Tiles.resize(static_cast<size_t>(n));
       ForTiles(n, [&](int i) {
         step.Tiles[i].Index = i;
-        step.Tiles[i].Data = std::move(Shadow[i]);
+        step.Tiles[i].Data = TakeShadow(i);
       });
       PackWherePaying(step.Tiles);
       RebuildShadow();
@@ -281,45 +324,40 @@ struct THistory::TImpl {
       std::vector<uint8_t> differs(Dirty.size(), 0);
       ForTiles(static_cast<int>(Dirty.size()), [&](int k) {
         const int i = Dirty[k];
-        if (!TileDiffers(Pic, ShadowShape, i, Shadow[i].data())) return;
+        if (!TileDiffers(Pic, ShadowShape, i, Shadow[i]->data())) return;
         differs[k] = 1;
         found[k].Index = i;
-        found[k].Data = std::move(Shadow[i]);
-        Shadow[i].resize(ShadowShape.TileBytes(i));
-        ReadTile(Pic, ShadowShape, i, Shadow[i].data());
+        found[k].Data = TakeShadow(i);
+        Shadow[i] = ReadShadowTile(i);
       });
       for (size_t k = 0; k < found.size(); ++k)
         if (differs[k]) step.Tiles.push_back(std::move(found[k]));
       PackWherePaying(step.Tiles);
     }
     ClearDirty();
-    if (step.Tiles.empty() && !step.Whole && !step.HasMetadata) return false;
+    if (step.Tiles.empty() && !step.Whole && !NewDocument && !step.HasMetadata) return false;
     // A new change discards what could be redone.
     for (size_t i = Pos; i < Steps.size(); ++i) Bytes -= Steps[i].Bytes;
     Steps.resize(Pos);
     step.Id = NextId++;
-    step.Bytes = BytesOf(step);
-    Bytes += step.Bytes;
     Steps.push_back(std::move(step));
     Pos = Steps.size();
+    EndDocumentChange(&Steps.back());
+    Steps.back().Bytes = BytesOf(Steps.back());
+    Bytes += Steps.back().Bytes;
     Trim();
     return true;
   }
 
-  // Drops the oldest steps while over budget, then the farthest redo steps; one always stays.
+  // Drops the oldest steps while over budget; one always stays. A redo step is never dropped:
+  // the newest picture stays reachable. Undo leaves the tiles it takes back unpacked, so undoing
+  // everything can pass the budget with only redo steps left; they are then kept as they are.
   void Trim() {
-    while (Bytes > Budget && Steps.size() > 1) {
-      if (Pos > 1) {
-        Bytes -= Steps.front().Bytes;
-        BaseId = Steps.front().Id;
-        Steps.pop_front();
-        --Pos;
-      } else if (Steps.size() > Pos) {
-        Bytes -= Steps.back().Bytes;
-        Steps.pop_back();
-      } else {
-        break;
-      }
+    while (Bytes > Budget && Steps.size() > 1 && Pos > 0) {
+      Bytes -= Steps.front().Bytes;
+      BaseId = Steps.front().Id;
+      Steps.pop_front();
+      --Pos;
     }
   }
 
@@ -340,6 +378,10 @@ struct THistory::TImpl {
   void Swap(TStep& step) {
     Bytes -= step.Bytes;
     if (step.HasMetadata) std::swap(Metadata, step.Metadata);
+    if (step.Document) {
+      std::swap(step.FileName, FileName);
+      std::swap(step.SavedId, SavedId);
+    }
     if (step.Whole) {
       const TShape other = step.Shape;
       std::vector<TTile> tiles = std::move(step.Tiles);
@@ -347,25 +389,25 @@ struct THistory::TImpl {
       step.Tiles.resize(Shadow.size());
       for (size_t i = 0; i < Shadow.size(); ++i) {
         step.Tiles[i].Index = static_cast<int>(i);
-        step.Tiles[i].Data = std::move(Shadow[i]);
+        step.Tiles[i].Data = TakeShadow(static_cast<int>(i));
       }
       Reshape(other);
       ShadowShape = other;
-      Shadow.assign(tiles.size(), TBytes{});
+      Shadow.assign(tiles.size(), nullptr);
       DirtyFlag.assign(tiles.size(), 0);
       ForTiles(static_cast<int>(tiles.size()), [&](int i) {
-        Shadow[i] = Unpack(tiles[i], ShadowShape.TileBytes(i));
-        WriteTile(Pic, ShadowShape, i, Shadow[i].data());
+        Shadow[i] = std::make_shared<TBytes>(Unpack(tiles[i], ShadowShape.TileBytes(i)));
+        WriteTile(Pic, ShadowShape, i, Shadow[i]->data());
       });
       Pic.MarkAllChanged();
     } else {
       ForTiles(static_cast<int>(step.Tiles.size()), [&](int k) {
         TTile& t = step.Tiles[k];
         TBytes back = Unpack(t, ShadowShape.TileBytes(t.Index));
-        t.Data = std::move(Shadow[t.Index]);
+        t.Data = TakeShadow(t.Index);
         t.Packed = false;
-        Shadow[t.Index] = std::move(back);
-        WriteTile(Pic, ShadowShape, t.Index, Shadow[t.Index].data());
+        Shadow[t.Index] = std::make_shared<TBytes>(std::move(back));
+        WriteTile(Pic, ShadowShape, t.Index, Shadow[t.Index]->data());
       });
       for (const TTile& t : step.Tiles) Pic.MarkChanged(ShadowShape.TileRect(t.Index));
     }
@@ -379,18 +421,21 @@ struct THistory::TImpl {
       // Nothing was kept to put back.
     } else if (!(TShape::Of(Pic) == ShadowShape)) {
       Reshape(ShadowShape);
-      ForTiles(ShadowShape.TileCount(), [&](int i) { WriteTile(Pic, ShadowShape, i, Shadow[i].data()); });
+      ForTiles(ShadowShape.TileCount(), [&](int i) { WriteTile(Pic, ShadowShape, i, Shadow[i]->data()); });
       Pic.MarkAllChanged();
     } else if (SizeTouched) {
-      ForTiles(ShadowShape.TileCount(), [&](int i) { WriteTile(Pic, ShadowShape, i, Shadow[i].data()); });
+      ForTiles(ShadowShape.TileCount(), [&](int i) { WriteTile(Pic, ShadowShape, i, Shadow[i]->data()); });
       Pic.MarkAllChanged();
     } else {
       for (int i : Dirty) {
-        WriteTile(Pic, ShadowShape, i, Shadow[i].data());
+        WriteTile(Pic, ShadowShape, i, Shadow[i]->data());
         Pic.MarkChanged(ShadowShape.TileRect(i));
       }
     }
     ClearDirty();
+    if (NewDocument) FileName = std::move(FileNameBefore);
+    NewDocument = SavedAtEnd = false;
+    FileNameBefore.clear();
     Depth = 0;
     Name.clear();
   }
@@ -407,6 +452,8 @@ void THistory::Reset() {
   h.Depth = 0;
   h.Name.clear();
   h.AnyTouch = h.SizeTouched = false;
+  h.NewDocument = h.SavedAtEnd = false;
+  h.FileNameBefore.clear();
   h.BaseId = h.SavedId = h.NextId++;
   h.RebuildShadow();
 }
@@ -419,7 +466,8 @@ bool THistory::End() {
   TImpl& h = *impl_;
   if (h.Depth == 0) return false;
   if (--h.Depth > 0) return false;
-  const bool recorded = (h.AnyTouch || h.MetadataTouched) && !h.Off && h.Record();
+  const bool recorded = (h.AnyTouch || h.NewDocument || h.MetadataTouched) && !h.Off && h.Record();
+  if (!recorded) h.EndDocumentChange(nullptr);
   h.ClearDirty();
   h.Name.clear();
   return recorded;
@@ -474,7 +522,21 @@ void THistory::SetMetadata(std::shared_ptr<const TPictureMetadata> metadata) {
 }
 
 bool THistory::Modified() const { return impl_->CurrentId() != impl_->SavedId; }
-void THistory::MarkSaved() { impl_->SavedId = impl_->CurrentId(); }
+void THistory::MarkSaved() {
+  if (impl_->Depth > 0) impl_->SavedAtEnd = true;
+  else impl_->SavedId = impl_->CurrentId();
+}
+
+const std::string& THistory::FileName() const { return impl_->FileName; }
+void THistory::SetFileName(std::string_view name) {
+  TImpl& h = *impl_;
+  if (h.Depth > 0 && !h.NewDocument) {
+    h.NewDocument = true;
+    h.FileNameBefore = h.FileName;
+  }
+  h.FileName.assign(name);
+}
+void THistory::MarkUnsaved() { impl_->SavedId = kNeverSaved; }
 
 void THistory::SetBudget(int64_t bytes) {
   impl_->Budget = std::max<int64_t>(bytes, 0);
@@ -484,11 +546,42 @@ int64_t THistory::Budget() const { return impl_->Budget; }
 int64_t THistory::StepBytes() const { return impl_->Bytes; }
 int64_t THistory::ShadowBytes() const {
   int64_t b = 0;
-  for (const TBytes& t : impl_->Shadow) b += static_cast<int64_t>(t.capacity()) + kTileOverhead;
+  for (const auto& t : impl_->Shadow) b += static_cast<int64_t>(t->capacity()) + kTileOverhead;
   return b;
 }
+
+TTileSnapshot THistory::Snapshot() const {
+  const TImpl& h = *impl_;
+  TTileSnapshot s;
+  if (h.Off) return s;
+  s.Width = h.ShadowShape.Width;
+  s.Height = h.ShadowShape.Height;
+  s.Format = h.ShadowShape.Format;
+  s.Tiles.reserve(h.Shadow.size());
+  for (const auto& t : h.Shadow) s.Tiles.emplace_back(t, t->data());
+  return s;
+}
+
+int TTileSnapshot::BytesPerPixel() const { return Format == pf8bit ? 1 : Format == pf24bit ? 3 : 4; }
+int TTileSnapshot::TilesX() const { return (Width + THistory::TileWidth - 1) / THistory::TileWidth; }
+int TTileSnapshot::TilesY() const { return (Height + THistory::TileHeight - 1) / THistory::TileHeight; }
+TRect TTileSnapshot::TileRect(int i) const { return TShape{Width, Height, Format}.TileRect(i); }
 int THistory::UndoCount() const { return static_cast<int>(impl_->Pos); }
 int THistory::RedoCount() const { return static_cast<int>(impl_->Steps.size() - impl_->Pos); }
+
+int64_t HistoryBudgetOfSetting(std::string_view mib) {
+  while (!mib.empty() && std::isspace(static_cast<unsigned char>(mib.front()))) mib.remove_prefix(1);
+  while (!mib.empty() && std::isspace(static_cast<unsigned char>(mib.back()))) mib.remove_suffix(1);
+  if (mib.empty()) return DefaultHistoryBudget;
+  constexpr int64_t kMaxMiB = INT64_MAX >> 20;
+  int64_t v = 0;
+  for (char c : mib) {
+    if (c < '0' || c > '9') return DefaultHistoryBudget;
+    if (v <= kMaxMiB) v = v * 10 + (c - '0');  // past kMaxMiB only "more" matters
+  }
+  if (v == 0) return DefaultHistoryBudget;
+  return v > kMaxMiB ? INT64_MAX : v << 20;
+}
 
 TStepScope::TStepScope(TzelDrawImage& art, std::string_view name) : art_(art) { art_.BeginStep(name); }
 TStepScope::~TStepScope() { art_.EndStep(); }

@@ -9,10 +9,13 @@
 #include "platform/picture_io.h"
 #include "surface/history.h"
 #include "surface/zelDrawImage.h"
+#include "surface/recorder.h"
 
 namespace vorbel {
 
 void NewPainting(TzelDrawImage& art) {
+  TRecordScope rec(art);
+  if (rec) rec->Operation("new");
   TStepScope step(art, "New");
   art.History().SetMetadata(nullptr);
   TCanvas& c = art.Canvas();
@@ -34,6 +37,8 @@ std::optional<std::string> PictureSizeProblem(int64_t width, int64_t height) {
 }
 
 std::optional<std::string> ResizeCanvas(TzelDrawImage& art, int64_t width, int64_t height) {
+  TRecordScope rec(art);
+  if (rec) rec->Operation("picture " + std::to_string(width) + " " + std::to_string(height));
   art.SetAutoSize(true);
   art.Canvas().Brush().SetColor(clWhite);
   if (auto problem = PictureSizeProblem(width, height)) return problem;
@@ -58,6 +63,8 @@ std::string DamagedPictureMessage(const std::string& path) {
 }
 
 bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpenColours> colours) {
+  TRecordScope rec(art);
+  if (rec) rec->Opened(path);
   bool supported = OpenedPictureKind(path) != TPictureKind::Unknown;
   art.SetAutoSize(true);
   // The colours are applied whatever happens to the file.
@@ -77,6 +84,9 @@ bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpe
   art.Picture().Assign(std::move(loaded));
   art.History().SetMetadata(std::move(report.Metadata));
   art.NotifyChanges();
+  // The step begins the file's document: undo brings back the one before, with its name.
+  art.History().SetFileName(path);
+  art.History().MarkSaved();
   if (report.Damaged) Host().ShowMessage(DamagedPictureMessage(path));
   if (!report.Note.empty()) Host().ShowMessage(path + ": " + report.Note);
   return true;

@@ -85,8 +85,8 @@ void PolyBezierRight(TzelDrawImage& S, const TToolEvent& E) {
 
 void FloodFillRelease(TzelDrawImage& S, const TToolEvent& E) {
   TCanvas& c = S.Canvas();
-  if (E.Shift.Alt()) c.FloodFill(E.X, E.Y, c.Pen().Color(), fsBorder);
-  else c.FloodFill(E.X, E.Y, c.Pixels(E.X, E.Y), fsSurface);
+  if (E.Shift.Alt()) c.FloodFill(E.X, E.Y, c.Pen().Color(), fsBorder, S.FillTolerance());
+  else c.FloodFill(E.X, E.Y, c.Pixels(E.X, E.Y), fsSurface, S.FillTolerance());
 }
 
 // Points outside the picture read the nearest edge pixel.

@@ -34,6 +34,7 @@
 // rows through ScanLine must call Picture().MarkChanged themselves. Code that changes the
 // picture outside the mouse handlers (effects, file loading) calls NotifyChanges() after it.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -174,6 +175,8 @@ struct TPictureChange {
   bool SizeChanged = false;  // the picture has a new size: lay out and repaint all of it
 };
 
+class TScriptRecorder;
+
 class TzelDrawImage {
  public:
   // Create followed by Loaded, as the program starts: a white 256 x 256 picture, clear brush,
@@ -206,6 +209,9 @@ class TzelDrawImage {
   void SetBlocks(int v) { FBlocks = v; }
   int spirals() const { return FSpirals; }
   void SetSpirals(int v) { FSpirals = v; }
+  // Flood fill's tolerance per channel, 0..255 (0: only the colour clicked is filled).
+  int FillTolerance() const { return FFillTolerance; }
+  void SetFillTolerance(int v) { FFillTolerance = std::clamp(v, 0, 255); }
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool v) { FAutoSize = v; }
 
@@ -226,6 +232,8 @@ class TzelDrawImage {
   TBitmap FClip;  // the working bitmap, 24-bit after ClipRange
   std::unique_ptr<TzelPaintFX> FPaintFX;
   TStrokeState Stroke;
+  // Set while a recording runs (surface/recorder.h): the surface's operations report to it.
+  TScriptRecorder* Recorder = nullptr;
 
   // ---- Clip operations; the range is Stroke.RangeRect, inclusive on all sides ----
   // FClip sized to the range (zero when the range is empty or inverted) and filled.
@@ -349,6 +357,7 @@ class TzelDrawImage {
   TColorPicked FOnColorPicked;
   int FBlocks = 0;
   int FStars = 0;
+  int FFillTolerance = 0;
   int FStarPoints = 0;
   int FSpirals = 0;
   bool FAutoSize = false;

@@ -2,6 +2,8 @@
 // command line, the save quality question and the picture dialogs' filters.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -15,6 +17,7 @@
 #include <QDropEvent>
 #include <QSlider>
 #include <QSettings>
+#include <QLineEdit>
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
@@ -22,6 +25,7 @@
 
 #include "app/DravioU.h"
 #include "app/KeepMetadata.h"
+#include "app/Preferences.h"
 #include "app/QtHost.h"
 #include "app/SaveQualityDialog.h"
 #include "platform/bitmap.h"
@@ -196,7 +200,7 @@ TEST_F(Exchange, PasteAsNewPictureReadsWebpTiffAndCopiedFiles) {
 }
 
 TEST_F(Exchange, TheSaveDialogKeepsMetadataUnlessTurnedOff) {
-  EXPECT_TRUE(KeepMetadata());  // on by default
+  EXPECT_TRUE(prefs::KeepMetadata());  // on by default
   QFileDialog dlg;
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   AddKeepMetadataBox(dlg);
@@ -205,7 +209,7 @@ TEST_F(Exchange, TheSaveDialogKeepsMetadataUnlessTurnedOff) {
   EXPECT_EQ(box->text(), "Keep metadata");
   EXPECT_TRUE(box->isChecked());
   box->setChecked(false);
-  EXPECT_FALSE(KeepMetadata());
+  EXPECT_FALSE(prefs::KeepMetadata());
   EXPECT_FALSE(QSettings().value("save/keepMetadata").toBool());
   QFileDialog again;
   again.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -331,7 +335,7 @@ TEST_F(Exchange, JpegAndWebpSavesAskTheQualityOncePerFile) {
   ASSERT_TRUE(win->FileSaveAs());
   ASSERT_EQ(host.asked.size(), 1u);
   EXPECT_FALSE(host.asked[0].webp);
-  EXPECT_EQ(host.asked[0].offered, 25);  // the toolbar's quality until answered otherwise
+  EXPECT_EQ(host.asked[0].offered, 90);  // the preference's quality until answered otherwise
   std::vector<uint8_t> q90 = EncodePicture(TPictureKind::Jpeg, win->Art().Picture(), 90);
   EXPECT_EQ(fs::file_size(File("a.jpg")), q90.size());
   Draw();
@@ -392,17 +396,19 @@ TEST(SaveQualityDialog, EstimatesGrowWithTheQualityAndAreExactForSmallPictures) 
 
 TEST_F(Exchange, DialogFiltersKeepTheirFirstEntryAndGiveNamesTheChosenExtension) {
   const QStringList open = PictureNameFilters(false), save = PictureNameFilters(true);
-  EXPECT_EQ(open.front(), "BMP and JPG Images (*.bmp *jpg)");
+  // Opening starts at every format that opens; the "BMP and JPG Images" entry stays, and heads
+  // the save dialog's list.
+  EXPECT_EQ(open.front(), "All pictures (*.bmp *.dib *.jpg *.jpeg *.jpe *.jfif *.png *.webp *.tif *.tiff *.gif)");
+  EXPECT_TRUE(open.contains("BMP and JPG Images (*.bmp *jpg)"));
   EXPECT_EQ(save.front(), "BMP and JPG Images (*.bmp *jpg)");
   EXPECT_TRUE(open.contains("TIFF Images (*.tif *.tiff)"));
   EXPECT_TRUE(open.contains("GIF Images (*.gif)"));
   EXPECT_FALSE(save.contains("GIF Images (*.gif)"));
   EXPECT_TRUE(save.contains("TIFF Images (*.tif *.tiff)"));
   EXPECT_NE(save.back().indexOf("GIF is opened only"), -1);
-  EXPECT_TRUE(open.back().startsWith("All pictures ("));
   EXPECT_TRUE(save.back().startsWith("All pictures ("));
   // Every extension the desktop gives those types.
-  for (const char* ext : {"*.dib", "*.jpe", "*.jfif", "*.tiff"}) EXPECT_TRUE(open.back().contains(ext)) << ext;
+  for (const char* ext : {"*.dib", "*.jpe", "*.jfif", "*.tiff"}) EXPECT_TRUE(open.front().contains(ext)) << ext;
   for (auto [filter, ext] : {std::pair{"PNG Images (*.png)", ".png"},
                              {"WebP Images (*.webp)", ".webp"},
                              {"BMP Images (*.bmp)", ".bmp"},
@@ -411,6 +417,17 @@ TEST_F(Exchange, DialogFiltersKeepTheirFirstEntryAndGiveNamesTheChosenExtension)
                              {"BMP and JPG Images (*.bmp *jpg)", ""},
                              {"All pictures (*.png)", ""}})
     EXPECT_EQ(ExtensionOfFilter(filter), ext) << filter;
+  // A bare name under a filter of several formats: the picture's own format when listed there.
+  const QString both = "BMP and JPG Images (*.bmp *jpg)", all = save.back();
+  for (auto [filter, start, ext] : {std::tuple{both, "", ".bmp"},
+                                    {both, "/p/photo.JPG", ".jpg"},
+                                    {both, "/p/photo.bmp", ".bmp"},
+                                    {all, "", ".png"},
+                                    {all, "/p/photo.jpeg", ".jpeg"},
+                                    {all, "/p/scan.tif", ".tif"},
+                                    {all, "/p/anim.gif", ".png"},  // GIF is not written
+                                    {QString("PNG Images (*.png)"), "/p/photo.jpg", ".png"}})
+    EXPECT_EQ(ExtensionForBareName(filter, start), ext) << filter.toStdString() << " " << start;
 
   // Through the real dialog: a bare name under the PNG filter becomes name.png, and the folder
   // is remembered for the next dialog.
@@ -433,4 +450,23 @@ TEST_F(Exchange, DialogFiltersKeepTheirFirstEntryAndGiveNamesTheChosenExtension)
     dlg->reject();
   });
   EXPECT_FALSE(qt.ChooseFile(TFileDialog::OpenPicture, path));
+
+  // Save As from a picture's own file: its folder, its name and its format's filter; a name
+  // typed bare under "All pictures" takes the picture's own extension.
+  fs::create_directories(dir / "own");
+  path = (dir / "own" / "photo.webp").string();
+  QTimer::singleShot(0, [this] {
+    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->directory().absolutePath().toStdString(), (dir / "own").string());
+    EXPECT_EQ(dlg->selectedNameFilter(), "WebP Images (*.webp)");
+    auto* name = dlg->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), "photo.webp");
+    dlg->selectNameFilter(PictureNameFilters(true).back());
+    dlg->selectFile("copy");
+    QMetaObject::invokeMethod(dlg, "accept");
+  });
+  ASSERT_TRUE(qt.ChooseFile(TFileDialog::SavePicture, path));
+  EXPECT_EQ(path, (dir / "own" / "copy.webp").string());
 }

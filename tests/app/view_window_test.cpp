@@ -23,10 +23,12 @@
 #include <map>
 
 #include "app/DravioU.h"
+#include "app/ToolPalette.h"
 #include "app/JpegPreviewU.h"
 #include "app/QtHost.h"
 #include "app/SurfaceView.h"
 #include "app/view_layout.h"
+#include "app/ZoomBox.h"
 #include "controls/zelDrawText.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
@@ -68,7 +70,7 @@ class ViewWindow : public ::testing::Test {
   }
   QString Status() const {
     return QStringList{win->StatusPosition->text(), win->StatusColour->text(), win->StatusSize->text(),
-                       win->StatusZoom->text(), win->StatusTool->text()}
+                       win->StatusZoom->currentText(), win->StatusTool->text()}
         .join(" | ");
   }
   QPoint Scrolled() const {
@@ -146,21 +148,21 @@ TEST_F(ViewWindow, ViewMenuZoomsStepsAndFits) {
   QStringList items;
   for (QAction* a : win->View1->actions()) items << a->text() + "=" + a->shortcut().toString();
   EXPECT_EQ(items, (QStringList{"Zoom &In=Ctrl++", "Zoom &Out=Ctrl+-", "&Actual Size=Ctrl+0",
-                                "&Fit to Window=Ctrl+Shift+0", "=", "Pixel &Grid="}));
+                                "&Fit to Window=Ctrl+Shift+0", "=", "Pixel &Grid=Ctrl+'", "=", "Tool &Palette="}));
   EXPECT_TRUE(win->ZoomIn1->shortcuts().contains(QKeySequence("Ctrl+=")));
   // The View menu right after Edit.
   QStringList menus;
   for (QAction* a : win->menuBar()->actions()) menus << a->text();
   EXPECT_EQ(menus.indexOf("&Edit") + 1, menus.indexOf("&View"));
 
-  EXPECT_EQ(win->StatusZoom->text(), "100%");
+  EXPECT_EQ(win->StatusZoom->currentText(), "100%");
   win->ZoomIn1->trigger();
   EXPECT_EQ(View().Zoom(), (TZoom{2, 1}));
   EXPECT_EQ(View().size(), QSize(512, 512));
-  EXPECT_EQ(win->StatusZoom->text(), "200%");
+  EXPECT_EQ(win->StatusZoom->currentText(), "200%");
   win->ZoomOut1->trigger();
   win->ZoomOut1->trigger();
-  EXPECT_EQ(win->StatusZoom->text(), "66%");
+  EXPECT_EQ(win->StatusZoom->currentText(), "66.67%");
   EXPECT_EQ(View().size(), QSize(171, 171));  // ceil(256 * 2 / 3)
   win->ActualSize1->trigger();
   EXPECT_EQ(View().Zoom(), (TZoom{1, 1}));
@@ -256,6 +258,8 @@ TEST_F(ViewWindow, SelectionToolIsShownAsTheActiveTool) {
 }
 
 TEST_F(ViewWindow, ANarrowWindowScrollsItsToolbar) {
+  // The widths below are the window's own, without the tool palette beside the picture.
+  win->ToolPalette->hide();
   win->resize(420, 530);
   QApplication::processEvents();
   // Every toolbar control keeps its place and size; the toolbar scrolls to reach them.
@@ -271,6 +275,7 @@ TEST_F(ViewWindow, ANarrowWindowScrollsItsToolbar) {
 }
 
 TEST_F(ViewWindow, TextOverlayScrollsAndZoomsWithThePictureAndStampsUnderIt) {
+  win->ToolPalette->hide();
   TzelDrawText& t = *win->zelDrawText1;
   // A small picture: the overlay opens inside it, not below it, and its caption fits.
   win->Text->trigger();

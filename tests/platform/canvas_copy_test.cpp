@@ -1,6 +1,9 @@
 // Flood fill, FillRect / FrameRect and the bitmap copies of the canvas.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -87,6 +90,24 @@ TEST(CanvasFloodFill, BorderAndSurfaceFillsAreFourConnected) {
   EXPECT_EQ(Chars(b), Rows({"...", "...", "..."}));
 }
 
+// The 4-connected region of member pixels around (sx, sy), by a breadth-first search.
+template <class Member>
+std::vector<char> PlainFill(int w, int h, int sx, int sy, Member member) {
+  std::vector<char> want(size_t(w) * h, 0);
+  if (!member(sx, sy)) return want;
+  std::vector<std::pair<int, int>> queue{{sx, sy}};
+  want[size_t(sy) * w + sx] = 1;
+  for (size_t i = 0; i < queue.size(); ++i) {
+    auto [x, y] = queue[i];
+    for (auto [nx, ny] : {std::pair{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}}) {
+      if (nx < 0 || ny < 0 || nx >= w || ny >= h || want[size_t(ny) * w + nx] || !member(nx, ny)) continue;
+      want[size_t(ny) * w + nx] = 1;
+      queue.push_back({nx, ny});
+    }
+  }
+  return want;
+}
+
 TEST(CanvasFloodFill, FillsWhatAPlainSearchFinds) {
   // Random pictures of few colours, cut by walls: the fill paints exactly the 4-connected
   // region a breadth-first search over the pixels as they were finds.
@@ -102,19 +123,7 @@ TEST(CanvasFloodFill, FillsWhatAPlainSearchFinds) {
     const TFillStyle style = rng() % 2 ? fsBorder : fsSurface;
     const TColor key = colours[rng() % 3], brush = rng() % 4 == 0 ? key : clBlue;
     auto member = [&](int x, int y) { return (b.GetPixel(x, y) == key) == (style == fsSurface); };
-    std::vector<char> want(size_t(w) * h, 0);
-    if (member(sx, sy)) {
-      std::vector<std::pair<int, int>> queue{{sx, sy}};
-      want[size_t(sy) * w + sx] = 1;
-      for (size_t i = 0; i < queue.size(); ++i) {
-        auto [x, y] = queue[i];
-        for (auto [nx, ny] : {std::pair{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}}) {
-          if (nx < 0 || ny < 0 || nx >= w || ny >= h || want[size_t(ny) * w + nx] || !member(nx, ny)) continue;
-          want[size_t(ny) * w + nx] = 1;
-          queue.push_back({nx, ny});
-        }
-      }
-    }
+    const std::vector<char> want = PlainFill(w, h, sx, sy, member);
     TBitmap before;
     before.Assign(b);
     b.Canvas().Brush().SetColor(brush);
@@ -123,6 +132,39 @@ TEST(CanvasFloodFill, FillsWhatAPlainSearchFinds) {
       for (int x = 0; x < w; ++x)
         ASSERT_EQ(b.GetPixel(x, y), want[size_t(y) * w + x] ? brush : before.GetPixel(x, y))
             << "round " << round << " at " << x << "," << y;
+  }
+}
+
+TEST(CanvasFloodFill, ToleranceTakesEveryChannelWithinItOfTheColour) {
+  // Near shades cut by walls: with a tolerance the fill takes the 4-connected pixels whose every
+  // channel is within it of the colour, as a plain search finds them; 0 is the exact fill.
+  std::mt19937 rng(7);
+  const TColor shades[] = {clWhite, RGB(250, 250, 250), RGB(240, 246, 252), RGB(255, 230, 255), clBlack, clRed};
+  for (int round = 0; round < 60; ++round) {
+    const int w = 1 + int(rng() % 60), h = 1 + int(rng() % 40);
+    TBitmap b(w, h, round % 3 == 0 ? pf32bit : pf24bit);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) b.SetPixel(x, y, shades[rng() % 6]);
+    const int sx = int(rng() % w), sy = int(rng() % h);
+    const int tolerance = std::array{0, 5, 15, 25, 255}[rng() % 5];
+    const TFillStyle style = rng() % 2 ? fsBorder : fsSurface;
+    const TColor key = style == fsSurface ? b.GetPixel(sx, sy) : shades[rng() % 6];
+    auto near = [&](int a, int c) { return std::abs(a - c) <= tolerance; };
+    auto member = [&](int x, int y) {
+      const TColor c = b.GetPixel(x, y);
+      const bool match = near(GetRValue(c), GetRValue(key)) && near(GetGValue(c), GetGValue(key)) &&
+                         near(GetBValue(c), GetBValue(key));
+      return match == (style == fsSurface);
+    };
+    const std::vector<char> want = PlainFill(w, h, sx, sy, member);
+    TBitmap before;
+    before.Assign(b);
+    b.Canvas().Brush().SetColor(clBlue);
+    b.Canvas().FloodFill(sx, sy, key, style, tolerance);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(b.GetPixel(x, y), want[size_t(y) * w + x] ? clBlue : before.GetPixel(x, y))
+            << "round " << round << " tolerance " << tolerance << " at " << x << "," << y;
   }
 }
 

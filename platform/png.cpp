@@ -191,6 +191,9 @@ bool RunEncode(EncodeJob& job, Messages& msg) {
     return false;
   }
   png_set_write_fn(png, &job, WriteFn, FlushFn);
+  // Any size a PNG may have: libpng's default limit (a million pixels a side) would refuse
+  // pictures Vorbel opens.
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_compression_level(png, job.level);
   // zlib's default strategy: libpng's own choice for filtered rows (Z_FILTERED) is slower on
   // photographs for files of much the same size.

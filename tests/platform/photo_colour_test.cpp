@@ -317,3 +317,14 @@ TEST(PhotoTiff, SavesDeflatedRgbMarkedSrgb) {
   ASSERT_EQ(back.Width(), 70);
   for (int y = 0; y < 45; ++y) ASSERT_EQ(std::memcmp(back.ScanLine(y), pic.ScanLine(y), 70 * 3), 0) << y;
 }
+
+TEST(PngSave, AVeryTallPictureSaves) {
+  // libpng writes at most a million pixels a side unless told otherwise; Vorbel opens taller.
+  TBitmap tall(2, 1'000'001, pf24bit);
+  for (int y = 0; y < tall.Height(); y += 100'000) tall.SetPixel(1, y, clRed);
+  const std::vector<uint8_t> png = EncodePng(tall, 1);
+  TBitmap back;
+  DecodePng(png.data(), png.size(), back);
+  ASSERT_EQ(back.Height(), 1'000'001);
+  EXPECT_EQ(back.GetPixel(1, 900'000), clRed);
+}

@@ -394,11 +394,7 @@ TPictureOutcome RunOnPicture(const std::string& script, const TBatchItem& item, 
       }
     }
     if (!r.Reason.empty()) return r;
-    if (PictureKindOf(item.Output) == TPictureKind::Tiff) {
-      // Save writes no TIFF; the batch writes it as Save writes files, atomically.
-      const std::vector<uint8_t> bytes = EncodeTiff(art.Picture());
-      WriteFileAtomically(item.Output, bytes.data(), bytes.size());
-    } else if (!SavePictureFile(art, item.Output, o.Quality, false)) {
+    if (!SavePictureFile(art, item.Output, o.Quality, false)) {
       r.Reason = UnsupportedPictureMessage(item.Output, true);
       return r;
     }

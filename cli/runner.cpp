@@ -273,13 +273,15 @@ TAction ParseOpen(const TArgs& a) {
 
 TAction ParseSave(const TArgs& a) {
   a.CheckOptions({"quality"});
-  a.CheckFlags(1, {"lossless"});
+  a.CheckFlags(1, {"lossless", "strip"});
   std::string path = a.Positional(0, "path");
   int quality = ToolbarJpegQuality;
   if (auto v = a.Option("quality")) quality = static_cast<int>(ParseInt(*v, 1, 100, "quality"));
   bool lossless = a.Flag("lossless");
-  return [path, quality, lossless](TContext& c) {
-    if (!SavePictureFile(c.art, path, quality, lossless)) c.host.ShowMessage(UnsupportedPictureMessage(path, true));
+  bool keepMetadata = !a.Flag("strip");
+  return [path, quality, lossless, keepMetadata](TContext& c) {
+    if (!SavePictureFile(c.art, path, quality, lossless, keepMetadata))
+      c.host.ShowMessage(UnsupportedPictureMessage(path, true));
   };
 }
 

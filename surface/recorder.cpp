@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <exception>
 
@@ -41,14 +42,6 @@ const char* AirShapeWord(int s) {
   for (size_t i = 0; i < std::size(shapes); ++i)
     if (static_cast<int>(shapes[i]) == s) return words[i];
   return "round";
-}
-
-std::string Mods(TShiftState s) {
-  std::string m;
-  if (s.Shift()) m += " shift";
-  if (s.Ctrl()) m += " ctrl";
-  if (s.Alt()) m += " alt";
-  return m;
 }
 
 }  // namespace
@@ -224,22 +217,28 @@ void TScriptRecorder::Operation(std::string_view line) {
 void TScriptRecorder::Mouse(const char* what, TMouseButton button, TShiftState shift, int x, int y) {
   const bool move = what[0] == 'm';
   if (move && !art_.Stroke.Drawing) return;
-  // Built in place: a stroke's moves come by the thousand.
+  // Built in a buffer on the stack: a stroke's moves come by the thousand.
   char line[96];
-  char* p = line;
-  for (const char* w = what; *w; ++w) *p++ = *w;
-  *p++ = ' ';
-  p = std::to_chars(p, line + sizeof line, x).ptr;
-  *p++ = ' ';
-  p = std::to_chars(p, line + sizeof line, y).ptr;
-  auto add = [&p](const char* word) {
-    while (*word) *p++ = *word++;
+  size_t n = 0;
+  auto add = [&](std::string_view part) {
+    const size_t k = std::min(part.size(), sizeof line - n);
+    std::memcpy(line + n, part.data(), k);
+    n += k;
   };
+  auto number = [&](int v) {
+    char digits[16];
+    add(std::string_view(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits)));
+  };
+  add(what);  // "down", "move" or "up"
+  add(" ");
+  number(x);
+  add(" ");
+  number(y);
   if (!move && button != mbLeft) add(button == mbRight ? " button=right" : " button=middle");
   if (shift.Shift()) add(" shift");
   if (shift.Ctrl()) add(" ctrl");
   if (shift.Alt()) add(" alt");
-  Operation(std::string_view(line, static_cast<size_t>(p - line)));
+  Operation(std::string_view(line, n));
   // After a move only the generator's state is taken over, the comparison of the rest is left out
   // (a stroke has a thousand moves). Should a tool change a setting on a move, the next event
   // writes it again: a line that sets what the replay holds already.
@@ -418,7 +417,7 @@ TRecordScope::~TRecordScope() {
       w.PasteAt = w.Before.PasteAt;
     }
     w.Script.PenColor = w.Script.BrushColor = TScriptRecorder::NoColour;
-    w.Script.Shape = "\n";
+    w.Script.Shape.assign(1, '\n');  // no tool has this name
     w.Script.Stars = w.Script.StarPoints = w.Script.Blocks = w.Script.Spirals = w.Script.Tolerance = w.Script.AirSize =
         INT32_MIN;
     w.Script.Seed = ~RandSeed();

@@ -26,6 +26,7 @@
 #include "app/DravioU.h"
 #include "app/NewPictureDialog.h"
 #include "app/Preferences.h"
+#include "app/ToolPalette.h"
 #include "app/PreferencesDialog.h"
 #include "app/Autosave.h"
 #include "surface/history.h"
@@ -189,6 +190,9 @@ void TDravioF::BuildDefaults() {
   connect(PreferencesAction, &QAction::triggered, this, [this] { Guarded([&] { PreferencesClick(); }); });
   // The docked panels as they were left (closeEvent keeps them beside the geometry).
   restoreState(QSettings().value("window/state").toByteArray());
+  // Where the tool palette docks comes from the state; whether it shows is the user's own
+  // choice, kept apart the moment it is made (a window state is written only on a clean quit).
+  if (ToolPalette) ToolPalette->setVisible(QSettings().value("view/toolPalette", true).toBool());
   ShowStatus();
 }
 

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "app/AppErrors.h"
+#include "app/ClipboardPicture.h"
 #include "app/DravioU.h"
 #include "app/QtHost.h"
 #include "platform/bitmap.h"
@@ -105,7 +106,7 @@ void TDravioF::PasteAsNewClick() {
   ShowNewPicture();
 }
 
-void TDravioF::CopyPictureClick() { QApplication::clipboard()->setImage(PictureToImage(art_->Picture())); }
+void TDravioF::CopyPictureClick() { QApplication::clipboard()->setMimeData(new TPictureMimeData(art_->Picture())); }
 
 QStringList TDravioF::RecentFiles() { return QSettings().value(kRecentKey).toStringList(); }
 

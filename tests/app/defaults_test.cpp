@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/ClipboardPicture.h"
 #include "app/DravioU.h"
 #include "app/NewPictureDialog.h"
 #include "app/Preferences.h"
@@ -519,4 +521,32 @@ TEST_F(Defaults, FileNewAsksSizeAndBackgroundTheToolbarNewAsksNothing) {
   win->btnnew->click();
   EXPECT_EQ(pic.Width(), 3508);
   EXPECT_EQ(pic.GetPixel(100, 100), clWhite);
+}
+
+TEST_F(Defaults, CopyPictureHandsOtherProgramsAPngEncodedOnceOffTheWindowsThread) {
+  TBitmap& pic = win->Art().Picture();
+  pic.SetSize(300, 200);
+  pic.Canvas().Brush().SetColor(RGB(10, 120, 230));
+  pic.Canvas().FillRect(TRect{0, 0, 300, 200});
+  pic.Canvas().SetPixels(299, 199, clRed);
+  win->CopyPictureAction->trigger();
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(data->hasFormat("image/png"));
+  EXPECT_TRUE(data->hasImage());
+  // What another program gets: a PNG of the picture, the same bytes at every request.
+  const QByteArray png = data->data("image/png");
+  EXPECT_EQ(data->data("image/png"), png);
+  ASSERT_TRUE(png.startsWith("\x89PNG"));
+  TBitmap back;
+  DecodePicture(TPictureKind::Png, reinterpret_cast<const uint8_t*>(png.data()), static_cast<size_t>(png.size()), back);
+  EXPECT_EQ(back.Width(), 300);
+  EXPECT_EQ(back.GetPixel(299, 199), clRed);
+  EXPECT_EQ(back.GetPixel(5, 5), RGB(10, 120, 230));
+  if (auto* own = qobject_cast<const TPictureMimeData*>(data)) EXPECT_EQ(own->Encodes(), 1);
+  // The picture changing afterwards leaves the copy as it was; Vorbel's own paste reads it.
+  pic.Canvas().SetPixels(0, 0, clBlack);
+  const QImage img = QApplication::clipboard()->image();
+  EXPECT_EQ(img.size(), QSize(300, 200));
+  EXPECT_EQ(img.pixel(0, 0), qRgb(10, 120, 230));
 }

@@ -270,7 +270,8 @@ class TDravioF : public QMainWindow {
   void PreferencesClick();  // Edit > Preferences
   // The settings read again: history budget, pixel grid, theme, threads.
   void ApplyPreferences();
-  void FileNewAsk();        // File > New...: size and background asked
+  void FollowTheme();
+  void FileNewAsk();  // File > New...: size and background asked
   QAction* PreferencesAction = nullptr;
   // Flood fill's tolerance, under the side panel's sliders; the pen width box also takes a typed
   // width (1 to 500).

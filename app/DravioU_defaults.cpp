@@ -184,8 +184,11 @@ void TDravioF::BuildDefaults() {
   PreferencesAction = Edit1->addAction("Pr&eferences...");
   PreferencesAction->setObjectName("PreferencesAction");
   PreferencesAction->setMenuRole(QAction::PreferencesRole);
-  PreferencesAction->setShortcut(QKeySequence::Preferences);
+  // The platform's key, or Ctrl+, where it has none.
+  const QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Preferences);
+  PreferencesAction->setShortcuts(keys.isEmpty() ? QList<QKeySequence>{QKeySequence("Ctrl+,")} : keys);
   connect(PreferencesAction, &QAction::triggered, this, [this] { Guarded([&] { PreferencesClick(); }); });
+  if (prefs::Theme() == prefs::TTheme::Dark) FollowTheme();
   // The docked panels as they were left (closeEvent keeps them beside the geometry).
   restoreState(QSettings().value("window/state").toByteArray());
   ShowStatus();
@@ -288,6 +291,16 @@ void TDravioF::ApplyPreferences() {
   ArtView()->SetGridFrom(ZoomOfScale(prefs::PixelGridFromZoom() / 100.0));
   PixelGrid1->setEnabled(!(ArtView()->Zoom() < ArtView()->GridFrom()));
   prefs::ApplyToProgram();
+  FollowTheme();
+}
+
+void TDravioF::FollowTheme() {
+  // The window's own button-face colour, except under the dark theme, whose text would not show
+  // on it.
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, prefs::Theme() == prefs::TTheme::Dark ? QApplication::palette().color(QPalette::Window)
+                                                                       : QColor(0xF0, 0xF0, 0xF0));
+  setPalette(pal);
 }
 
 void TDravioF::FileNewAsk() {

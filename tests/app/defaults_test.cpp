@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStyle>
 #include <QSpinBox>
 #include <QCheckBox>
 #include <QTimer>
@@ -549,4 +550,18 @@ TEST_F(Defaults, CopyPictureHandsOtherProgramsAPngEncodedOnceOffTheWindowsThread
   const QImage img = QApplication::clipboard()->image();
   EXPECT_EQ(img.size(), QSize(300, 200));
   EXPECT_EQ(img.pixel(0, 0), qRgb(10, 120, 230));
+}
+
+TEST_F(Defaults, DarkThemeDarkensTheWindowAndTheSystemThemeGivesItsColourBack) {
+  const QColor face(0xF0, 0xF0, 0xF0);
+  EXPECT_EQ(win->palette().color(QPalette::Window), face);
+  prefs::SetTheme(prefs::TTheme::Dark);
+  win->ApplyPreferences();
+  EXPECT_LT(win->palette().color(QPalette::Window).lightness(), 100);
+  EXPECT_GT(win->palette().color(QPalette::WindowText).lightness(), 180);
+  EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+  prefs::SetTheme(prefs::TTheme::System);
+  win->ApplyPreferences();
+  EXPECT_EQ(win->palette().color(QPalette::Window), face);
+  EXPECT_LT(win->palette().color(QPalette::WindowText).lightness(), 100);
 }

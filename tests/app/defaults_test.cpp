@@ -565,3 +565,22 @@ TEST_F(Defaults, DarkThemeDarkensTheWindowAndTheSystemThemeGivesItsColourBack) {
   EXPECT_EQ(win->palette().color(QPalette::Window), face);
   EXPECT_LT(win->palette().color(QPalette::WindowText).lightness(), 100);
 }
+
+TEST_F(Defaults, AKeyboardZoomShowsThePixelNowUnderThePointer) {
+  win->Art().Picture().SetSize(400, 300);
+  win->Art().NotifyChanges();
+  win->ActualSizeClick();
+  QApplication::processEvents();
+  // The pointer over picture pixel (100, 80) at 100 %.
+  const QPoint at = View().mapToGlobal(View().PictureToDevicePoint(TPoint{100, 80}));
+  QCursor::setPos(at);
+  const QPointF local = View().mapFromGlobal(at);
+  QMouseEvent move(QEvent::MouseMove, local, QPointF(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&View(), &move);
+  EXPECT_EQ(win->StatusPosition->text(), "100, 80");
+  // Zoom In from the keyboard: the picture moves under the still pointer, the status follows.
+  win->ZoomIn1->trigger();
+  const TPoint now = View().DeviceToPicture(View().mapFromGlobal(QCursor::pos()));
+  EXPECT_NE(now.X, 100);
+  EXPECT_EQ(win->StatusPosition->text(), QString("%1, %2").arg(now.X).arg(now.Y));
+}

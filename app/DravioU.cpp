@@ -121,18 +121,20 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
   BuildView();
   BuildSelectionAndImage();
   BuildExchange();
-  // The surface's tool windows, handed the surface they work for.
-  EffectsWindow = new TVorbelEffectsF(this);
-  EffectsWindow->SetDrawImage(art_.get());
-  PreviewWindow = new TQuickPreviewF(this);
-  PreviewWindow->SetDrawImage(art_.get());
-  BackgroundsWindow = new TVorbelQBF(this);
-  BackgroundsWindow->SetDrawImage(art_.get());
+  // The surface's tool windows, handed the surface they work for when first built.
+  auto attached = [this](auto* w) {
+    w->SetDrawImage(art_.get());
+    return w;
+  };
+  EffectsWindow.SetMaker([this, attached] { return attached(new TVorbelEffectsF(this)); });
+  PreviewWindow.SetMaker([this, attached] { return attached(new TQuickPreviewF(this)); });
+  BackgroundsWindow.SetMaker([this, attached] { return attached(new TVorbelQBF(this)); });
   // Long work: its progress in the status bar; no gesture starts on the picture meanwhile.
   JobProgress = new TJobProgress;
   statusBar()->addPermanentWidget(JobProgress);
   TBackgroundJobs::Instance().WatchPicture(artView_);
   FormCreate();
+  BuildGuide();
   BuildDefaults();
 }
 
@@ -225,7 +227,7 @@ void TDravioF::ShowToolWindow(TToolWindow which) {
 }
 void TDravioF::btnFXClick() { art_->ShowEffects(); }
 void TDravioF::btnjpgClick() {
-  if (!JpegPreviewF) return;
+  if (!JpegPreviewF) JpegPreviewF = new TJpegPreviewF(*art_, this);
   JpegPreviewF->show();
   JpegPreviewF->raise();
   JpegPreviewF->jpegShowClick();

@@ -2,6 +2,8 @@
 // list, the pen widths and five tool buttons; the picture in a scroll box; the side panel.
 #pragma once
 #include <QMainWindow>
+#include <QList>
+#include <QPair>
 #include <QSize>
 #include <QStringList>
 #include <functional>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/lazy_window.h"
 #include "controls/zoom.h"
 #include "platform/types.h"
 #include "surface/picture_commands.h"
@@ -41,6 +44,9 @@ class TQuickPreviewF;
 class TVorbelQBF;
 class TSelectionTool;
 class TJobProgress;
+class TToolPalette;
+class TColourPair;
+class TThumbnailRenderer;
 class TZoomBox;
 enum class TToolWindow;
 
@@ -138,7 +144,8 @@ class TDravioF : public QMainWindow {
   void EditUndo();
   void EditRedo();
   // The picture's file ("" when it has none yet).
-  const std::string& FileName() const { return fileName_; }
+  // The document's file name: the history keeps it with the steps that change it.
+  const std::string& FileName() const;
   // Title and Undo / Redo actions as the history says.
   void UpdateHistoryState();
   QMenu* File1 = nullptr;
@@ -150,15 +157,15 @@ class TDravioF : public QMainWindow {
   QAction* UndoAction = nullptr;
   QAction* RedoAction = nullptr;
 
-  // The JPEG window, set by the program entry.
+  // The JPEG window, built by its toolbar button's first click (or set by a test).
   TJpegPreviewF* JpegPreviewF = nullptr;
 
   // Shows one of the surface's tool windows (the host's ShowToolWindow), then brings it to front.
   void ShowToolWindow(TToolWindow which);
-  // The surface's tool windows, created hidden with the main window.
-  TVorbelQBF* BackgroundsWindow = nullptr;
-  TVorbelEffectsF* EffectsWindow = nullptr;
-  TQuickPreviewF* PreviewWindow = nullptr;
+  // The surface's tool windows, each built hidden when first used.
+  TLazyWindow<TVorbelQBF> BackgroundsWindow;
+  TLazyWindow<TVorbelEffectsF> EffectsWindow;
+  TLazyWindow<TQuickPreviewF> PreviewWindow;
   // The progress of long work, with its Cancel, in the status bar.
   TJobProgress* JobProgress = nullptr;
 
@@ -259,6 +266,30 @@ class TDravioF : public QMainWindow {
   // Shows the text overlay inside the visible picture, big enough for its caption.
   void PlaceTextOverlay();
 
+  // ---- Finding one's way (DravioU_guide.cpp): the tool palette, tooltips, tool keys, the colour
+  // pair, the Effects and Help menus, effect thumbnails ----
+  TToolPalette* ToolPalette = nullptr;
+  QAction* ToolPalette1 = nullptr;  // View > Tool Palette
+  TColourPair* ColourPair = nullptr;
+  QLabel* StatusHint = nullptr;  // the active tool's title and what its next click does
+  QMenu* Effects1 = nullptr;
+  QMenu* Help1 = nullptr;
+  QMenu* ToolKeys1 = nullptr;  // Tools > Choose Tool: the letter keys
+  QAction* SwapColours1 = nullptr;
+  TThumbnailRenderer* EffectThumbnails = nullptr;
+  // Opens the effects window with effect `index` selected and previews it.
+  void ChooseEffect(int index);
+  // The Help pages: "tools", "shortcuts", "effects", "about".
+  void ShowHelp(const QString& page);
+  // The Keyboard Shortcuts page's rows (action text, keys), from the window's actions.
+  QList<QPair<QString, QString>> ShortcutRows() const;
+  // Starts rendering the effect thumbnails of the picture as it is now.
+  void RenderEffectThumbnails();
+
+ private:
+  void BuildGuide();
+  void ShowToolHint();
+  bool effectThumbsRendered_ = false;
   // ---- Sound defaults of the view, files and settings (DravioU_defaults.cpp) ----
   // A picture just opened or made: fitted when larger than the view (the preference), else at
   // 100 %; the scroll box centres a picture smaller than itself.
@@ -312,8 +343,6 @@ class TDravioF : public QMainWindow {
   // Writes the picture to path; false (after saying why) when it could not.
   bool SaveTo(const std::string& path);
   void closeEvent(QCloseEvent* e) override;
-
-  std::string fileName_;
 
   std::unique_ptr<TzelDrawImage> art_;
   TSurfaceView* artView_ = nullptr;

@@ -287,7 +287,7 @@ void TDravioF::PreferencesClick() {
 }
 
 void TDravioF::ApplyPreferences() {
-  art_->History().SetBudget(prefs::HistoryBudgetMiB() << 20);
+  art_->History().SetBudget(prefs::HistoryBudgetBytes());
   ArtView()->SetGridFrom(ZoomOfScale(prefs::PixelGridFromZoom() / 100.0));
   PixelGrid1->setEnabled(!(ArtView()->Zoom() < ArtView()->GridFrom()));
   prefs::ApplyToProgram();
@@ -318,14 +318,15 @@ void TDravioF::FileNewAsk() {
   LeaveSelectionTool();
   SelectNone(*art_);
   {
+    // One step with the document's name and saved state, as File > New.
     TStepScope step(*art_, "New Picture");
     art_->SetAutoSize(true);
     art_->Picture().Assign(std::move(fresh));
     art_->NotifyChanges();
+    art_->History().SetFileName("");
+    art_->MarkSaved();
   }
-  fileName_.clear();
   qualityAskedFor_.clear();
-  art_->MarkSaved();
   UpdateHistoryState();
   ShowNewPicture();
 }

@@ -72,9 +72,7 @@ void TDravioF::OpenFile(const std::string& path) {
     Host().ShowMessage(UnsupportedPictureMessage(path));
     return;
   }
-  fileName_ = path;
   qualityAskedFor_.clear();
-  art_->MarkSaved();
   AddRecentFile(path);
   ShowNewPicture();
 }
@@ -99,8 +97,8 @@ void TDravioF::PasteAsNewClick() {
     art_->SetAutoSize(true);
     art_->Picture().Assign(std::move(pasted));
     art_->NotifyChanges();
+    art_->History().SetFileName("");  // a new document, not saved yet
   }
-  fileName_.clear();
   qualityAskedFor_.clear();
   UpdateHistoryState();
   ShowNewPicture();

@@ -15,6 +15,7 @@
 #include "platform/host.h"
 #include "platform/parallel.h"
 #include "platform/picture_io.h"
+#include "surface/history.h"
 #include "surface/picture_commands.h"
 #include "surface/zelDrawImage.h"
 
@@ -54,18 +55,21 @@ void TDravioF::BuildFileMenu() {
   Edit1->insertSeparator(first);
 
   // The memory the history may hold, in MiB (a setting; 1 GiB unless set).
-  art_->History().SetBudget(prefs::HistoryBudgetMiB() << 20);
+  art_->History().SetBudget(prefs::HistoryBudgetBytes());
   art_->SetOnHistory([this] { UpdateHistoryState(); });
   UpdateHistoryState();
 }
 
+const std::string& TDravioF::FileName() const { return art_->History().FileName(); }
+
 void TDravioF::UpdateHistoryState() {
   const bool modified = art_->Modified();
-  if (fileName_.empty()) {
+  const std::string& fileName = FileName();
+  if (fileName.empty()) {
     // Exactly the caption until the picture changes.
     setWindowTitle(modified ? QString(kCaption) + "[*]" : QString(kCaption));
   } else {
-    setWindowTitle(QFileInfo(QString::fromStdString(fileName_)).fileName() + "[*] \u2014 " + kCaption);
+    setWindowTitle(QFileInfo(QString::fromStdString(fileName)).fileName() + "[*] \u2014 " + kCaption);
   }
   setWindowModified(modified);
   if (!UndoAction) return;
@@ -93,8 +97,10 @@ bool TDravioF::MayDiscardChanges() {
 
 void TDravioF::FileNew() {
   if (!MayDiscardChanges()) return;
+  // One step: undo brings back the document before, with its name and saved state.
+  TStepScope step(*art_, "New");
   NewPainting(*art_);
-  fileName_.clear();
+  art_->History().SetFileName("");
   art_->MarkSaved();
 }
 
@@ -135,17 +141,17 @@ bool TDravioF::SaveTo(const std::string& path) {
     Host().ShowError(e.what());
     return false;
   }
-  fileName_ = path;
+  art_->History().SetFileName(path);
   qualityAskedFor_ = PictureKindOf(path) == TPictureKind::Jpeg || PictureKindOf(path) == TPictureKind::Webp ? path : "";
   art_->MarkSaved();
   AddRecentFile(path);
   return true;
 }
 
-bool TDravioF::FileSave() { return fileName_.empty() ? FileSaveAs() : SaveTo(fileName_); }
+bool TDravioF::FileSave() { return FileName().empty() ? FileSaveAs() : SaveTo(FileName()); }
 
 bool TDravioF::FileSaveAs() {
-  std::string path = fileName_;  // the dialog starts at the picture's own file
+  std::string path = FileName();  // the dialog starts at the picture's own file
   if (!Host().ChooseFile(TFileDialog::SavePicture, path)) return false;
   return SaveTo(path);
 }

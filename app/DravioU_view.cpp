@@ -243,6 +243,7 @@ void TDravioF::ShowActiveTool() {
   for (auto [b, name] : buttons)
     if (b) b->setChecked(!selecting && shape == name);
   if (btnSelect) btnSelect->setChecked(selecting);
+  ShowToolHint();
 }
 
 void TDravioF::PlaceTextOverlay() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/parallel.h"
+#include "surface/history.h"
 
 namespace vorbel::prefs {
 
@@ -49,7 +50,9 @@ void SetJpegQuality(int quality) { Write(kJpegKey, std::clamp(quality, 1, 100));
 bool KeepMetadata() { return ReadBool(kMetadataKey, true); }
 void SetKeepMetadata(bool keep) { Write(kMetadataKey, keep); }
 
-int64_t HistoryBudgetMiB() { return ReadInt(kBudgetKey, 1024, 1, int64_t(1) << 20); }
+int64_t HistoryBudgetMiB() { return std::min<int64_t>(HistoryBudgetBytes() >> 20, int64_t(1) << 20); }
+// Saturating: a value past the address space means no limit, garbage keeps the default.
+int64_t HistoryBudgetBytes() { return HistoryBudgetOfSetting(QSettings().value(kBudgetKey).toString().toStdString()); }
 void SetHistoryBudgetMiB(int64_t mib) { Write(kBudgetKey, qlonglong(std::clamp<int64_t>(mib, 1, int64_t(1) << 20))); }
 
 int AutosaveIntervalMinutes() { return static_cast<int>(ReadInt(kAutosaveKey, kAutosaveMinutes, 0, 1440)); }

@@ -42,7 +42,7 @@ class TPicturePreview : public QLabel {
   void ShowFile(const QString& file) {
     setPixmap(QPixmap());
     setText("");
-    if (file.isEmpty() || PictureKindOf(file.toStdString()) == TPictureKind::Unknown) return;
+    if (file.isEmpty() || OpenedPictureKind(file.toStdString()) == TPictureKind::Unknown) return;
     try {
       TBitmap b;
       LoadPicture(file.toStdString(), b);
@@ -89,6 +89,7 @@ void StartAt(QFileDialog& dlg, const QString& file) {
 const char* const kProgramName = "Vorbel";
 
 void SetUpApplication() {
+  LetWritesFailPastFileSizeLimit();
   QApplication::setApplicationName("vorbel");
   QApplication::setWindowIcon(MakeAppIcon());
   static TDialogsAboveToolWindows* dialogs = nullptr;
@@ -186,13 +187,13 @@ void ImageToPicture(const QImage& image, TBitmap& picture) {
 
 QStringList PictureNameFilters(bool saving) {
   QStringList f;
-  if (!saving) f << "All pictures (*.bmp *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif)";
-  f << QStringList{"BMP and JPG Images (*.bmp *jpg)", "BMP Images (*.bmp)", "JPEG Images (*.jpg *.jpeg)",
-                   "PNG Images (*.png)", "WebP Images (*.webp)"};
+  if (!saving) f << "All pictures (*.bmp *.dib *.jpg *.jpeg *.jpe *.jfif *.png *.webp *.tif *.tiff *.gif)";
+  f << QStringList{"BMP and JPG Images (*.bmp *jpg)", "BMP Images (*.bmp *.dib)",
+                   "JPEG Images (*.jpg *.jpeg *.jpe *.jfif)", "PNG Images (*.png)", "WebP Images (*.webp)"};
   if (!saving)
     f << "TIFF Images (*.tif *.tiff)"
       << "GIF Images (*.gif)";
-  if (saving) f << "All pictures (*.bmp *.jpg *.jpeg *.png *.webp)";
+  if (saving) f << "All pictures (*.bmp *.dib *.jpg *.jpeg *.jpe *.jfif *.png *.webp)";
   return f;
 }
 

@@ -71,9 +71,6 @@ int main(int argc, char** argv) {
     vorbel::TDravioF DravioF;
     host.SetWindows(&DravioF, DravioF.ArtView());
     host.onShowToolWindow = [&DravioF](vorbel::TToolWindow which) { DravioF.ShowToolWindow(which); };
-    // The JPEG window exists from the start, hidden until its toolbar button shows it.
-    vorbel::TJpegPreviewF JpegPreviewF(DravioF.Art(), &DravioF);
-    DravioF.JpegPreviewF = &JpegPreviewF;
     TFirstFrameQuit firstFrame(&DravioF, std::getenv("VORBEL_SCREENSHOT"));
     if (std::getenv("VORBEL_EXIT_AFTER_FIRST_FRAME") || std::getenv("VORBEL_SCREENSHOT"))
       DravioF.installEventFilter(&firstFrame);

@@ -1,9 +1,11 @@
 // Whole-picture operations on the 5120 x 2880 photograph, each timed on one thread and on all of
 // the machine's cores in the same run: speed_up is the one-thread time over the all-cores time
 // (cores beside it). The peers run on all cores too, and each of our operations that has one
-// reports peer_ratio, its all-cores time over the peer's: OpenCV's GaussianBlur (sigma 3, which
-// one SplitBlur(3) pass is: four pixels 3 apart on each axis), OpenCV's bilinear warpAffine by
-// 30 degrees, and libvips' Mitchell resize to 1280 x 720 with its default concurrency.
+// reports peer_one_ratio and peer_ratio, its time over the peer's on one thread and on all cores:
+// OpenCV's GaussianBlur (sigma 3, which one SplitBlur(3) pass is: four pixels 3 apart on each
+// axis), OpenCV's bilinear warpAffine by 30 degrees, cvtColor to grey and back to three channels
+// (GrayScale), addWeighted (Blend of the photograph with itself upside down), remap with the map
+// of FishEye and Twist given, and libvips' Mitchell resize to 1280 x 720.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "bench_photo.h"
 #include "bench_vips.h"
+#include "effects/fx_sampled.h"
 #include "effects/resample.h"
 #include "effects/zelPaintFX.h"
 #include "platform/parallel.h"
@@ -32,8 +35,8 @@ namespace {
 // photograph's size (or what the operation sizes it to).
 using TOp = std::function<void(TBitmap& pic, TBitmap& dst)>;
 
-// The peer's all-cores time of the same job, or 0.
-using TPeer = std::function<double()>;
+// The peer's time of the same job on the given number of threads.
+using TPeer = std::function<double(int threads)>;
 
 // Best of at least `runs` runs, and of more (up to seven) while they take under half a second in
 // all: the quick operations' times swing by tens of percent between runs on a shared machine.
@@ -69,36 +72,101 @@ void BM_Op(benchmark::State& state, const TOp& op, const TPeer& peer) {
   state.counters["speed_up"] = one / all;
   state.counters["cores"] = cores;
   if (peer) {
-    const double p = peer();
+    const double p1 = peer(1), p = peer(cores);
+    state.counters["peer_one_ms"] = p1 * 1e3;
+    state.counters["peer_one_ratio"] = one / p1;
     state.counters["peer_ms"] = p * 1e3;
     state.counters["peer_ratio"] = all / p;
   }
   state.SetLabel(PhotoLabel());
 }
 
+// Blend's second picture: the photograph upside down, so that the two differ.
+TBitmap& UpsideDown() {
+  static TBitmap* flipped = [] {
+    auto* b = new TBitmap;
+    b->Assign(Photo());
+    FX::FlipDown(*b);
+    return b;
+  }();
+  return *flipped;
+}
+
 #ifdef VORBEL_HAVE_OPENCV
 cv::Mat AsMat(TBitmap& b) { return cv::Mat(b.Height(), b.Width(), CV_8UC3, b.ScanLine(0), b.RowStep()); }
 
-double CvGaussian() {
-  cv::setNumThreads(ThreadCount());
+double CvGaussian(int threads) {
+  cv::setNumThreads(threads);
   TBitmap src, dst(Photo().Width(), Photo().Height(), pf24bit);
   src.Assign(Photo());
   cv::Mat s = AsMat(src), d = AsMat(dst);
   return BestOf(3, [&] { cv::GaussianBlur(s, d, cv::Size(0, 0), 3.0); });
 }
 
-double CvRotate() {
-  cv::setNumThreads(ThreadCount());
+double CvRotate(int threads) {
+  cv::setNumThreads(threads);
   TBitmap src, dst(Photo().Width(), Photo().Height(), pf24bit);
   src.Assign(Photo());
   cv::Mat s = AsMat(src), d = AsMat(dst);
   const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(src.Width() / 2.0f, src.Height() / 2.0f), -30, 1);
   return BestOf(3, [&] { cv::warpAffine(s, d, m, d.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT); });
 }
+
+// A grey picture in three channels, as GrayScale gives: to one channel and back.
+double CvGray(int threads) {
+  cv::setNumThreads(threads);
+  TBitmap src;
+  src.Assign(Photo());
+  cv::Mat s = AsMat(src), grey;
+  return BestOf(3, [&] {
+    cv::cvtColor(s, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(grey, s, cv::COLOR_GRAY2BGR);
+  });
+}
+
+double CvBlend(int threads) {
+  cv::setNumThreads(threads);
+  TBitmap src, dst(Photo().Width(), Photo().Height(), pf24bit);
+  src.Assign(Photo());
+  cv::Mat s = AsMat(src), t = AsMat(UpsideDown()), d = AsMat(dst);
+  return BestOf(3, [&] { cv::addWeighted(s, 0.7, t, 0.3, 0, d); });
+}
+
+// cv::remap with its map given (computed before the clock starts) for the same source positions
+// as the effect: bilinear, wrapping at the edges like the effect.
+double CvRemap(int threads, const std::function<void(float dx, float dy, float& sx, float& sy)>& where, double ox,
+               double oy) {
+  cv::setNumThreads(threads);
+  TBitmap src, dst(Photo().Width(), Photo().Height(), pf24bit);
+  src.Assign(Photo());
+  cv::Mat s = AsMat(src), d = AsMat(dst);
+  cv::Mat mx(s.rows, s.cols, CV_32FC1), my(s.rows, s.cols, CV_32FC1);
+  for (int y = 0; y < s.rows; ++y)
+    for (int x = 0; x < s.cols; ++x)
+      where(static_cast<float>(x - ox), static_cast<float>(y - oy), mx.at<float>(y, x), my.at<float>(y, x));
+  return BestOf(3, [&] { cv::remap(s, d, mx, my, cv::INTER_LINEAR, cv::BORDER_WRAP); });
+}
+
+double CvTwist(int threads) {
+  const int w = Photo().Width(), h = Photo().Height();
+  const float cx = static_cast<float>((w - 1) / 2.0L), cy = static_cast<float>((h - 1) / 2.0L);
+  return CvRemap(
+      threads, [&](float dx, float dy, float& sx, float& sy) { fx::TwistSource(dx, dy, 10, cx, cy, true, sx, sy); }, cx,
+      cy);
+}
+
+double CvFishEye(int threads) {
+  const int w = Photo().Width(), h = Photo().Height();
+  const float mx = static_cast<float>(w / 2.0L), my = static_cast<float>(h / 2.0L);
+  const float f = static_cast<float>(w * 0.8L);
+  return CvRemap(
+      threads, [&](float dx, float dy, float& sx, float& sy) { fx::FishEyeSource(dx, dy, f, mx, my, true, sx, sy); },
+      mx, my);
+}
 #endif
 
 #ifdef VORBEL_HAVE_VIPS
-double VipsShrink() { return VipsMitchellSeconds(0, 1280); }
+double VipsShrink(int threads) { return VipsMitchellSeconds(threads, 1280); }
 #endif
 
 struct TEntry {
@@ -108,10 +176,14 @@ struct TEntry {
 };
 
 std::vector<TEntry> Entries() {
-  TPeer gaussian, rotate, shrink;
+  TPeer gaussian, rotate, shrink, gray, blend, twist, fisheye;
 #ifdef VORBEL_HAVE_OPENCV
   gaussian = CvGaussian;
   rotate = CvRotate;
+  gray = CvGray;
+  blend = CvBlend;
+  twist = CvTwist;
+  fisheye = CvFishEye;
 #endif
 #ifdef VORBEL_HAVE_VIPS
   shrink = VipsShrink;
@@ -165,17 +237,17 @@ std::vector<TEntry> Entries() {
       {"Contrast", [](TBitmap& p, TBitmap&) { FX::Contrast(p, 50); }, {}},
       {"Saturation", [](TBitmap& p, TBitmap&) { FX::Saturation(p, 200); }, {}},
       {"Lightness", [](TBitmap& p, TBitmap&) { FX::Lightness(p, 50); }, {}},
-      {"GrayScale", [](TBitmap& p, TBitmap&) { FX::GrayScale(p); }, {}},
+      {"GrayScale", [](TBitmap& p, TBitmap&) { FX::GrayScale(p); }, gray},
       {"AddColorNoise", [](TBitmap& p, TBitmap&) { FX::AddColorNoise(p, 100); }, {}},
       {"AddMonoNoise", [](TBitmap& p, TBitmap&) { FX::AddMonoNoise(p, 100); }, {}},
       {"FilterRed", [](TBitmap& p, TBitmap&) { FX::FilterRed(p, 50, 200); }, {}},
       {"Solarize", [](TBitmap& p, TBitmap& d) { FX::Solarize(p, d, 128); }, {}},
       {"Posterize", [](TBitmap& p, TBitmap& d) { FX::Posterize(p, d, 40); }, {}},
-      {"Blend", [](TBitmap& p, TBitmap& d) { FX::Blend(p, p, d, 0.3L); }, {}},
+      {"Blend", [](TBitmap& p, TBitmap& d) { FX::Blend(p, UpsideDown(), d, 0.3L); }, blend},
       {"SplitBlur3", [](TBitmap& p, TBitmap&) { FX::SplitBlur(p, 3); }, {}},
       {"GaussianBlur0", [](TBitmap& p, TBitmap&) { FX::GaussianBlur(p, 0); }, gaussian},
-      {"FishEye", [](TBitmap& p, TBitmap& d) { FX::FishEye(p, d, 0.8L); }, {}},
-      {"Twist10", [](TBitmap& p, TBitmap& d) { FX::Twist(p, d, 10); }, {}},
+      {"FishEye", [](TBitmap& p, TBitmap& d) { FX::FishEye(p, d, 0.8L); }, fisheye},
+      {"Twist10", [](TBitmap& p, TBitmap& d) { FX::Twist(p, d, 10); }, twist},
       {"RotateBilinear30", [](TBitmap& p, TBitmap& d) { FX::RotateBilinear(p, d, p.Width() / 2, p.Height() / 2, 30); },
        rotate},
       {"StretchFilteredMitchell1280x720",

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -35,7 +36,9 @@
 #include "bench/bench_photo.h"
 #include "platform/bitmap.h"
 #include "platform/parallel.h"
+#include "surface/effects_table.h"
 #include "surface/zelDrawImage.h"
+#include "toolwindows/QuickPreviewU.h"
 #include "toolwindows/BackgroundJob.h"
 #include "toolwindows/VorbelEffectsU.h"
 
@@ -177,6 +180,72 @@ void BM_BarMoveToProgressRepaint(benchmark::State& state) {
   state.counters["load_threads"] = ThreadCount();
 }
 BENCHMARK(BM_BarMoveToProgressRepaint)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- Bar move to the new preview on screen, effect by effect ----
+
+// Notes when the preview's picture first paints after being armed.
+class TPreviewPaint : public QObject {
+ public:
+  Clock::time_point painted{};
+  bool armed = false;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (armed && e->type() == QEvent::Paint) {
+      painted = Clock::now();
+      armed = false;
+    }
+    return false;
+  }
+};
+
+// The photograph in the window, the effect chosen, then its main bar moved one step back and
+// forth: the time from the move to the preview's first repaint with the new result (all cores,
+// no other load). Every effect computes its whole preview before it shows.
+void BM_BarMoveToPreview(benchmark::State& state, int index) {
+  TApp& app = App();
+  if (bench::PhotoGenerated()) state.SetLabel("generated picture");
+  app.Fx().ShowEffects();
+  const TEffectEntry& e = EffectsTable()[static_cast<size_t>(index)];
+  app.Choose(e.Caption);
+  QCoreApplication::processEvents();
+  TPreviewPaint watch;
+  QWidget* image = app.main->PreviewWindow->Image1;
+  image->installEventFilter(&watch);
+  QScrollBar* bar = app.Fx().EBar;
+  const int base = bar->value(), other = base < bar->maximum() ? base + 1 : base - 1;
+  double total = 0;
+  int n = 0, missed = 0;
+  for (auto _ : state) {
+    watch.armed = true;
+    const Clock::time_point moved = Clock::now();
+    bar->setValue(bar->value() == base ? other : base);
+    // The repaint follows from the events the result posted.
+    for (int k = 0; k < 50 && watch.armed; ++k) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (watch.armed) {
+      ++missed;
+      watch.armed = false;
+      state.SetIterationTime(0);
+      continue;
+    }
+    const double t = std::chrono::duration<double>(watch.painted - moved).count();
+    state.SetIterationTime(t);
+    total += t;
+    ++n;
+  }
+  image->removeEventFilter(&watch);
+  if (n > 0) state.counters["preview_ms"] = total / n * 1e3;
+  state.counters["missed"] = missed;
+  state.counters["threads"] = ThreadCount();
+}
+
+const bool kPreviewsRegistered = [] {
+  for (const TEffectEntry& e : EffectsTable())
+    benchmark::RegisterBenchmark((std::string("BM_BarMoveToPreview/") + e.Caption).c_str(), BM_BarMoveToPreview,
+                                 e.Index)
+        ->Iterations(6)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 // ---- Screenshots ----
 

@@ -37,14 +37,16 @@ struct TVipsSource {
   }
 };
 
-// One resize to scale.
-inline void VipsResize(const TVipsSource& src, double scale) {
+// One resize to scale with that kernel, into `kept` when given (packed R, G, B rows).
+inline void VipsResize(const TVipsSource& src, double scale, VipsKernel kernel = VIPS_KERNEL_MITCHELL,
+                       std::vector<uint8_t>* kept = nullptr) {
   VipsImage* in = vips_image_new_from_memory(src.rgb.data(), src.rgb.size(), src.w, src.h, 3, VIPS_FORMAT_UCHAR);
   VipsImage* out = nullptr;
-  if (vips_resize(in, &out, scale, "kernel", VIPS_KERNEL_MITCHELL, "gap", 0.0, nullptr)) vips_error_exit(nullptr);
+  if (vips_resize(in, &out, scale, "kernel", kernel, "gap", 0.0, nullptr)) vips_error_exit(nullptr);
   size_t size = 0;
   void* mem = vips_image_write_to_memory(out, &size);
   benchmark::DoNotOptimize(mem);
+  if (kept) kept->assign(static_cast<uint8_t*>(mem), static_cast<uint8_t*>(mem) + size);
   g_free(mem);
   g_object_unref(out);
   g_object_unref(in);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/runner.h"
+#include "platform/picture_io.h"
 
 namespace {
 int Usage() {
@@ -13,6 +14,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vorbel::LetWritesFailPastFileSizeLimit();
   vorbel::script::TRunOptions options;
   std::string scriptPath;
   for (int i = 1; i < argc; ++i) {

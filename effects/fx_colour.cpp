@@ -141,6 +141,12 @@ void TzelPaintFX::Lightness(TBitmap& Bmp, int Amount) {
 
 void TzelPaintFX::GrayScale(TBitmap& Bmp) {
   Ensure24(Bmp);
+  if (fx::QuickPaths() && fx::HasSsse3()) {
+    ParallelRows(0, Bmp.Height(), [&Bmp](int b, int e) {
+      for (int y = b; y < e; ++y) fx::GrayRowSsse3(Bmp.ScanLine(y), Bmp.Width());
+    });
+    return;
+  }
   ForEachPixel(Bmp, [](uint8_t* p) { p[0] = p[1] = p[2] = fx::GrayOf(p[2], p[1], p[0]); });
 }
 
@@ -208,11 +214,20 @@ void TzelPaintFX::Blend(TBitmap& Src1, TBitmap& Src2, TBitmap& Dst, extended Amo
   // The result depends on the two channel values only: one table of every pair per call.
   std::unique_ptr<uint8_t[]> mix(new uint8_t[65536]);
   const extended keep = 1 - Amount;
-  for (int s1 = 0; s1 < 256; ++s1)
-    for (int s2 = 0; s2 < 256; ++s2) mix[s1 << 8 | s2] = BlendByte(keep * s1 + Amount * s2);
+  extended second[256];
+  for (int s2 = 0; s2 < 256; ++s2) second[s2] = Amount * s2;
+  for (int s1 = 0; s1 < 256; ++s1) {
+    const extended first = keep * s1;
+    for (int s2 = 0; s2 < 256; ++s2) mix[s1 << 8 | s2] = BlendByte(first + second[s2]);
+  }
   // Where Src2 has no pixel (a caller's mistake) Dst gets Src1's pixel.
   const int w2 = std::min(w, Src2.Width()), h2 = std::min(h, Src2.Height());
   const size_t n = RowBytes(Src1), n2 = static_cast<size_t>(w2) * 3;
+  // The fixed-point kernel for amounts strictly between 0 and 1 (its weight a 15-bit number).
+  const extended scaled = Amount * 32768;
+  const int weight = scaled >= 1 && scaled <= 32767 ? static_cast<int>(Round(scaled)) : 0;
+  const bool quick = fx::QuickPaths() && weight > 0 && Amount > 0 && Amount < 1;
+  const auto kernel = fx::HasAvx2() ? fx::BlendBytesAvx2 : fx::BlendBytesSse2;
   ParallelRows(0, h, [&](int yb, int ye) {
     const uint8_t* const table = mix.get();
     const size_t count = n, count2 = n2;
@@ -223,6 +238,10 @@ void TzelPaintFX::Blend(TBitmap& Src1, TBitmap& Src2, TBitmap& Dst, extended Amo
       size_t i = 0;
       if (y < rows2) {
         const uint8_t* b = Src2.ScanLine(y);
+        if (quick) {
+          kernel(a, b, d, count2, weight, table);
+          i = count2;
+        }
         for (; i < count2; ++i) d[i] = table[a[i] << 8 | b[i]];
       }
       for (; i < count; ++i) d[i] = a[i];

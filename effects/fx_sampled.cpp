@@ -76,8 +76,9 @@ inline float Accumulate(float sum, uint8_t channel, float w) {
   return static_cast<float>(static_cast<long double>(channel) * w + sum);
 }
 
-// Writes the sample of Src at (sx, sy) to the pixel d. Src is not empty; sx, sy are finite.
-void SampleWrapped(const TBitmap& Src, float sx, float sy, uint8_t* d) {
+}  // namespace
+
+void fx::SampleWrapped(const TBitmap& Src, float sx, float sy, uint8_t* d) {
   const TAxis ax = WrapAxis(sx, Src.Width()), ay = WrapAxis(sy, Src.Height());
   const uint8_t* r0 = Src.ScanLine(ay.i0);
   const uint8_t* r1 = Src.ScanLine(ay.i1);
@@ -94,6 +95,8 @@ void SampleWrapped(const TBitmap& Src, float sx, float sy, uint8_t* d) {
   d[1] = FX::ClampByte(static_cast<int>(Round(sg)));
   d[2] = FX::ClampByte(static_cast<int>(Round(sr)));
 }
+
+namespace {
 
 // f(x, y) for every pixel of a w x h region, ring by ring about (ox, oy). The pixels that
 // FishEye and Twist sample for a thin ring of the destination lie on a thin ring of the source
@@ -141,6 +144,14 @@ void ForEachByRings(int w, int h, double ox, double oy, F f) {
       }
     }
   });
+}
+
+// Whether the vector spans can take a picture: byte offsets within 31 bits, coordinates exact in
+// float, and room for the four pixels they read. The spans run in row order, which keeps their
+// prefetched source rows nearer each other than the rings do.
+bool FitsSpans(const TBitmap& Src) {
+  return fx::QuickPaths() && Src.Width() >= 3 && Src.Height() >= 2 && Src.Width() < (1 << 22) &&
+         Src.Height() < (1 << 22) && static_cast<int64_t>(Src.RowStep()) * Src.Height() < (int64_t{1} << 31) - 64;
 }
 
 inline float Radius(float dx, float dy) {
@@ -313,6 +324,13 @@ void TzelPaintFX::FishEye(TBitmap& Src, TBitmap& Dst, extended Amount, const TPa
   const float mx = static_cast<float>(Src.Width() / 2.0L), my = static_cast<float>(Src.Height() / 2.0L);
   const float f = static_cast<float>(Part.FullW * Amount);
   const bool quick = fx::QuickPaths();
+  if (FitsSpans(Src) && f != 0) {
+    const fx::TSampledSpan span{&Src, false, mx, my, f, 0};
+    ParallelRows(0, Dst.Height(), [&](int b, int e) {
+      for (int py = b; py < e; ++py) fx::SampledSpan(span, Part.Y + py, Part.X, Part.X + Dst.Width(), Dst.ScanLine(py));
+    });
+    return;
+  }
   ForEachByRings(Dst.Width(), Dst.Height(), static_cast<double>(mx) - Part.X, static_cast<double>(my) - Part.Y,
                  [&](int px, int py) {
                    const int x = Part.X + px, y = Part.Y + py;
@@ -320,7 +338,7 @@ void TzelPaintFX::FishEye(TBitmap& Src, TBitmap& Dst, extended Amount, const TPa
                    const float dy = static_cast<float>(y - static_cast<long double>(my));
                    float sx, sy;
                    fx::FishEyeSource(dx, dy, f, mx, my, quick, sx, sy);
-                   SampleWrapped(Src, sx, sy, Dst.ScanLine(py) + 3 * px);
+                   fx::SampleWrapped(Src, sx, sy, Dst.ScanLine(py) + 3 * px);
                  });
 }
 
@@ -403,13 +421,21 @@ void TzelPaintFX::Twist(TBitmap& Src, TBitmap& Dst, int Amount, const TPart& Par
   // the part.
   const int x1 = std::min({W, Part.FullW, Part.X + Dst.Width()}) - Part.X;
   const int y1 = std::min({H, Part.FullH, Part.Y + Dst.Height()}) - Part.Y;
+  if (FitsSpans(Src) && Amount != 0) {
+    if (x1 <= 0 || y1 <= 0) return;
+    const fx::TSampledSpan span{&Src, true, cx, cy, 0, Amount};
+    ParallelRows(0, y1, [&](int b, int e) {
+      for (int py = b; py < e; ++py) fx::SampledSpan(span, Part.Y + py, Part.X, Part.X + x1, Dst.ScanLine(py));
+    });
+    return;
+  }
   ForEachByRings(x1, y1, static_cast<double>(cx) - Part.X, static_cast<double>(cy) - Part.Y, [&](int px, int py) {
     const int x = Part.X + px, y = Part.Y + py;
     const float dx = static_cast<float>(x - static_cast<long double>(cx));
     const float dy = static_cast<float>(y - static_cast<long double>(cy));
     float sx, sy;
     fx::TwistSource(dx, dy, Amount, cx, cy, quick, sx, sy);
-    SampleWrapped(Src, sx, sy, Dst.ScanLine(py) + 3 * px);
+    fx::SampleWrapped(Src, sx, sy, Dst.ScanLine(py) + 3 * px);
   });
 }
 

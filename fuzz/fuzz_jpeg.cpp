@@ -1,4 +1,4 @@
-// Decodes arbitrary bytes as a JPEG file; a small picture that decodes is encoded again, grey or
+// Decodes arbitrary bytes as a JPEG file and turns it as its EXIF block says; a small picture that decodes is encoded again, grey or
 // in colour, and the result must decode to the same size. Failures must be our exceptions.
 #include <cstddef>
 #include <cstdint>
@@ -7,8 +7,12 @@
 #include "platform/bitmap.h"
 #include "platform/errors.h"
 #include "platform/jpeg.h"
+#include "platform/orientation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The EXIF walk reads any bytes, as a whole file and as a bare EXIF block.
+  const int orientation = vorbel::JpegOrientation(data, size).Value;
+  if (orientation < 1 || orientation > 8 || vorbel::ExifOrientation(data, size).Value < 1) __builtin_trap();
   vorbel::TBitmap bmp;
   try {
     vorbel::TJPEGImage jpg;
@@ -18,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (bmp.Width() * int64_t(bmp.Height()) > 4096) return 0;
+  const int w = bmp.Width(), h = bmp.Height();
+  vorbel::OrientUpright(bmp, orientation);
+  if ((orientation >= 5 ? bmp.Height() : bmp.Width()) != w || (orientation >= 5 ? bmp.Width() : bmp.Height()) != h)
+    __builtin_trap();
   vorbel::TJPEGImage again;
   again.SetCompressionQuality(1 + data[size / 2] % 100);
   again.SetGrayscale(data[size - 1] & 1);

@@ -4,8 +4,7 @@
 
 #include "platform/bitmap.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Small pictures keep the fuzzers fast; the size checks work the same at any limit.
-  vorbel::TBitmap::MaxPixels = int64_t(1) << 22;
-  return 0;
-}
+// The decoders run at Vorbel's own pixel limit (TBitmap::MaxPixels as the program has it): with
+// the fuzzer's memory limit (scripts/fuzz.sh gives them 512 MB) a small file that makes a decoder
+// allocate far more than its data can describe is found as a failure.
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }

@@ -18,16 +18,21 @@ namespace vorbel {
 // 8-bit RGB at a zlib level 0..9.
 constexpr int DefaultPngLevel = 6;
 void DecodePng(const uint8_t* data, size_t size, TBitmap& dest);
+// The same, telling whether a critical chunk failed its CRC (it is used as it is).
+void DecodePngReporting(const uint8_t* data, size_t size, TBitmap& dest, bool& damaged);
 std::vector<uint8_t> EncodePng(const TBitmap& src, int level = DefaultPngLevel);
 
-// WebP: still pictures, lossy or lossless, with or without alpha. Written lossy at a quality
+// WebP: still pictures, lossy or lossless, with or without alpha, and the first frame of an
+// animation on its canvas; an ICCP profile is converted to sRGB. Written lossy at a quality
 // 1..100, or lossless; at most WebpMaxSize pixels each way.
 constexpr int WebpMaxSize = 16383;
 void DecodeWebp(const uint8_t* data, size_t size, TBitmap& dest);
 std::vector<uint8_t> EncodeWebp(const TBitmap& src, int quality, bool lossless);
 
-// TIFF: the first page, in any layout libtiff's RGBA interface reads.
-void DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest);
+// TIFF: the first page, in any layout libtiff's RGBA interface reads. Strips or tiles whose data
+// does not decode show grey, and the result is true (a damaged file); a file none of whose data
+// decodes is refused.
+bool DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest);
 
 // GIF: the first frame on its logical screen (white where the frame does not reach or is
 // transparent).

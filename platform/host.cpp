@@ -6,12 +6,17 @@ namespace vorbel {
 
 namespace {
 THost* gHost = nullptr;
-}
+thread_local THost* tHost = nullptr;
+}  // namespace
 
 THost& Host() {
+  if (tHost) return *tHost;
   static THeadlessHost fallback;
   return gHost ? *gHost : fallback;
 }
+
+THostScope::THostScope(THost* host) : Previous(tHost) { tHost = host; }
+THostScope::~THostScope() { tHost = Previous; }
 
 void SetHost(THost* host) { gHost = host; }
 

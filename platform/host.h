@@ -77,6 +77,20 @@ THost& Host();
 // Installs a host (not owned); nullptr restores the headless default.
 void SetHost(THost* host);
 
+// Makes `host` the host of this thread alone until the scope ends (then the previous one
+// again): work rendered off the window's thread for its own use (thumbnails) answers its
+// questions itself instead of reaching the program's windows.
+class THostScope {
+ public:
+  explicit THostScope(THost* host);
+  ~THostScope();
+  THostScope(const THostScope&) = delete;
+  THostScope& operator=(const THostScope&) = delete;
+
+ private:
+  THost* Previous;
+};
+
 class THeadlessHost : public THost {
  public:
   THeadlessHost();

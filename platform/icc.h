@@ -14,4 +14,9 @@ class TBitmap;
 // another colour space (CMYK, Lab...), leaves the pixels as they are, as if the file had none.
 void ConvertProfileToSrgb(const uint8_t* profile, size_t size, TBitmap& bmp, bool greyPixels = false);
 
+// Converts CMYK pixels (C, M, Y, K a pixel, rows of exactly bmp's width; inverted, 255 = no ink,
+// as Adobe applications store them in JPEG files) through a CMYK profile into bmp's 24-bit pixels
+// as sRGB. Returns false, with bmp untouched, when the profile is not a CMYK one Little CMS reads.
+bool ConvertCmykToSrgb(const uint8_t* profile, size_t size, const uint8_t* cmyk, bool inverted, TBitmap& bmp);
+
 }  // namespace vorbel

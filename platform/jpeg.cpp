@@ -93,6 +93,9 @@ struct DecodeJob {
   std::unique_ptr<JOCTET, decltype(&std::free)> profile{nullptr, &std::free};
   unsigned profileSize = 0;
   bool grey = false;
+  // CMYK pixels with a CMYK profile are kept whole (cmyk holds every row) and converted through
+  // the profile afterwards; inverted: stored as Adobe applications do.
+  bool wholeCmyk = false, inverted = false;
   std::exception_ptr error;
   bool damaged = false;  // the data was cut off or corrupt; what is missing decodes grey
 
@@ -118,7 +121,7 @@ struct DecodeJob {
       try {
         bitmap.SetPixelFormat(pf24bit);
         bitmap.SetSize(width, height);
-        if (needCmyk) cmyk.resize(static_cast<size_t>(width) * 4);
+        if (needCmyk) cmyk.resize(static_cast<size_t>(width) * 4 * (wholeCmyk ? static_cast<size_t>(height) : 1));
       } catch (const std::bad_alloc&) {
         throw ELimitError("Not enough memory for a picture of " + std::to_string(width) + " x " +
                           std::to_string(height) + " pixels");
@@ -183,15 +186,20 @@ bool RunDecode(DecodeJob& job, char (&message)[JMSG_LENGTH_MAX]) {
       break;
     default: Fail(reinterpret_cast<j_common_ptr>(&cinfo), "The JPEG file uses an unknown colour space");
   }
+  job.wholeCmyk = cmyk && job.profileSize >= 20 && std::memcmp(job.profile.get() + 16, "CMYK", 4) == 0;
   if (!job.Allocate(cmyk)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
   jpeg_start_decompress(&cinfo);
   const bool inverted = cinfo.saw_Adobe_marker;
+  job.inverted = inverted;
   while (cinfo.output_scanline < cinfo.output_height) {
     JDIMENSION y = cinfo.output_scanline;
-    if (cmyk) {
+    if (job.wholeCmyk) {
+      JSAMPROW row = job.cmyk.data() + static_cast<size_t>(y) * job.width * 4;
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    } else if (cmyk) {
       JSAMPROW row = job.cmyk.data();
       if (jpeg_read_scanlines(&cinfo, &row, 1) == 1)
         CmykToBgr(row, job.bitmap.ScanLine(static_cast<int>(y)), job.width, inverted);
@@ -292,6 +300,13 @@ bool RunEncode(EncodeJob& job, char (&message)[JMSG_LENGTH_MAX]) {
   jpeg_set_defaults(&cinfo);
   if (job.grayscale) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
   jpeg_set_quality(&cinfo, job.quality, TRUE);
+  // From quality 90 on, colour keeps full resolution (4:4:4): halving it would blur the very
+  // edges the high quality was asked for. Below that, libjpeg's 4:2:0 serves.
+  if (!job.grayscale && job.quality >= FullColourQuality)
+    for (int i = 0; i < cinfo.num_components; ++i)
+      cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+  // Huffman tables made for this picture: the same pixels in a smaller file.
+  cinfo.optimize_coding = TRUE;
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW rows[16];
@@ -464,7 +479,15 @@ void TJPEGImage::DecodeTo(TBitmap& dest, bool* damaged) const {
   job.data = d.data();
   job.size = d.size();
   Decode(job);
-  if (job.profile) ConvertProfileToSrgb(job.profile.get(), job.profileSize, job.bitmap, job.grey);
+  if (job.wholeCmyk) {
+    // A profile Little CMS refuses leaves the plain conversion.
+    if (!ConvertCmykToSrgb(job.profile.get(), job.profileSize, job.cmyk.data(), job.inverted, job.bitmap))
+      for (int y = 0; y < job.height; ++y)
+        CmykToBgr(job.cmyk.data() + static_cast<size_t>(y) * job.width * 4, job.bitmap.ScanLine(y), job.width,
+                  job.inverted);
+  } else if (job.profile) {
+    ConvertProfileToSrgb(job.profile.get(), job.profileSize, job.bitmap, job.grey);
+  }
   if (damaged) *damaged = job.damaged;
   // The picture's display settings stay the caller's.
   bool transparent = dest.Transparent();

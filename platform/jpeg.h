@@ -1,4 +1,6 @@
-// JPEG pictures through libjpeg: quality 1..100, optional single grey component.
+// JPEG pictures through libjpeg: quality 1..100, optional single grey component. Colour is
+// written at full resolution (4:4:4) from FullColourQuality on and at half resolution (4:2:0)
+// below; the Huffman tables are always optimised for the picture.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -8,6 +10,8 @@
 namespace vorbel {
 
 class TBitmap;
+
+constexpr int FullColourQuality = 90;
 
 class TJPEGImage {
  public:
@@ -44,7 +48,8 @@ class TJPEGImage {
   // YCbCr, CMYK and YCCK files decode; damaged data after the header decodes as far as it goes
   // (libjpeg's warnings do not stop it; the missing part comes out grey) and sets *damaged,
   // when given, to whether that happened. A broken header or stream throws EJPEGError. An
-  // embedded RGB or grey ICC profile is converted to sRGB.
+  // embedded RGB or grey ICC profile is converted to sRGB, and CMYK or YCCK pixels go through an
+  // embedded CMYK profile (without one, or when Little CMS refuses it, a plain ink formula).
   void DecodeTo(TBitmap& dest, bool* damaged = nullptr) const;
 
   // Progressive files with more scans than this are refused: each scan decodes the whole

@@ -1,8 +1,12 @@
 #include "platform/picture_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <climits>
@@ -15,6 +19,7 @@
 #include "platform/codecs.h"
 #include "platform/errors.h"
 #include "platform/jpeg.h"
+#include "platform/orientation.h"
 #include "platform/parallel.h"
 
 namespace vorbel {
@@ -55,8 +60,8 @@ mode_t NewFileMode() {
 
 TPictureKind PictureKindOf(const std::string& path) {
   std::string e = LowerExt(path);
-  if (e == ".bmp") return TPictureKind::Bmp;
-  if (e == ".jpg" || e == ".jpeg") return TPictureKind::Jpeg;
+  if (e == ".bmp" || e == ".dib") return TPictureKind::Bmp;
+  if (e == ".jpg" || e == ".jpeg" || e == ".jpe" || e == ".jfif") return TPictureKind::Jpeg;
   if (e == ".png") return TPictureKind::Png;
   if (e == ".webp") return TPictureKind::Webp;
   if (e == ".tif" || e == ".tiff") return TPictureKind::Tiff;
@@ -72,45 +77,126 @@ bool CanSavePictureKind(TPictureKind kind) {
 std::string OpenedExtensionsText() { return ".bmp, .jpg, .jpeg, .png, .webp, .tif, .tiff or .gif"; }
 std::string SavedExtensionsText() { return ".bmp, .jpg, .jpeg, .png or .webp"; }
 
-TLoadReport DecodePicture(TPictureKind kind, const uint8_t* data, size_t size, TBitmap& dest) {
+TPictureKind SniffPictureKind(const uint8_t* data, size_t size) {
+  auto starts = [&](const char* magic, size_t n, size_t at = 0) {
+    return size >= at + n && std::memcmp(data + at, magic, n) == 0;
+  };
+  if (!data) return TPictureKind::Unknown;
+  if (starts("\xFF\xD8\xFF", 3)) return TPictureKind::Jpeg;
+  if (starts("\x89PNG\r\n\x1A\n", 8)) return TPictureKind::Png;
+  if (starts("RIFF", 4) && starts("WEBP", 4, 8)) return TPictureKind::Webp;
+  if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4)) return TPictureKind::Tiff;
+  if (starts("GIF87a", 6) || starts("GIF89a", 6)) return TPictureKind::Gif;
+  if (starts("BM", 2)) return TPictureKind::Bmp;
+  return TPictureKind::Unknown;
+}
+
+TPictureKind SniffPictureFile(const std::string& path) {
+  try {
+    TInputFile file(path);
+    uint8_t head[16];
+    return SniffPictureKind(head, file.ReadAt(0, head, sizeof head));
+  } catch (const EFileError&) {
+    return TPictureKind::Unknown;
+  }
+}
+
+TPictureKind OpenedPictureKind(const std::string& path) {
+  TPictureKind kind = PictureKindOf(path);
+  return kind != TPictureKind::Unknown ? kind : SniffPictureFile(path);
+}
+
+namespace {
+
+// A JPEG's pixels turned as its EXIF Orientation says; an unusable tag is noted.
+void DecodeJpeg(const TJPEGImage& jpg, TBitmap& dest, TLoadReport& report) {
+  TBitmap decoded;
+  jpg.DecodeTo(decoded, &report.Damaged);
+  const std::vector<uint8_t>& data = jpg.Data();
+  TOrientationTag tag = JpegOrientation(data.data(), data.size());
+  if (tag.Malformed) report.Note = "its EXIF block cannot be read; the picture is shown as stored";
+  OrientUpright(decoded, tag.Value);
+  TakeDecoded(dest, decoded);
+}
+
+// Decodes as that kind, trusting it.
+TLoadReport DecodeAs(TPictureKind kind, const uint8_t* data, size_t size, TBitmap& dest) {
   TLoadReport report;
   switch (kind) {
     case TPictureKind::Bmp: dest.LoadFromMemory(data, size); return report;
     case TPictureKind::Jpeg: {
       TJPEGImage jpg;
       jpg.LoadFromMemory(data, size);
-      jpg.DecodeTo(dest, &report.Damaged);
+      DecodeJpeg(jpg, dest, report);
       return report;
     }
-    case TPictureKind::Png: DecodePng(data, size, dest); return report;
+    case TPictureKind::Png: DecodePngReporting(data, size, dest, report.Damaged); return report;
     case TPictureKind::Webp: DecodeWebp(data, size, dest); return report;
-    case TPictureKind::Tiff: DecodeTiff(data, size, dest); return report;
+    case TPictureKind::Tiff: report.Damaged = DecodeTiff(data, size, dest); return report;
     case TPictureKind::Gif: DecodeGif(data, size, dest); return report;
     default: throw EInvalidGraphic("The picture type is not supported; use " + OpenedExtensionsText());
   }
 }
 
-TLoadReport LoadPicture(const std::string& path, TBitmap& dest) {
+TLoadReport LoadAs(TPictureKind kind, const std::string& path, TBitmap& dest) {
   TLoadReport report;
-  TPictureKind kind = PictureKindOf(path);
   switch (kind) {
     case TPictureKind::Bmp: dest.LoadFromFile(path); return report;
     case TPictureKind::Jpeg: {
       TJPEGImage jpg;
       jpg.LoadFromFile(path);
-      jpg.DecodeTo(dest, &report.Damaged);
+      DecodeJpeg(jpg, dest, report);
       return report;
     }
-    case TPictureKind::Unknown: Unsupported(path, false);
     default: {
       std::vector<uint8_t> bytes = ReadFileBytes(path, MaxPictureFileBytes());
       try {
-        return DecodePicture(kind, bytes.data(), bytes.size(), dest);
+        return DecodeAs(kind, bytes.data(), bytes.size(), dest);
       } catch (const EInvalidGraphic& e) {
         throw EInvalidGraphic(path + ": " + e.what());
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Errors that mean the decoder does not take this content (not a size limit or a read error).
+bool RefusedContent(const EVorbelError& e) {
+  return dynamic_cast<const EInvalidGraphic*>(&e) || dynamic_cast<const EJPEGError*>(&e);
+}
+
+}  // namespace
+
+TLoadReport DecodePicture(TPictureKind kind, const uint8_t* data, size_t size, TBitmap& dest) {
+  try {
+    return DecodeAs(kind, data, size, dest);
+  } catch (const EVorbelError& e) {
+    const TPictureKind held = SniffPictureKind(data, size);
+    if (!RefusedContent(e) || held == TPictureKind::Unknown || held == kind) throw;
+  }
+  return DecodeAs(SniffPictureKind(data, size), data, size, dest);
+}
+
+TLoadReport LoadPicture(const std::string& path, TBitmap& dest) {
+  const TPictureKind named = PictureKindOf(path);
+  if (named == TPictureKind::Unknown) {
+    const TPictureKind held = SniffPictureFile(path);
+    if (held == TPictureKind::Unknown) Unsupported(path, false);
+    return LoadAs(held, path, dest);
+  }
+  // A file whose extension names another format (a PNG saved as ".jpg") opens by its content;
+  // when the content is that format after all, or none known, the decoder's own message stands.
+  TPictureKind held = TPictureKind::Unknown;
+  try {
+    return LoadAs(named, path, dest);
+  } catch (const EVorbelError& e) {
+    if (RefusedContent(e)) held = SniffPictureFile(path);
+    if (held == TPictureKind::Unknown || held == named) throw;
+  }
+  return LoadAs(held, path, dest);
 }
 
 std::vector<uint8_t> EncodePicture(TPictureKind kind, const TBitmap& src, int quality, bool lossless) {
@@ -252,13 +338,14 @@ void SyncFolder(const std::string& file) {
   }
 }
 
-// The folder refused a temporary file, but the target itself may be writable: produce the
-// whole file in memory, reserve its room, then write it over the target. Not atomic: a failure
-// part way through leaves a damaged file, and the message says so.
-void WriteInPlace(const std::string& path, const std::string& target, int folderErr,
+// Writing over the file itself: the folder refused a temporary file (folderErr), or the file
+// has other names (hard links) that must see the new picture too. Produces the whole file in
+// memory, reserves its room, then writes it over the target. Not atomic: a failure part way
+// through leaves a damaged file, and the message says so (`why` tells the reason).
+void WriteInPlace(const std::string& path, const std::string& target, int folderErr, const char* why,
                   const std::function<void(TByteSink&)>& produce) {
   int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) throw EFileError("Cannot write " + path + ": " + ErrnoText(folderErr));
+  if (fd < 0) throw EFileError("Cannot write " + path + ": " + ErrnoText(folderErr ? folderErr : errno));
   struct Closer {
     int fd;
     ~Closer() {
@@ -267,7 +354,7 @@ void WriteInPlace(const std::string& path, const std::string& target, int folder
   } closer{fd};
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    throw EFileError("Cannot write " + path + ": " + ErrnoText(folderErr));
+    throw EFileError("Cannot write " + path + ": " + ErrnoText(folderErr ? folderErr : errno));
   TMemorySink mem;
   produce(mem);
   const std::vector<uint8_t>& b = mem.bytes;
@@ -284,11 +371,56 @@ void WriteInPlace(const std::string& path, const std::string& target, int folder
   closer.fd = -1;
   if (!err) err = closeErr;
   if (err)
-    throw EFileError("Cannot write " + path + ": " + ErrnoText(err) +
-                     "; the folder allows no temporary file, so the file was written in place and may be damaged");
+    throw EFileError("Cannot write " + path + ": " + ErrnoText(err) + "; " + why +
+                     ", so the file was written in place and may be damaged");
+}
+
+// The temporary file of a save is named after its target, ".NAME.vorbel-XXXXXX", so that one
+// left behind by a killed save is found again. NAME is cut to keep the whole within a file name's
+// length.
+constexpr std::string_view kTempMark = ".vorbel-";
+constexpr size_t kNameMax = NAME_MAX;
+
+std::string TempPrefix(const std::string& target) {
+  const auto slash = target.find_last_of('/');
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const size_t room = kNameMax - 1 - kTempMark.size() - 6;
+  if (name.size() > room) name.resize(room);
+  return "." + name + std::string(kTempMark);
+}
+
+// Removes the temporaries an earlier save of the same target left (killed before it could
+// clean up). A save in progress holds a lock on its temporary, so a live one is never taken.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  const int dfd = ::dirfd(d);
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view n = e->d_name;
+    if (n.size() != prefix.size() + 6 || !n.starts_with(prefix)) continue;
+    const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(dfd, e->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(d);
+}
+
+// The owner and group stay the old file's where the saver may give them (root any; others a
+// group they belong to); where not, the file is the saver's, as a new one would be. Comes
+// before the mode: a change of owner clears set-id bits.
+void KeepOwner(int fd, const struct stat& old) {
+  if (old.st_uid == ::geteuid() && old.st_gid == ::getegid()) return;
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // neither is permitted: the saver owns the new file
+  }
 }
 
 }  // namespace
+
+void LetWritesFailPastFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void WriteFileSafely(const std::string& path, const std::function<void(TByteSink&)>& produce) {
   const std::string target = ResolveLinks(path);
@@ -296,32 +428,50 @@ void WriteFileSafely(const std::string& path, const std::function<void(TByteSink
   bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) throw EFileError("Cannot write " + path + ": it is a folder");
   mode_t mode = exists ? (old.st_mode & 07777) : NewFileMode();
+  // A file with other names keeps being one file: a rename would part it from them.
+  if (exists && S_ISREG(old.st_mode) && old.st_nlink > 1 &&
+      ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) {
+    WriteInPlace(path, target, 0, "the file has other links", produce);
+    return;
+  }
 
-  // A short temporary name: the target's own name may already use the whole name length.
-  std::string tmp = DirectoryOf(target);
+  std::string folder = DirectoryOf(target);
+  const std::string prefix = TempPrefix(target);
+  RemoveStaleTemporaries(folder, prefix);
+  std::string tmp = folder;
   if (!tmp.ends_with('/')) tmp += '/';
-  tmp += ".vorbel-XXXXXX";
+  tmp += prefix + "XXXXXX";
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back('\0');
   int fd = ::mkstemp(name.data());
   if (fd < 0) {
     int err = errno;
     if (exists && S_ISREG(old.st_mode) && (err == EACCES || err == EPERM || err == EROFS)) {
-      WriteInPlace(path, target, err, produce);
+      WriteInPlace(path, target, err, "the folder allows no temporary file", produce);
       return;
     }
     throw EFileError("Cannot write " + path + ": " + ErrnoText(err));
   }
+  // Held until the file is renamed or removed (through a second descriptor, past the close whose
+  // error counts): a later save's clean-up leaves it alone.
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  struct Lock {
+    int fd;
+    ~Lock() {
+      if (fd >= 0) ::close(fd);
+    }
+  } lock{::dup(fd)};
   int err = 0;
   try {
     TFileSink sink(fd, path);
     produce(sink);
     sink.Flush();
   } catch (...) {
-    ::close(fd);
     ::unlink(name.data());
+    ::close(fd);
     throw;
   }
+  if (exists) KeepOwner(fd, old);
   if (::fchmod(fd, mode) != 0) err = errno;
   if (!err && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;

@@ -1,6 +1,6 @@
-// Opening and saving pictures by file extension, in any case: ".bmp", ".jpg", ".jpeg", ".png",
-// ".webp" (opened and saved), ".tif", ".tiff", ".gif" (opened); and the file and size checks the
-// codecs share.
+// Opening and saving pictures by file extension, in any case: ".bmp", ".dib", ".jpg", ".jpeg",
+// ".jpe", ".jfif", ".png", ".webp" (opened and saved), ".tif", ".tiff", ".gif" (opened), and by
+// content where the extension does not fit; and the file and size checks the codecs share.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,21 +15,36 @@ class TBitmap;
 enum class TPictureKind { Unknown, Bmp, Jpeg, Png, Webp, Tiff, Gif };
 
 TPictureKind PictureKindOf(const std::string& path);
+// The format the first bytes of a file show (a JPEG, PNG, WebP, TIFF, GIF or BMP signature);
+// Unknown when none matches.
+TPictureKind SniffPictureKind(const uint8_t* data, size_t size);
+// The same for a file's first bytes; Unknown when it cannot be read.
+TPictureKind SniffPictureFile(const std::string& path);
+// The format LoadPicture reads a file as: its extension's, or for an extension Vorbel does
+// not know, its content's.
+TPictureKind OpenedPictureKind(const std::string& path);
 // What a load found beside the picture.
 struct TLoadReport {
   // Part of the file was missing or corrupt; the picture shows what could be decoded and grey
   // for the rest.
   bool Damaged = false;
+  // Something beside the pixels could not be used (an unreadable EXIF block): what, for a
+  // message after the file's name; empty when all was well.
+  std::string Note;
 };
 // Whether Vorbel writes pictures of that kind (TIFF and GIF are only read).
 bool CanSavePictureKind(TPictureKind kind);
 // The extensions Vorbel opens, or saves, for messages: ".bmp, .jpg, ..., .tiff or .gif".
 std::string OpenedExtensionsText();
 std::string SavedExtensionsText();
-// Loads into dest; dest stays as it was when the file cannot be read. An extension Vorbel does
-// not open throws EInvalidGraphic.
+// Loads into dest; dest stays as it was when the file cannot be read. The extension picks the
+// decoder; when that decoder refuses the file, or the extension is not one Vorbel knows, the
+// file's first bytes pick it. A file whose content no decoder knows throws EInvalidGraphic (an
+// unknown extension) or the named decoder's error. A JPEG is turned upright as its EXIF
+// Orientation says.
 TLoadReport LoadPicture(const std::string& path, TBitmap& dest);
-// Decodes a whole file held in memory, of the given kind, into dest (untouched on failure).
+// Decodes a whole file held in memory, of the given kind (or, when that decoder refuses it, of
+// the kind its first bytes show), into dest (untouched on failure).
 TLoadReport DecodePicture(TPictureKind kind, const uint8_t* data, size_t size, TBitmap& dest);
 // Saves; JPEG and lossy WebP at the given quality, WebP lossless when asked. The old file stays
 // intact when writing fails. An extension Vorbel does not save throws EInvalidGraphic and writes
@@ -73,7 +88,14 @@ class TByteSink {
 // writable, the whole file is produced in memory first and then written over the target in
 // place (room reserved beforehand); that case is not atomic. An existing target keeps its
 // permissions. Failures throw EFileError.
+// The temporary file is ".NAME.vorbel-XXXXXX" beside the target; one that a killed save of the
+// same target left is removed by the next save. A target with other hard links is written in
+// place (as above), so that every name sees the new picture. Saving over a file keeps its owner
+// and group where the saver may give them.
 void WriteFileSafely(const std::string& path, const std::function<void(TByteSink&)>& produce);
+// Ignores SIGXFSZ, so that a write past the file size limit (ulimit -f) fails with EFBIG and the
+// save reports it, instead of the signal ending the program. Both programs call it at start.
+void LetWritesFailPastFileSizeLimit();
 // The same for bytes already in memory.
 void WriteFileAtomically(const std::string& path, const void* data, size_t size);
 

@@ -25,6 +25,7 @@ namespace {
 
 struct Messages {
   char text[200];
+  bool badCrc;  // a critical chunk failed its CRC
 };
 
 [[noreturn]] void ErrorFn(png_structp png, png_const_charp message) {
@@ -33,7 +34,14 @@ struct Messages {
   png_longjmp(png, 1);
 }
 
-void WarningFn(png_structp, png_const_charp) {}
+void WarningFn(png_structp png, png_const_charp message) {
+  if (std::strstr(message, "CRC")) static_cast<Messages*>(png_get_error_ptr(png))->badCrc = true;
+}
+
+// The largest ancillary chunk read (an embedded colour profile is far smaller), and how many of
+// them are kept.
+constexpr png_alloc_size_t kPngChunkMax = png_alloc_size_t(32) << 20;
+constexpr png_uint_32 kPngChunkCount = 1000;
 
 struct DecodeJob {
   const uint8_t* data = nullptr;
@@ -74,10 +82,15 @@ bool RunDecode(DecodeJob& job, Messages& msg) {
   png_set_read_fn(png, &job, ReadFn);
   // Sizes are checked against Vorbel's own pixel limit below, not libpng's default million.
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-  // The CRC of the critical chunks is not computed: the pixel data is checked by zlib's own
-  // checksum (the CRC sums the same bytes once more, slower), the header and palette by libpng's
-  // checks of their values. Ancillary chunks keep their CRC check.
-  png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_DEFAULT);
+  // No chunk beside the pixel data is trusted with its own length (a text chunk may claim 2 GiB
+  // in a file of a few bytes): each, packed or unpacked, is held to kPngChunkMax bytes, and the
+  // text and unknown chunks libpng keeps to kPngChunkCount.
+  png_set_chunk_malloc_max(png, kPngChunkMax);
+  png_set_chunk_cache_max(png, kPngChunkCount);
+  // A critical chunk whose CRC fails is used as it is and reported (the picture opens with a
+  // message that it is damaged): zlib's checksum covers only the pixel data, so the header and
+  // palette would otherwise be taken silently. Ancillary chunks keep libpng's own check.
+  png_set_crc_action(png, PNG_CRC_WARN_USE, PNG_CRC_DEFAULT);
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
   const int depth = png_get_bit_depth(png, info), type = png_get_color_type(png, info);
@@ -179,23 +192,50 @@ bool RunEncode(EncodeJob& job, Messages& msg) {
   return true;
 }
 
+// libpng allocates an ancillary chunk's whole declared length before reading it (a length
+// past its limit only draws a warning), so a chunk claiming 2 GiB in a file of a few bytes
+// would cost that memory. The chunks up to the first IDAT, which libpng reads before the
+// pixels, must each fit in the file; what follows the pixels is never read.
+void CheckChunksBeforePixels(const uint8_t* data, size_t size) {
+  size_t at = 8;
+  while (size - at >= 8) {
+    const uint32_t length =
+        uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]);
+    if (std::memcmp(data + at + 4, "IDAT", 4) == 0) return;
+    if (length > size - at - 8)
+      throw EInvalidGraphic("Not a valid PNG picture: the file is cut off (a chunk claims " + std::to_string(length) +
+                            " bytes)");
+    at += 8 + static_cast<size_t>(length);
+    if (size - at < 4) return;  // no room for the CRC: libpng says so
+    at += 4;
+  }
+}
+
 }  // namespace
 
 void DecodePng(const uint8_t* data, size_t size, TBitmap& dest) {
+  bool damaged = false;
+  DecodePngReporting(data, size, dest, damaged);
+}
+
+void DecodePngReporting(const uint8_t* data, size_t size, TBitmap& dest, bool& damaged) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (!data || size < 8 || std::memcmp(data, kSignature, 8) != 0)
     throw EInvalidGraphic("Not a valid PNG picture: the file does not start with the PNG signature");
+  CheckChunksBeforePixels(data, size);
   DecodeJob job;
   job.data = data;
   job.size = size;
   job.pos = 0;
-  Messages msg{""};
+  Messages msg{"", false};
   if (!RunDecode(job, msg)) {
     if (job.error) std::rethrow_exception(job.error);
     throw EInvalidGraphic(std::string("Not a valid PNG picture: ") + (msg.text[0] ? msg.text : "libpng refused it"));
   }
-  if (job.bitmap.PixelFormat() == pf32bit) FlattenAlpha(job.bitmap);
+  // The profile describes the colours, not their composite over white: convert first.
   if (!job.profile.empty()) ConvertProfileToSrgb(job.profile.data(), job.profile.size(), job.bitmap, job.grey);
+  if (job.bitmap.PixelFormat() == pf32bit) FlattenAlpha(job.bitmap);
+  damaged = msg.badCrc;
   TakeDecoded(dest, job.bitmap);
 }
 
@@ -213,7 +253,7 @@ std::vector<uint8_t> EncodePng(const TBitmap& src, int level) {
     throw ELimitError("Not enough memory to save the picture");
   }
   for (int y = 0; y < src.Height(); ++y) job.rows[y] = const_cast<png_bytep>(job.picture->ScanLine(y));
-  Messages msg{""};
+  Messages msg{"", false};
   if (!RunEncode(job, msg)) {
     if (job.cancelled) throw ECancelled();
     if (job.outOfMemory) throw ELimitError("Not enough memory to save the picture");

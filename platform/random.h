@@ -18,6 +18,21 @@ void Randomize();
 void SetRandSeed(uint32_t seed);
 uint32_t RandSeed();
 
+// Gives this thread a generator of its own, starting at `seed`, until the scope ends: work
+// rendered for the windows' own use (thumbnails) neither disturbs the program's sequence nor
+// shares it with another thread.
+class TRandomScope {
+ public:
+  explicit TRandomScope(uint32_t seed);
+  ~TRandomScope();
+  TRandomScope(const TRandomScope&) = delete;
+  TRandomScope& operator=(const TRandomScope&) = delete;
+
+ private:
+  uint32_t Own;
+  uint32_t* Previous;
+};
+
 // The generator's state n draws later is Mul * state + Add (mod 2^32). Whole-picture loops use it
 // to find the draws of any pixel without making every draw before it.
 struct TRandomLeap {

@@ -1,12 +1,16 @@
-// WebP through libwebp: still pictures in and out. Animated files are refused with a message.
+// WebP through libwebp: still pictures in and out; of an animation, the first frame on its
+// canvas. An ICCP chunk's profile is converted to sRGB (before alpha meets white).
 #include <webp/decode.h>
+#include <webp/demux.h>
 #include <webp/encode.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/codecs.h"
 #include "platform/errors.h"
+#include "platform/icc.h"
 #include "platform/parallel.h"
 #include "platform/picture_io.h"
 
@@ -29,6 +33,42 @@ std::string StatusText(VP8StatusCode s) {
 
 }  // namespace
 
+namespace {
+
+struct TDemux {
+  WebPDemuxer* d = nullptr;
+  ~TDemux() {
+    if (d) WebPDemuxDelete(d);
+  }
+};
+
+struct TAnimDecoder {
+  WebPAnimDecoder* d = nullptr;
+  ~TAnimDecoder() {
+    if (d) WebPAnimDecoderDelete(d);
+  }
+};
+
+// The first frame of an animation, composed on its canvas (transparent where it does not reach),
+// into decoded (pf32bit, B, G, R, A).
+void DecodeFirstFrame(const WebPData& whole, int width, int height, TBitmap& decoded) {
+  WebPAnimDecoderOptions options;
+  if (!WebPAnimDecoderOptionsInit(&options)) Bad("libwebp refused it");
+  options.color_mode = MODE_BGRA;
+  options.use_threads = 0;
+  TAnimDecoder anim;
+  anim.d = WebPAnimDecoderNew(&whole, &options);
+  if (!anim.d) Bad("the animation cannot be read");
+  uint8_t* frame = nullptr;
+  int timestamp = 0;
+  if (!WebPAnimDecoderGetNext(anim.d, &frame, &timestamp) || !frame) Bad("the first frame is damaged or cut off");
+  AllocateDecoded(decoded, width, height, pf32bit);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(decoded.ScanLine(y), frame + static_cast<size_t>(y) * width * 4, static_cast<size_t>(width) * 4);
+}
+
+}  // namespace
+
 void DecodeWebp(const uint8_t* data, size_t size, TBitmap& dest) {
   if (!data || size < 12 || std::string_view(reinterpret_cast<const char*>(data), 4) != "RIFF" ||
       std::string_view(reinterpret_cast<const char*>(data) + 8, 4) != "WEBP")
@@ -36,19 +76,32 @@ void DecodeWebp(const uint8_t* data, size_t size, TBitmap& dest) {
   WebPBitstreamFeatures f;
   VP8StatusCode status = WebPGetFeatures(data, size, &f);
   if (status != VP8_STATUS_OK) Bad(StatusText(status));
-  if (f.has_animation) throw EInvalidGraphic("Animated WebP pictures are not supported");
   if (f.width <= 0 || f.height <= 0) Bad("the picture is empty");
   CheckPictureSize(f.width, f.height);
   CheckCompressedSize(f.width, f.height, size);
 
+  const WebPData whole{data, size};
+  TDemux demux;
+  demux.d = WebPDemux(&whole);
   TBitmap decoded;
-  AllocateDecoded(decoded, f.width, f.height, f.has_alpha ? pf32bit : pf24bit);
-  const size_t bytes = static_cast<size_t>(decoded.RowStep()) * static_cast<size_t>(f.height);
-  const int stride = decoded.RowStep();
-  uint8_t* out = f.has_alpha ? WebPDecodeBGRAInto(data, size, decoded.ScanLine(0), bytes, stride)
-                             : WebPDecodeBGRInto(data, size, decoded.ScanLine(0), bytes, stride);
-  if (!out) Bad("the picture data is damaged or cut off");
-  if (f.has_alpha) FlattenAlpha(decoded);
+  if (f.has_animation) {
+    if (!demux.d) Bad("the animation cannot be read");
+    DecodeFirstFrame(whole, f.width, f.height, decoded);
+  } else {
+    AllocateDecoded(decoded, f.width, f.height, f.has_alpha ? pf32bit : pf24bit);
+    const size_t bytes = static_cast<size_t>(decoded.RowStep()) * static_cast<size_t>(f.height);
+    const int stride = decoded.RowStep();
+    uint8_t* out = f.has_alpha ? WebPDecodeBGRAInto(data, size, decoded.ScanLine(0), bytes, stride)
+                               : WebPDecodeBGRInto(data, size, decoded.ScanLine(0), bytes, stride);
+    if (!out) Bad("the picture data is damaged or cut off");
+  }
+  WebPChunkIterator icc;
+  if (demux.d && (WebPDemuxGetI(demux.d, WEBP_FF_FORMAT_FLAGS) & ICCP_FLAG) &&
+      WebPDemuxGetChunk(demux.d, "ICCP", 1, &icc)) {
+    ConvertProfileToSrgb(icc.chunk.bytes, icc.chunk.size, decoded);
+    WebPDemuxReleaseChunkIterator(&icc);
+  }
+  if (decoded.PixelFormat() == pf32bit) FlattenAlpha(decoded);
   TakeDecoded(dest, decoded);
 }
 

@@ -18,6 +18,10 @@ for f in build/fuzz/fuzz_*; do
   case $name in
     fuzz_bmp) [ -d ../shared/testdata/bmpsuite ] && seeds+=(../shared/testdata/bmpsuite/g ../shared/testdata/bmpsuite/q ../shared/testdata/bmpsuite/b) ;;
   esac
+  # The picture decoders get 512 MB: at the real pixel limit, more than that from a small file is
+  # a decoder trusting a size it should have checked.
+  rss=2048
+  case $name in fuzz_bmp | fuzz_gif | fuzz_jpeg | fuzz_png | fuzz_tiff | fuzz_webp) rss=512 ;; esac
   echo "== $name for ${secs}s"
-  "$f" -max_total_time="$secs" -rss_limit_mb=2048 -print_final_stats=1 "${seeds[@]}" 2>&1 | tail -n 12
+  "$f" -max_total_time="$secs" -rss_limit_mb="$rss" -print_final_stats=1 "${seeds[@]}" 2>&1 | tail -n 12
 done

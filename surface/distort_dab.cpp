@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <mutex>
 
+#include "effects/fx_rows.h"
 #include "effects/zelPaintFX.h"
 
 namespace vorbel {
@@ -29,11 +31,18 @@ int RoundToInt(extended v) {
 struct TDabState {
   TRect Placed;
 };
+// Surfaces on different threads (thumbnails render on the pool) each reach only their own
+// entry, whose node never moves; the lock guards the map's own structure.
 std::map<const TzelDrawImage*, TDabState>& DabStates() {
   static std::map<const TzelDrawImage*, TDabState> states;
   return states;
 }
+std::mutex& DabStatesLock() {
+  static std::mutex lock;
+  return lock;
+}
 TDabState* StateOf(const TzelDrawImage& S) {
+  std::lock_guard<std::mutex> hold(DabStatesLock());
   auto it = DabStates().find(&S);
   return it == DabStates().end() ? nullptr : &it->second;
 }
@@ -72,8 +81,14 @@ TDragGesture DragGesture(TzelDrawImage& S, const TToolEvent& E) {
 
 // ---- The snapshot stroke ----
 
-void BeginSnapshotStroke(TzelDrawImage& S) { DabStates()[&S] = TDabState{}; }
-void EndSnapshotStroke(TzelDrawImage& S) { DabStates().erase(&S); }
+void BeginSnapshotStroke(TzelDrawImage& S) {
+  std::lock_guard<std::mutex> hold(DabStatesLock());
+  DabStates()[&S] = TDabState{};
+}
+void EndSnapshotStroke(TzelDrawImage& S) {
+  std::lock_guard<std::mutex> hold(DabStatesLock());
+  DabStates().erase(&S);
+}
 bool SnapshotLive(const TzelDrawImage& S) { return StateOf(S) != nullptr; }
 
 void DistortPress(TzelDrawImage& S, const TToolEvent&) {
@@ -213,6 +228,43 @@ void RippleDisc(const TBitmap& Src, TBitmap& Dst, extended Amount) {
   RippleDisc(Src, Dst, Amount, TzelPaintFX::TPart{0, 0, Dst.Width(), Dst.Height()});
 }
 
+namespace {
+
+enum class TRippleTarget { Pixel, None, Unsure };
+
+// The ripple's target in double where that provably gives the rule's: the radius is exact to a
+// rounding (u^2 + v^2 is a whole number), the sine's argument (below a few hundred) is off by a
+// few units in its last place, the sine by about as much again, and the cosine and sine of the
+// angle are u / f and v / f, which the rule's atan2, cos and sin reach within a unit of long
+// double. The bound taken, 2^-40 of the sizes involved, is thousands of times that; a target
+// within it of a rounding edge (or of the radius test's ends) is left to the rule.
+class TQuickRipple {
+ public:
+  TQuickRipple(extended A, extended k, int c, int m)
+      : a_(static_cast<double>(A)), k_(static_cast<double>(k)), c_(c), m_(m) {}
+  TRippleTarget Target(double u, double v, int64_t& tx, int64_t& ty) const {
+    const double f = std::sqrt(u * u + v * v);
+    const double arg = a_ * (f / c_) * 2 * 3.14159265358979323846;
+    const double fr = f + k_ * std::sin(arg);
+    const double e = (f + std::fabs(k_) * (std::fabs(arg) + 1) + c_ + 1) * 0x1p-40;
+    if (!std::isfinite(fr) || !std::isfinite(e) || e > 0x1p-20) return TRippleTarget::Unsure;
+    if (fr < -e || fr > c_ + e) return TRippleTarget::None;
+    if (!(fr > e && fr < c_ - e) || f == 0) return TRippleTarget::Unsure;
+    const double px = fr * (u / f), py = fr * (v / f);
+    const double rx = std::nearbyint(px), ry = std::nearbyint(py);
+    if (!(std::fabs(px - rx) < 0.5 - e && std::fabs(py - ry) < 0.5 - e)) return TRippleTarget::Unsure;
+    tx = c_ + static_cast<int64_t>(rx);
+    ty = m_ + static_cast<int64_t>(ry);
+    return TRippleTarget::Pixel;
+  }
+
+ private:
+  double a_, k_;
+  int c_, m_;
+};
+
+}  // namespace
+
 void RippleDisc(const TBitmap& Src, TBitmap& Dst, extended Amount, const TzelPaintFX::TPart& Part) {
   const int W = Src.Width(), H = Src.Height();
   const int c = W / 2, m = H / 2;
@@ -251,6 +303,8 @@ void RippleDisc(const TBitmap& Src, TBitmap& Dst, extended Amount, const TzelPai
     loP = std::cos(mid + lo), loQ = std::sin(mid + lo), hiP = std::cos(mid + hi), hiQ = std::sin(mid + hi);
   }
   const double fmin2 = fmin > 0 ? fmin * fmin : -1;
+  const bool quick = fx::QuickPaths();
+  const TQuickRipple ripple(A, k, c, m);
   for (int y = 0; y < H; ++y) {
     const extended v = c - y;  // counts upward from row c
     const double vd = static_cast<double>(v);
@@ -263,13 +317,18 @@ void RippleDisc(const TBitmap& Src, TBitmap& Dst, extended Amount, const TzelPai
       const double ud = x - c;
       if (ud * ud + vd * vd < fmin2) continue;
       if (cone && (loP * vd - loQ * ud < 0 || ud * hiQ - vd * hiP < 0)) continue;
-      const extended u = x - c;
-      const extended f = std::sqrt(u * u + v * v);
-      const extended fr = f + k * std::sin(A * (f / c) * 2 * Pi);
-      if (!(fr > 0 && fr < c)) continue;
-      const extended phi = std::atan2(v, u);
-      const int64_t tx = c + Round(fr * std::cos(phi));
-      const int64_t ty = m + Round(fr * std::sin(phi));
+      int64_t tx, ty;
+      const TRippleTarget quickTarget = quick ? ripple.Target(ud, vd, tx, ty) : TRippleTarget::Unsure;
+      if (quickTarget == TRippleTarget::None) continue;
+      if (quickTarget == TRippleTarget::Unsure) {
+        const extended u = x - c;
+        const extended f = std::sqrt(u * u + v * v);
+        const extended fr = f + k * std::sin(A * (f / c) * 2 * Pi);
+        if (!(fr > 0 && fr < c)) continue;
+        const extended phi = std::atan2(v, u);
+        tx = c + Round(fr * std::cos(phi));
+        ty = m + Round(fr * std::sin(phi));
+      }
       if (tx < X0 || ty < Y0 || tx >= X1 || ty >= Y1) continue;
       uint8_t* d = Dst.ScanLine(static_cast<int>(ty - Part.Y)) + static_cast<size_t>(tx - Part.X) * 3;
       d[0] = s[0];

@@ -3,6 +3,8 @@
 #include <lz4.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -84,7 +86,14 @@ struct TStep {
   TShape Shape;        // the other picture's shape (for Whole steps)
   std::vector<TTile> Tiles;
   int64_t Bytes = 0;
+  // The step began another document: the other one's file name and saved marker.
+  bool Document = false;
+  std::string FileName;
+  uint64_t SavedId = 0;
 };
+
+// The saved marker of a document never saved: no state has this id.
+constexpr uint64_t kNeverSaved = UINT64_MAX;
 
 void ReadTile(const TBitmap& pic, const TShape& s, int index, uint8_t* out) {
   const TRect r = s.TileRect(index);
@@ -168,7 +177,7 @@ TBytes Unpack(TTile& t, size_t rawSize) {
 }
 
 int64_t BytesOf(const TStep& s) {
-  int64_t b = kStepOverhead + static_cast<int64_t>(s.Name.size());
+  int64_t b = kStepOverhead + static_cast<int64_t>(s.Name.size() + s.FileName.size());
   for (const TTile& t : s.Tiles) b += kTileOverhead + static_cast<int64_t>(t.Data.capacity());
   return b;
 }
@@ -187,6 +196,10 @@ struct THistory::TImpl {
   bool SizeTouched = false;
   std::vector<int> Dirty;          // tiles marked in the open step, each once
   std::vector<uint8_t> DirtyFlag;  // per shadow tile
+  bool NewDocument = false;        // the open step set the file name
+  std::string FileNameBefore;      // the file name when it did
+  bool SavedAtEnd = false;         // MarkSaved during the open step
+  std::string FileName;
   // Steps [0, Pos) can be undone, [Pos, size) redone.
   std::deque<TStep> Steps;
   size_t Pos = 0;
@@ -224,6 +237,21 @@ struct THistory::TImpl {
     for (int i : Dirty) DirtyFlag[i] = 0;
     Dirty.clear();
     AnyTouch = SizeTouched = false;
+  }
+
+  // The open step's document change, once the step is recorded (or dropped).
+  void EndDocumentChange(TStep* step) {
+    if (NewDocument) {
+      if (step) {
+        step->Document = true;
+        step->FileName = std::move(FileNameBefore);
+        step->SavedId = SavedId;
+      }
+      SavedId = kNeverSaved;
+    }
+    if (SavedAtEnd) SavedId = CurrentId();
+    NewDocument = SavedAtEnd = false;
+    FileNameBefore.clear();
   }
 
   void Touch(const TRect& r, bool sizeChanged) {
@@ -281,33 +309,29 @@ struct THistory::TImpl {
       PackWherePaying(step.Tiles);
     }
     ClearDirty();
-    if (step.Tiles.empty() && !step.Whole) return false;
+    if (step.Tiles.empty() && !step.Whole && !NewDocument) return false;
     // A new change discards what could be redone.
     for (size_t i = Pos; i < Steps.size(); ++i) Bytes -= Steps[i].Bytes;
     Steps.resize(Pos);
     step.Id = NextId++;
-    step.Bytes = BytesOf(step);
-    Bytes += step.Bytes;
     Steps.push_back(std::move(step));
     Pos = Steps.size();
+    EndDocumentChange(&Steps.back());
+    Steps.back().Bytes = BytesOf(Steps.back());
+    Bytes += Steps.back().Bytes;
     Trim();
     return true;
   }
 
-  // Drops the oldest steps while over budget, then the farthest redo steps; one always stays.
+  // Drops the oldest steps while over budget; one always stays. A redo step is never dropped:
+  // the newest picture stays reachable. Undo leaves the tiles it takes back unpacked, so undoing
+  // everything can pass the budget with only redo steps left; they are then kept as they are.
   void Trim() {
-    while (Bytes > Budget && Steps.size() > 1) {
-      if (Pos > 1) {
-        Bytes -= Steps.front().Bytes;
-        BaseId = Steps.front().Id;
-        Steps.pop_front();
-        --Pos;
-      } else if (Steps.size() > Pos) {
-        Bytes -= Steps.back().Bytes;
-        Steps.pop_back();
-      } else {
-        break;
-      }
+    while (Bytes > Budget && Steps.size() > 1 && Pos > 0) {
+      Bytes -= Steps.front().Bytes;
+      BaseId = Steps.front().Id;
+      Steps.pop_front();
+      --Pos;
     }
   }
 
@@ -327,6 +351,10 @@ struct THistory::TImpl {
   // state and the step holds the one it left.
   void Swap(TStep& step) {
     Bytes -= step.Bytes;
+    if (step.Document) {
+      std::swap(step.FileName, FileName);
+      std::swap(step.SavedId, SavedId);
+    }
     if (step.Whole) {
       const TShape other = step.Shape;
       std::vector<TTile> tiles = std::move(step.Tiles);
@@ -377,6 +405,9 @@ struct THistory::TImpl {
       }
     }
     ClearDirty();
+    if (NewDocument) FileName = std::move(FileNameBefore);
+    NewDocument = SavedAtEnd = false;
+    FileNameBefore.clear();
     Depth = 0;
     Name.clear();
   }
@@ -393,6 +424,8 @@ void THistory::Reset() {
   h.Depth = 0;
   h.Name.clear();
   h.AnyTouch = h.SizeTouched = false;
+  h.NewDocument = h.SavedAtEnd = false;
+  h.FileNameBefore.clear();
   h.BaseId = h.SavedId = h.NextId++;
   h.RebuildShadow();
 }
@@ -405,7 +438,8 @@ bool THistory::End() {
   TImpl& h = *impl_;
   if (h.Depth == 0) return false;
   if (--h.Depth > 0) return false;
-  const bool recorded = h.AnyTouch && !h.Off && h.Record();
+  const bool recorded = (h.AnyTouch || h.NewDocument) && !h.Off && h.Record();
+  if (!recorded) h.EndDocumentChange(nullptr);
   h.ClearDirty();
   h.Name.clear();
   return recorded;
@@ -449,7 +483,20 @@ bool THistory::Redo() {
 }
 
 bool THistory::Modified() const { return impl_->CurrentId() != impl_->SavedId; }
-void THistory::MarkSaved() { impl_->SavedId = impl_->CurrentId(); }
+void THistory::MarkSaved() {
+  if (impl_->Depth > 0) impl_->SavedAtEnd = true;
+  else impl_->SavedId = impl_->CurrentId();
+}
+
+const std::string& THistory::FileName() const { return impl_->FileName; }
+void THistory::SetFileName(std::string_view name) {
+  TImpl& h = *impl_;
+  if (h.Depth > 0 && !h.NewDocument) {
+    h.NewDocument = true;
+    h.FileNameBefore = h.FileName;
+  }
+  h.FileName.assign(name);
+}
 
 void THistory::SetBudget(int64_t bytes) {
   impl_->Budget = std::max<int64_t>(bytes, 0);
@@ -464,6 +511,20 @@ int64_t THistory::ShadowBytes() const {
 }
 int THistory::UndoCount() const { return static_cast<int>(impl_->Pos); }
 int THistory::RedoCount() const { return static_cast<int>(impl_->Steps.size() - impl_->Pos); }
+
+int64_t HistoryBudgetOfSetting(std::string_view mib) {
+  while (!mib.empty() && std::isspace(static_cast<unsigned char>(mib.front()))) mib.remove_prefix(1);
+  while (!mib.empty() && std::isspace(static_cast<unsigned char>(mib.back()))) mib.remove_suffix(1);
+  if (mib.empty()) return DefaultHistoryBudget;
+  constexpr int64_t kMaxMiB = INT64_MAX >> 20;
+  int64_t v = 0;
+  for (char c : mib) {
+    if (c < '0' || c > '9') return DefaultHistoryBudget;
+    if (v <= kMaxMiB) v = v * 10 + (c - '0');  // past kMaxMiB only "more" matters
+  }
+  if (v == 0) return DefaultHistoryBudget;
+  return v > kMaxMiB ? INT64_MAX : v << 20;
+}
 
 TStepScope::TStepScope(TzelDrawImage& art, std::string_view name) : art_(art) { art_.BeginStep(name); }
 TStepScope::~TStepScope() { art_.EndStep(); }

@@ -21,7 +21,8 @@
 //
 // Undo and redo swap a step's tiles with the shadow's and write them into the picture; the
 // tiles a step gets back stay uncompressed (a new change discards the redo steps anyway).
-// Steps are dropped oldest first when their memory passes the budget; the newest is kept.
+// Steps are dropped oldest first when their memory passes the budget; the newest is kept, and so
+// is every step that can be redone.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,11 @@ class TzelDrawImage;
 
 // The memory the steps may hold before the oldest go: 1 GiB unless a setting says otherwise.
 constexpr int64_t DefaultHistoryBudget = int64_t(1) << 30;
+
+// The budget a `history/budgetMiB` setting gives: a whole number of MiB (spaces around it
+// allowed); one past what an address space can hold saturates to "no limit" (INT64_MAX).
+// Anything else (empty, zero, negative, not a number) keeps DefaultHistoryBudget.
+int64_t HistoryBudgetOfSetting(std::string_view mib);
 
 class THistory {
  public:
@@ -79,7 +85,17 @@ class THistory {
 
   // The picture differs from the one MarkSaved was last called for (or from the base).
   bool Modified() const;
+  // Inside an open step: the picture the step leaves is the saved one.
   void MarkSaved();
+
+  // The document's file name ("" while it has none). Set inside an open step (Open, New, Paste
+  // as New), the change belongs to the step: the document it leaves is another one, whose name
+  // and saved marker the step keeps, and undo and redo exchange them with the current ones. The
+  // new document counts as unsaved unless MarkSaved is called in the same step; the step is
+  // recorded even when no pixel changed. Set outside a step (Save As), the current document
+  // takes the name.
+  const std::string& FileName() const;
+  void SetFileName(std::string_view name);
 
   void SetBudget(int64_t bytes);
   int64_t Budget() const;

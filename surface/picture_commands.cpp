@@ -57,7 +57,7 @@ std::string DamagedPictureMessage(const std::string& path) {
 }
 
 bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpenColours> colours) {
-  bool supported = PictureKindOf(path) != TPictureKind::Unknown;
+  bool supported = OpenedPictureKind(path) != TPictureKind::Unknown;
   art.SetAutoSize(true);
   // The colours are applied whatever happens to the file.
   struct ApplyColours {
@@ -75,7 +75,11 @@ bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpe
   TStepScope step(art, "Open");
   art.Picture().Assign(std::move(loaded));
   art.NotifyChanges();
+  // The step begins the file's document: undo brings back the one before, with its name.
+  art.History().SetFileName(path);
+  art.History().MarkSaved();
   if (report.Damaged) Host().ShowMessage(DamagedPictureMessage(path));
+  if (!report.Note.empty()) Host().ShowMessage(path + ": " + report.Note);
   return true;
 }
 

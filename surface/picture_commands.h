@@ -39,7 +39,8 @@ struct TOpenColours {
 // Open: loads by extension into a fresh bitmap and assigns it to the picture; throws
 // EVorbelError on a bad file (picture untouched); returns false for an unsupported extension
 // (nothing loaded). A file that decodes only in part opens, and the host shows
-// DamagedPictureMessage. Either way the pen and brush then take the given colours (which makes the
+// DamagedPictureMessage. The Open step names the document after the file and counts it as saved
+// (undo brings back the document before). Either way the pen and brush then take the given colours (which makes the
 // brush solid); without colours they stay as they were.
 bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpenColours> colours);
 

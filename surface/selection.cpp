@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "effects/resample.h"
+#include "effects/scale_area.h"
 #include "effects/zelPaintFX.h"
 #include "platform/canvas.h"
 #include "platform/errors.h"
@@ -347,7 +348,7 @@ std::optional<std::string> ScalePicture(TzelDrawImage& art, int64_t width, int64
       c.StretchDraw(TRect{0, 0, scaled.Width(), scaled.Height()}, src);
     } else {
       const TFilterEntry* e = FindFilter(f->entry);
-      StretchFiltered(src, scaled, e->Filter, e->Support);
+      ScaleArea(src, scaled, e->Filter, e->Support);
     }
   });
   copy.SetSize(0, 0);

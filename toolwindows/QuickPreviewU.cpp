@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/bitmap.h"
+#include "platform/parallel.h"
 #include "surface/zelDrawImage.h"
 #include "toolwindows/BackgroundJob.h"
 
@@ -64,18 +65,51 @@ TQuickPreviewF::TQuickPreviewF(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
   auto follow = [this, &jobs] { btnUse->setEnabled(!jobs.Busy(TWorkKind::Preview)); };
   connect(&jobs, &TBackgroundJobs::Started, this, follow);
   connect(&jobs, &TBackgroundJobs::Finished, this, follow);
+  // A window first built while a preview is being computed starts out of date too.
+  follow();
 }
 
 TQuickPreviewF::~TQuickPreviewF() = default;
 
+// The picture as a window-system image in one pass on the pool: 32-bit pixels, the format the
+// screen's pixmaps take without another conversion (the pixmap then shares the image's memory).
+QImage TQuickPreviewF::OpaqueImageOf(const TBitmap& Bmp) {
+  const int w = Bmp.Width(), h = Bmp.Height();
+  // Into a kept image of the size that nothing else holds any more (the pixmap shown holds the
+  // other): no fresh pages to fault in on every bar move.
+  QImage* slot = nullptr;
+  for (QImage& kept : FSpare)
+    if (kept.size() == QSize(w, h) && kept.isDetached()) slot = &kept;
+  if (!slot) {
+    slot = FSpare[0].isDetached() ? &FSpare[0] : &FSpare[1];
+    *slot = QImage(w, h, QImage::Format_RGB32);
+    if (slot->isNull()) return QImage();
+  }
+  uchar* bits = slot->bits();
+  const qsizetype step = slot->bytesPerLine();
+  ParallelRowsQuiet(0, h, [&](int b, int e) {
+    for (int y = b; y < e; ++y) {
+      const uint8_t* s = Bmp.ScanLine(y);
+      auto* d = reinterpret_cast<uint32_t*>(bits + y * step);
+      for (int x = 0; x < w; ++x, s += 3) d[x] = 0xFF000000u | uint32_t{s[2]} << 16 | uint32_t{s[1]} << 8 | s[0];
+    }
+  });
+  return *slot;
+}
+
 void TQuickPreviewF::ShowPreview() {
   if (!FDrawImage) return;
-  TBitmap copy;
-  copy.Assign(FDrawImage->PreviewBitmap());
+  const TBitmap& preview = FDrawImage->PreviewBitmap();
   QImage img;
-  if (copy.Width() > 0 && copy.Height() > 0) {
-    copy.SetPixelFormat(pf24bit);
-    img = QImage(copy.ScanLine(0), copy.Width(), copy.Height(), copy.RowStep(), QImage::Format_BGR888).copy();
+  if (preview.Width() > 0 && preview.Height() > 0) {
+    if (preview.PixelFormat() == pf24bit) {
+      img = OpaqueImageOf(preview);
+    } else {
+      TBitmap copy;
+      copy.Assign(preview);
+      copy.SetPixelFormat(pf24bit);
+      img = OpaqueImageOf(copy);
+    }
   }
   FShown = img;
   ShowImage();

@@ -10,6 +10,7 @@ class QToolButton;
 
 namespace vorbel {
 
+class TBitmap;
 class TzelDrawImage;
 
 // Where a tool window of `size` (its frame) first opens: to the right of the main window's frame,
@@ -40,8 +41,10 @@ class TQuickPreviewF : public QWidget {
 
  private:
   void ShowImage();
+  QImage OpaqueImageOf(const TBitmap& Bmp);
   TzelDrawImage* FDrawImage = nullptr;
   QImage FShown;         // the preview at 1:1
+  QImage FSpare[2];      // the images of the last two previews, for reuse
   bool FPlaced = false;  // placed beside the main window once; after that where the user left it
 };
 

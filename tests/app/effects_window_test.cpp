@@ -159,3 +159,26 @@ TEST_F(EffectsWindow, PreviewOpensClearOfTheToolbarStaysWhereMovedAndFits) {
   win->PreviewWindow->ShowPreview();
   EXPECT_EQ(pv.pos(), moved);
 }
+
+// The preview window shows the surface's preview pixel for pixel, from a 24-bit preview (the
+// quick conversion) and from one of another format (converted first), rows of odd lengths.
+TEST_F(EffectsWindow, PreviewShowsThePreviewsPixels) {
+  for (TPixelFormat format : {pf24bit, pf32bit, pf8bit}) {
+    TBitmap pic(37, 11, pf24bit);
+    for (int y = 0; y < pic.Height(); ++y)
+      for (int x = 0; x < pic.Width(); ++x) pic.SetPixel(x, y, RGB(x * 7, y * 23, (x * y) & 255));
+    pic.SetPixelFormat(format);
+    win->Art().ShowPreview(pic);
+    win->PreviewWindow->ShowPreview();
+    const QImage shown = win->PreviewWindow->Image1->pixmap().toImage();
+    ASSERT_EQ(shown.size(), QSize(37, 11));
+    TBitmap want;
+    want.Assign(pic);
+    want.SetPixelFormat(pf24bit);
+    for (int y = 0; y < 11; ++y)
+      for (int x = 0; x < 37; ++x) {
+        const uint8_t* p = want.ScanLine(y) + 3 * x;
+        ASSERT_EQ(shown.pixel(x, y), qRgb(p[2], p[1], p[0])) << format << " at " << x << ", " << y;
+      }
+  }
+}

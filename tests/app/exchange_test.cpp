@@ -341,6 +341,8 @@ TEST_F(Exchange, DialogFiltersKeepTheirFirstEntryAndGiveNamesTheChosenExtension)
   EXPECT_TRUE(open.contains("GIF Images (*.gif)"));
   EXPECT_FALSE(save.contains("GIF Images (*.gif)"));
   EXPECT_TRUE(save.back().startsWith("All pictures ("));
+  // Every extension the desktop gives those types.
+  for (const char* ext : {"*.dib", "*.jpe", "*.jfif", "*.tiff"}) EXPECT_TRUE(open.back().contains(ext)) << ext;
   for (auto [filter, ext] : {std::pair{"PNG Images (*.png)", ".png"},
                              {"WebP Images (*.webp)", ".webp"},
                              {"BMP Images (*.bmp)", ".bmp"},

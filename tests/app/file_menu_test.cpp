@@ -6,15 +6,18 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
 #include "app/DravioU.h"
+#include "app/QtHost.h"
 #include "app/SurfaceView.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/host.h"
 #include "qt_app.h"
+#include "surface/history.h"
 #include "surface/zelDrawImage.h"
 
 using namespace vorbel;
@@ -134,15 +137,72 @@ TEST_F(FileMenu, TitleShowsTheFileAndTheModifiedMarker) {
   win->OpenAction->trigger();
   EXPECT_EQ(win->windowTitle(), "other.bmp[*] \u2014 TzelDrawImage Demo");
   EXPECT_FALSE(win->isWindowModified());
-  win->UndoAction->trigger();  // the open taken back: the saved photo again, but not this file
+  win->UndoAction->trigger();  // the open taken back: the saved photo again, under its own name
   EXPECT_EQ(win->Art().Picture().Width(), 256);
   EXPECT_EQ(win->ArtView()->size(), QSize(256, 256));  // the view follows the size undone
-  EXPECT_TRUE(win->isWindowModified());
+  EXPECT_EQ(win->windowTitle(), "photo.bmp[*] \u2014 TzelDrawImage Demo");
+  EXPECT_FALSE(win->isWindowModified());
   host.answers.push_back(File("third.jpg"));
   win->btnSaveClick();
   EXPECT_EQ(win->windowTitle(), "third.jpg[*] \u2014 TzelDrawImage Demo");
   EXPECT_FALSE(win->isWindowModified());
   EXPECT_EQ(asked, 0);
+}
+
+// Undo of a step that began another document (Open, New, Paste as New) brings back the one
+// before with its name and saved state: Save then writes the picture to its own file, never over
+// the file just opened.
+TEST_F(FileMenu, UndoOfOpenOrNewBringsBackTheDocumentBefore) {
+  SaveBmp(File("a.bmp"), 40, 30, clRed);
+  SaveBmp(File("b.bmp"), 50, 20, clBlue);
+  win->OpenFile(File("a.bmp"));
+  win->OpenFile(File("b.bmp"));
+  EXPECT_EQ(win->windowTitle(), "b.bmp[*] \u2014 TzelDrawImage Demo");
+  win->UndoAction->trigger();
+  EXPECT_EQ(win->UndoAction->text(), "&Undo Open");
+  EXPECT_EQ(win->windowTitle(), "a.bmp[*] \u2014 TzelDrawImage Demo");
+  EXPECT_FALSE(win->isWindowModified());
+  Draw();
+  win->SaveAction->trigger();
+  TBitmap a, b;
+  a.LoadFromFile(File("a.bmp"));
+  b.LoadFromFile(File("b.bmp"));
+  EXPECT_EQ(a.Width(), 40);
+  EXPECT_EQ(a.GetPixel(20, 20), clBlack);  // the drawing went to a.bmp
+  EXPECT_EQ(b.Width(), 50);
+  EXPECT_EQ(b.GetPixel(20, 10), clBlue);  // b.bmp untouched
+
+  // New: undo brings back a.bmp, saved; redo the unnamed new picture.
+  win->NewAction->trigger();
+  EXPECT_EQ(win->windowTitle(), "TzelDrawImage Demo");
+  win->UndoAction->trigger();
+  EXPECT_EQ(win->windowTitle(), "a.bmp[*] \u2014 TzelDrawImage Demo");
+  EXPECT_FALSE(win->isWindowModified());
+  win->RedoAction->trigger();
+  EXPECT_EQ(win->windowTitle(), "TzelDrawImage Demo");
+  EXPECT_FALSE(win->isWindowModified());
+  EXPECT_EQ(asked, 0);
+}
+
+// A history/budgetMiB past the address space means no limit; garbage keeps the default.
+TEST_F(FileMenu, TheHistoryBudgetSettingSaturates) {
+  for (auto [text, budget] : {std::pair<const char*, int64_t>{"99999999999999", INT64_MAX},
+                              {"garbage", DefaultHistoryBudget},
+                              {"64", int64_t(64) << 20}}) {
+    QSettings().setValue("history/budgetMiB", text);
+    TDravioF other;
+    EXPECT_EQ(other.Art().History().Budget(), budget) << text;
+  }
+  QSettings().remove("history/budgetMiB");
+}
+
+// The program lets a write past the file size limit fail (and the save report it) instead of
+// being ended by SIGXFSZ.
+TEST_F(FileMenu, TheProgramIgnoresTheFileSizeSignal) {
+  SetUpApplication();
+  struct sigaction now {};
+  ::sigaction(SIGXFSZ, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
 }
 
 // New, Open and closing the window, each with every answer to the unsaved-changes question.

@@ -23,6 +23,7 @@
 #include <map>
 
 #include "app/DravioU.h"
+#include "app/ToolPalette.h"
 #include "app/JpegPreviewU.h"
 #include "app/QtHost.h"
 #include "app/SurfaceView.h"
@@ -147,7 +148,7 @@ TEST_F(ViewWindow, ViewMenuZoomsStepsAndFits) {
   QStringList items;
   for (QAction* a : win->View1->actions()) items << a->text() + "=" + a->shortcut().toString();
   EXPECT_EQ(items, (QStringList{"Zoom &In=Ctrl++", "Zoom &Out=Ctrl+-", "&Actual Size=Ctrl+0",
-                                "&Fit to Window=Ctrl+Shift+0", "=", "Pixel &Grid=Ctrl+'"}));
+                                "&Fit to Window=Ctrl+Shift+0", "=", "Pixel &Grid=Ctrl+'", "=", "Tool &Palette="}));
   EXPECT_TRUE(win->ZoomIn1->shortcuts().contains(QKeySequence("Ctrl+=")));
   // The View menu right after Edit.
   QStringList menus;
@@ -257,6 +258,8 @@ TEST_F(ViewWindow, SelectionToolIsShownAsTheActiveTool) {
 }
 
 TEST_F(ViewWindow, ANarrowWindowScrollsItsToolbar) {
+  // The widths below are the window's own, without the tool palette beside the picture.
+  win->ToolPalette->hide();
   win->resize(420, 530);
   QApplication::processEvents();
   // Every toolbar control keeps its place and size; the toolbar scrolls to reach them.
@@ -272,6 +275,7 @@ TEST_F(ViewWindow, ANarrowWindowScrollsItsToolbar) {
 }
 
 TEST_F(ViewWindow, TextOverlayScrollsAndZoomsWithThePictureAndStampsUnderIt) {
+  win->ToolPalette->hide();
   TzelDrawText& t = *win->zelDrawText1;
   // A small picture: the overlay opens inside it, not below it, and its caption fits.
   win->Text->trigger();

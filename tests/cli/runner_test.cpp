@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -273,4 +276,37 @@ TEST(ScriptRunner, CoordinatesReachEveryRowOfATallPicture) {
       "shape star\ndrag 268435456 -268435456 -268435456 268435456\n");
   EXPECT_EQ(r.rc, ExitOk) << r.err;
   EXPECT_EQ(r.out, "pixel 0 1000098 #FF0000\npixel 0 1000049 #FFFFFF\n");
+}
+
+// vorbel-script itself under `ulimit -f`: the save reports the error and the script goes on,
+// instead of SIGXFSZ ending it silently with a temporary file left behind.
+TEST(ScriptProgram, AFileSizeLimitIsReportedAsAFailedSave) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("vorbel-fsize-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string target = (dir / "big.bmp").string(), script = (dir / "s.vs").string();
+  std::ofstream(script) << "picture 400 300\nsave " << target << "\nprint size\n";
+  const std::string out = (dir / "out.txt").string();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    struct rlimit lim {
+      64 * 1024, RLIM_INFINITY
+    };
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(fd, 1);
+    const std::string program = std::string(VORBEL_BINARY_DIR) + "/vorbel-script";
+    ::execl(program.c_str(), program.c_str(), script.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  std::ifstream f(out);
+  const std::string printed((std::istreambuf_iterator<char>(f)), {});
+  EXPECT_EQ(printed, "error: Cannot write " + target + ": File too large\nsize 400 300\n");
+  EXPECT_FALSE(fs::exists(target));
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".vorbel-"), std::string::npos) << e.path();
+  fs::remove_all(dir);
 }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "effects/fx_colour.h"
+#include "effects/fx_rows.h"
 #include "effects/zelPaintFX.h"
 #include "fx_test_util.h"
 #include "platform/random.h"
@@ -143,6 +146,45 @@ TEST(GrayScale, FastValueEqualsExtendedFormulaForAllColours) {
   EXPECT_GT(ties, 0);
 }
 
+// The vector rows (16 pixels at a time, halfway colours apart) give GrayOf's grey for every
+// colour, and rows of any length keep their last pixels.
+TEST(GrayScale, QuickRowsEqualThePlainRuleForAllColours) {
+  const bool was = fx::QuickPaths();
+  fx::SetQuickPaths(true);
+  TBitmap all(4096, 4096, pf24bit);
+  for (int y = 0; y < 4096; ++y) {
+    uint8_t* p = all.ScanLine(y);
+    for (int x = 0; x < 4096; ++x, p += 3) {
+      const uint32_t c = static_cast<uint32_t>(y) << 12 | static_cast<uint32_t>(x);
+      p[0] = static_cast<uint8_t>(c), p[1] = static_cast<uint8_t>(c >> 8), p[2] = static_cast<uint8_t>(c >> 16);
+    }
+  }
+  FX::GrayScale(all);
+  for (int y = 0; y < 4096; ++y) {
+    const uint8_t* p = all.ScanLine(y);
+    for (int x = 0; x < 4096; ++x, p += 3) {
+      const uint32_t c = static_cast<uint32_t>(y) << 12 | static_cast<uint32_t>(x);
+      const uint8_t want =
+          fx::GrayOf(static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c));
+      if (p[0] != want || p[1] != want || p[2] != want) {
+        fx::SetQuickPaths(was);
+        FAIL() << "colour " << std::hex << c;
+      }
+    }
+  }
+  for (int w : {1, 15, 16, 17, 33, 47}) {
+    std::vector<uint8_t> out[2];
+    for (bool quick : {false, true}) {
+      fx::SetQuickPaths(quick);
+      auto bmp = Noise(w, 3, 7);
+      FX::GrayScale(*bmp);
+      out[quick] = Bytes(*bmp);
+    }
+    EXPECT_EQ(out[1], out[0]) << "width " << w;
+  }
+  fx::SetQuickPaths(was);
+}
+
 TEST(Noise, SmallAmountsAndDrawOrder) {
   for (int amount : {0, 1}) {
     auto bmp = Noise(9, 5, 3);
@@ -277,6 +319,50 @@ TEST(Blend, SmallSecondSourceAndAmountsBeyondRange) {
   EXPECT_EQ(At(dst, 0, 0), Grey(255));
   FX::Blend(*a, *Filled(4, 3, Grey(200)), dst, -3.0L);
   EXPECT_EQ(At(dst, 0, 0), Grey(0));
+}
+
+// The fixed-point kernel gives the table's byte for every pair of values at amounts that put
+// many pairs on or near a half (0.5, tenths, thirds) and at its weight's ends, also in place
+// (Dst = Src1) and on rows whose length is no multiple of its 16 bytes.
+TEST(Blend, QuickEqualsPlainForEveryPair) {
+  // Byte i of the two sources: i div 256 and i mod 256, all 65536 pairs in one row.
+  const int w = 65536 / 3 + 5;
+  TBitmap a(w, 2, pf24bit), b(w, 2, pf24bit);
+  for (int y = 0; y < 2; ++y)
+    for (int i = 0; i < 3 * w; ++i) {
+      a.ScanLine(y)[i] = static_cast<uint8_t>((i + y) >> 8);
+      b.ScanLine(y)[i] = static_cast<uint8_t>(i + 7 * y);
+    }
+  const long double amounts[] = {0.5L,     0.3L,           37.0L / 100,  1.0L / 3, 0.7L,  0.123456789L,
+                                 0x1p-15L, 1.5 * 0x1p-15L, 1 - 0x1p-15L, 0.99998L, 1e-5L, 0.9999999L};
+  const bool was = fx::QuickPaths();
+  for (long double amount : amounts)
+    for (bool inPlace : {false, true}) {
+      std::vector<uint8_t> out[2];
+      for (bool quick : {false, true}) {
+        fx::SetQuickPaths(quick);
+        TBitmap s1, d;
+        s1.Assign(a);
+        FX::Blend(s1, b, inPlace ? s1 : d, amount);
+        out[quick] = Bytes(inPlace ? s1 : d);
+      }
+      EXPECT_EQ(out[1], out[0]) << "amount " << static_cast<double>(amount) << (inPlace ? " in place" : "");
+    }
+  fx::SetQuickPaths(was);
+  // Each kernel on its own (Blend takes the widest the processor has), against the rule's table.
+  std::vector<uint8_t> table(65536), got(3 * w);
+  for (long double amount : amounts) {
+    const long double scaled = amount * 32768;
+    if (!(scaled >= 1 && scaled <= 32767)) continue;
+    for (int p = 0; p < 65536; ++p) table[p] = Clamp(std::llrintl((1 - amount) * (p >> 8) + amount * (p & 255)));
+    const int weight = static_cast<int>(std::llrintl(scaled));
+    for (auto kernel : {fx::BlendBytesSse2, fx::BlendBytesAvx2}) {
+      if (kernel == fx::BlendBytesAvx2 && !fx::HasAvx2()) continue;
+      kernel(a.ScanLine(0), b.ScanLine(0), got.data(), got.size(), weight, table.data());
+      for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], table[a.ScanLine(0)[i] << 8 | b.ScanLine(0)[i]]) << static_cast<double>(amount) << " " << i;
+    }
+  }
 }
 
 TEST(ExtractExclude, SelectExactColourAndBecomeTransparent) {

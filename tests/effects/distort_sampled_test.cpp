@@ -2,6 +2,7 @@
 // swirl, and the fast rotation proven equal to the plain long double rule on random input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -297,6 +298,38 @@ TEST(QuickSampling, TwistAndFishEyeMatchThePlainRuleOnRandomInput) {
 
 namespace vorbel {
 namespace {
+
+// The vector spans around pixels of the photograph's size whose positions lie next to a float's
+// rounding edge (those of the test below), and along rows whose samples wrap or fall on the last
+// row and column: every pixel as the rule gives it, one by one.
+TEST(QuickSampling, VectorSpansMatchThePlainRuleNearRoundingEdges) {
+  auto src = fxtest::Noise(5120, 2880, 5);
+  const float cx = 5119 / 2.0f, cy = 2879 / 2.0f, mx = 2560, my = 1440;
+  struct Case {
+    bool twist;
+    int amount, x, y;
+  };
+  const Case cases[] = {{true, 2, 1622, 1033},   {true, 5, 3498, 285},    {true, 11, 1439, 502}, {true, 24, 3139, 2785},
+                        {true, 31, 1551, 2816},  {true, 28, 3563, 2593},  {true, 1, 0, 2879},    {true, 7, 5119, 0},
+                        {false, 2, 690, 593},    {false, 7, 574, 400},    {false, 7, 4814, 384}, {false, 0, 0, 0},
+                        {false, 50, 2500, 2879}, {false, -30, 5100, 1440}};
+  for (const Case& c : cases) {
+    const float f = static_cast<float>(5120 * (c.amount / 50.0L * 0.45L + 0.55L));
+    const fx::TSampledSpan span{src.get(), c.twist, c.twist ? cx : mx, c.twist ? cy : my, f, c.amount};
+    const int x0 = std::max(0, c.x - 70), x1 = std::min(5120, c.x + 70);
+    std::vector<uint8_t> got(3 * (x1 - x0)), want(got.size());
+    fx::SampledSpan(span, c.y, x0, x1, got.data());
+    for (int x = x0; x < x1; ++x) {
+      const float dx = static_cast<float>(x - static_cast<long double>(span.CX));
+      const float dy = static_cast<float>(c.y - static_cast<long double>(span.CY));
+      float sx, sy;
+      if (c.twist) fx::TwistSource(dx, dy, c.amount, span.CX, span.CY, false, sx, sy);
+      else fx::FishEyeSource(dx, dy, f, span.CX, span.CY, false, sx, sy);
+      fx::SampleWrapped(*src, sx, sy, want.data() + 3 * (x - x0));
+    }
+    EXPECT_EQ(got, want) << (c.twist ? "Twist " : "FishEye ") << c.amount << " at " << c.x << ", " << c.y;
+  }
+}
 
 // Pixels of the 5120 x 2880 photograph where the positions computed plainly in double (without
 // the quick path's checks) differ from the rule's: the checks must send them to the rule.

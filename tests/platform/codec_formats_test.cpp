@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sys/resource.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <webp/encode.h>
@@ -271,6 +272,87 @@ TEST(TiffCodec, LayoutsDecodeTheirFirstPage) {
   }
 }
 
+// A TIFF whose data does not decode: strips or tiles that fail show grey and the load says the
+// file is damaged; when none decodes, or the compression is unknown, the file is refused.
+TEST(TiffCodec, UndecodableDataIsReportedNotShownBlack) {
+  const int w = 40, h = 30;  // strips of 3 rows, tiles of 16 x 16
+  std::vector<uint16_t> samples;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int k = 0; k < 3; ++k) samples.push_back(static_cast<uint16_t>((x * 5 + y * 3 + k * 70) & 255));
+  auto pixel = [&](int x, int y) {
+    const uint16_t* v = &samples[(static_cast<size_t>(y) * w + x) * 3];
+    return RGB(v[0], v[1], v[2]);
+  };
+  // The file with the data of the given strips or tiles overwritten by bytes no coding accepts.
+  auto damaged = [&](const TTiffLayout& layout, const std::vector<uint32_t>& blocks) {
+    const std::string path = TempFile("damaged.tif");
+    WriteTiff(path, w, h, layout, samples);
+    std::vector<uint8_t> file = ReadAll(path);
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    for (uint32_t b : blocks) {
+      const uint64_t at = TIFFGetStrileOffset(tif, b), n = TIFFGetStrileByteCount(tif, b);
+      std::fill(file.begin() + static_cast<ptrdiff_t>(at), file.begin() + static_cast<ptrdiff_t>(at + n), 0xFF);
+    }
+    const uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    TIFFClose(tif);
+    fs::remove(path);
+    return std::pair{file, count};
+  };
+  const TColor grey = RGB(128, 128, 128);
+  struct Case {
+    const char* name;
+    TTiffLayout layout;
+    uint32_t block;
+    TRect area;  // the block's pixels
+  } cases[] = {
+      {"lzw strips", {3, 8, COMPRESSION_LZW}, 4, TRect{0, 12, w, 15}},
+      {"deflate strips", {3, 8, COMPRESSION_ADOBE_DEFLATE}, 0, TRect{0, 0, w, 3}},
+      {"deflate tiles", {3, 8, COMPRESSION_ADOBE_DEFLATE, true}, 4, TRect{16, 16, 32, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [file, count] = damaged(c.layout, {c.block});
+    TBitmap got;
+    TLoadReport report;
+    ASSERT_NO_THROW(report = DecodePicture(TPictureKind::Tiff, file.data(), file.size(), got));
+    EXPECT_TRUE(report.Damaged);
+    ASSERT_EQ(got.Width(), w);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(got.GetPixel(x, y),
+                  x >= c.area.Left && x < c.area.Right && y >= c.area.Top && y < c.area.Bottom ? grey : pixel(x, y))
+            << x << "," << y;
+
+    std::vector<uint32_t> all(count);
+    for (uint32_t i = 0; i < count; ++i) all[i] = i;
+    const std::vector<uint8_t> hopeless = damaged(c.layout, all).first;
+    TBitmap untouched(3, 2);
+    EXPECT_THROW(DecodePicture(TPictureKind::Tiff, hopeless.data(), hopeless.size(), untouched), EInvalidGraphic);
+    EXPECT_EQ(untouched.Width(), 3);
+  }
+
+  // A compression libtiff does not know.
+  const std::string path = TempFile("unknown.tif");
+  WriteTiff(path, w, h, {3, 8, COMPRESSION_NONE}, samples);
+  std::vector<uint8_t> file = ReadAll(path);
+  fs::remove(path);
+  const uint32_t ifd = file[4] | file[5] << 8 | file[6] << 16 | uint32_t(file[7]) << 24;
+  const int entries = file[ifd] | file[ifd + 1] << 8;
+  for (int i = 0; i < entries; ++i) {
+    uint8_t* e = &file[ifd + 2 + 12 * i];
+    if ((e[0] | e[1] << 8) == TIFFTAG_COMPRESSION) e[8] = 0x39, e[9] = 0x30;  // 12345
+  }
+  TBitmap got;
+  try {
+    DecodePicture(TPictureKind::Tiff, file.data(), file.size(), got);
+    ADD_FAILURE() << "decoded";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_NE(std::string(e.what()).find("compression (12345)"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(got.Width(), 0);
+}
+
 TEST(GifCodec, FirstFrameOnItsScreenWithTransparencyOverWhite) {
   const std::vector<uint8_t> table = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 99, 199};
   for (bool interlaced : {false, true}) {
@@ -400,6 +482,17 @@ std::vector<uint8_t> TiffClaiming(uint32_t w, uint32_t h, uint32_t stripOffset =
   return f;
 }
 
+// The 44-byte PNG: a 10 x 10 header, then a chunk of that type claiming `length` bytes, of
+// which the file holds three.
+std::vector<uint8_t> PngWithChunk(const char* type, uint32_t length) {
+  std::vector<uint8_t> f = PngClaiming(10, 10);
+  f.resize(8 + 25);  // the signature and IHDR
+  for (uint8_t b : Be32(length)) f.push_back(b);
+  f.insert(f.end(), type, type + 4);
+  f.insert(f.end(), {'a', 'b', 'c'});
+  return f;
+}
+
 }  // namespace
 
 TEST(HostileFiles, EveryDecoderRefusesClearlyAndLeavesThePictureUntouched) {
@@ -418,6 +511,10 @@ TEST(HostileFiles, EveryDecoderRefusesClearlyAndLeavesThePictureUntouched) {
 
   auto cut = [](std::vector<uint8_t> f, size_t keep) {
     f.resize(keep);
+    return f;
+  };
+  auto padded = [](std::vector<uint8_t> f, size_t size) {
+    f.resize(size);
     return f;
   };
   auto flip = [](std::vector<uint8_t> f, size_t at) {
@@ -453,6 +550,7 @@ TEST(HostileFiles, EveryDecoderRefusesClearlyAndLeavesThePictureUntouched) {
       {"png: damaged image data", DecodePng, flip(png, png.size() / 2), Invalid},
       {"png: a zero width", DecodePng, PngClaiming(0, 10), Invalid},
       {"png: not a PNG", DecodePng, webp, Invalid},
+      {"png: a text chunk longer than the file", DecodePng, PngWithChunk("tEXt", 0x7FFFFFFF), Invalid},
       {"webp: a large picture from a few bytes", DecodeWebp, webpSized(16383, 16383), Limit},
       {"webp: cut off", DecodeWebp, cut(webp, webp.size() / 2), Invalid},
       {"webp: only the header", DecodeWebp, cut(webp, 16), Invalid},
@@ -462,6 +560,8 @@ TEST(HostileFiles, EveryDecoderRefusesClearlyAndLeavesThePictureUntouched) {
       {"tiff: strip past the end", DecodeTiff, TiffClaiming(40, 30, 1 << 20, 1200), Invalid},
       {"tiff: cut off", DecodeTiff, cut(tiff, tiff.size() / 3), Invalid},
       {"tiff: only the header", DecodeTiff, cut(tiff, 8), Invalid},
+      {"tiff: an uncompressed 16384 x 16384 picture in 4.4 KB", DecodeTiff, padded(TiffClaiming(16384, 16384), 4400),
+       Limit},
       {"gif: more pixels than allowed", DecodeGif, gifScreen(65535, 65535), Limit},
       {"gif: a large screen from a few bytes", DecodeGif, gifScreen(16000, 16000), Limit},
       {"gif: cut off", DecodeGif, cut(gif, gif.size() / 2), Invalid},
@@ -485,5 +585,43 @@ TEST(HostileFiles, EveryDecoderRefusesClearlyAndLeavesThePictureUntouched) {
     EXPECT_EQ(dest.Width(), 3);
     EXPECT_EQ(dest.Height(), 2);
     EXPECT_EQ(dest.Canvas().Pixels(1, 1), clRed);
+  }
+}
+
+// A few bytes never cost much memory: a chunk that claims 2 GiB, an uncompressed header that
+// claims 16384 x 16384 pixels. Each runs in a child, whose peak resident memory is measured.
+TEST(HostileFiles, SmallFilesCannotMakeTheDecodersTakeMuchMemory) {
+  std::vector<uint8_t> tiff = TiffClaiming(16384, 16384);
+  tiff.resize(4400);
+  struct Case {
+    const char* name;
+    std::function<void(const uint8_t*, size_t, TBitmap&)> decode;
+    std::vector<uint8_t> file;
+  } cases[] = {
+      {"png tEXt", DecodePng, PngWithChunk("tEXt", 0x7FFFFFFF)},
+      {"png zTXt", DecodePng, PngWithChunk("zTXt", 0x7FFFFFFF)},
+      {"png iTXt", DecodePng, PngWithChunk("iTXt", 0x7FFFFFFF)},
+      {"png eXIf", DecodePng, PngWithChunk("eXIf", 0x7FFFFFFF)},
+      {"png unknown", DecodePng, PngWithChunk("vpAg", 0x7FFFFFFF)},
+      {"tiff", DecodeTiff, tiff},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = [&] {
+      struct rusage before {};
+      struct rusage after {};
+      ::getrusage(RUSAGE_SELF, &before);
+      TBitmap got;
+      bool refused = false;
+      try {
+        c.decode(c.file.data(), c.file.size(), got);
+      } catch (const EVorbelError&) {
+        refused = true;
+      }
+      ::getrusage(RUSAGE_SELF, &after);
+      const long grownKiB = after.ru_maxrss - before.ru_maxrss;
+      return refused && grownKiB < 64 * 1024 ? 0 : 1;
+    };
+    EXPECT_EXIT(::_exit(run()), ::testing::ExitedWithCode(0), "");
   }
 }

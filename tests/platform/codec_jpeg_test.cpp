@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include <cstring>
 #include <jpeglib.h>
 
 #include "platform/bitmap.h"
@@ -379,4 +380,111 @@ TEST(JpegCodec, FilesSaveAtomicallyAndLoadBack) {
   EXPECT_THROW(k.LoadFromFile((dir / "text.jpg").string()), EJPEGError);
   EXPECT_EQ(k.Data(), j.Data());
   fs::remove_all(dir);
+}
+
+namespace {
+
+// The luma component's sampling factors of a JPEG file, h * 10 + v (22 for 4:2:0, 11 for 4:4:4).
+int LumaSampling(const std::vector<uint8_t>& file) {
+  jpeg_decompress_struct d;
+  JpegErr err;
+  d.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = [](j_common_ptr p) { std::longjmp(reinterpret_cast<JpegErr*>(p->err)->jump, 1); };
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&d);
+    return -1;
+  }
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&d, TRUE);
+  const int f = d.comp_info[0].h_samp_factor * 10 + d.comp_info[0].v_samp_factor;
+  jpeg_destroy_decompress(&d);
+  return f;
+}
+
+// The picture through libjpeg with its standard Huffman tables and otherwise our settings.
+std::vector<uint8_t> StandardTablesJpeg(const TBitmap& b, int quality) {
+  jpeg_compress_struct c;
+  JpegErr err;
+  c.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = [](j_common_ptr p) { std::longjmp(reinterpret_cast<JpegErr*>(p->err)->jump, 1); };
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&c);
+    std::free(mem);
+    return {};
+  }
+  jpeg_create_compress(&c);
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = static_cast<JDIMENSION>(b.Width()), c.image_height = static_cast<JDIMENSION>(b.Height());
+  c.input_components = 3, c.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, quality, TRUE);
+  if (quality >= FullColourQuality)
+    for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = const_cast<JSAMPROW>(b.ScanLine(static_cast<int>(c.next_scanline)));
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<uint8_t> out(mem, mem + size);
+  jpeg_destroy_compress(&c);
+  std::free(mem);
+  return out;
+}
+
+}  // namespace
+
+TEST(JpegCodec, HighQualityKeepsFullColourResolution) {
+  // A one-pixel red line on white: at half colour resolution its red spreads into the white and
+  // fades (#A42725 at quality 100).
+  TBitmap line(16, 16, pf24bit);
+  line.Canvas().Brush().SetColor(clWhite);
+  line.Canvas().FillRect(TRect{0, 0, 16, 16});
+  for (int y = 0; y < 16; ++y) line.SetPixel(5, y, clRed);
+  struct Case {
+    int quality, sampling;
+  } cases[] = {{75, 22}, {89, 22}, {90, 11}, {100, 11}};
+  for (const Case& c : cases) {
+    TJPEGImage j;
+    j.SetCompressionQuality(c.quality);
+    j.Compress(line);
+    EXPECT_EQ(LumaSampling(j.Data()), c.sampling) << c.quality;
+    if (c.quality == 100) {
+      TBitmap back;
+      j.DecodeTo(back);
+      const TColor red = back.GetPixel(5, 8);
+      EXPECT_GE(GetRValue(red), 245) << std::hex << red;
+      EXPECT_LE(GetGValue(red), 10) << std::hex << red;
+      EXPECT_LE(GetBValue(red), 10) << std::hex << red;
+    }
+  }
+  // Grey stays one component whatever the quality.
+  TJPEGImage grey;
+  grey.SetGrayscale(true);
+  grey.SetCompressionQuality(95);
+  grey.Compress(line);
+  EXPECT_EQ(LumaSampling(grey.Data()), 11);
+}
+
+TEST(JpegCodec, HuffmanTablesAreOptimisedForThePicture) {
+  TBitmap b(96, 64, pf24bit);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 96; ++x) b.SetPixel(x, y, RGB((x * x + y * 3) & 255, (x * y) & 255, (x + 2 * y) * 2 & 255));
+  for (int q : {50, 90}) {
+    TJPEGImage j;
+    j.SetCompressionQuality(q);
+    j.Compress(b);
+    const std::vector<uint8_t> standard = StandardTablesJpeg(b, q);
+    EXPECT_LT(j.Data().size(), standard.size()) << q;
+    // The same pixels: only the coding of the coefficients differs.
+    TBitmap ours, theirs;
+    j.DecodeTo(ours);
+    TJPEGImage s;
+    s.LoadFromMemory(standard.data(), standard.size());
+    s.DecodeTo(theirs);
+    for (int y = 0; y < 64; ++y) ASSERT_EQ(std::memcmp(ours.ScanLine(y), theirs.ScanLine(y), 96 * 3), 0) << q;
+  }
 }

@@ -1,11 +1,14 @@
 // Opening and saving pictures by extension.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -56,14 +59,25 @@ TEST(PictureIO, KindComesFromTheExtensionInAnyCase) {
   struct Case {
     const char* path;
     TPictureKind kind;
-  } cases[] = {{"a.bmp", TPictureKind::Bmp},        {"/x/y/A.BMP", TPictureKind::Bmp},
-               {"p.jpg", TPictureKind::Jpeg},       {"p.JPEG", TPictureKind::Jpeg},
-               {"p.JpG", TPictureKind::Jpeg},       {"p.png", TPictureKind::Png},
-               {"P.PnG", TPictureKind::Png},        {"a.WebP", TPictureKind::Webp},
-               {"t.tif", TPictureKind::Tiff},       {"t.TIFF", TPictureKind::Tiff},
-               {"g.Gif", TPictureKind::Gif},        {"p.xcf", TPictureKind::Unknown},
-               {"bmp", TPictureKind::Unknown},      {"dir.bmp/file", TPictureKind::Unknown},
-               {"dir.png/", TPictureKind::Unknown}, {"p.jpg.txt", TPictureKind::Unknown},
+  } cases[] = {{"a.bmp", TPictureKind::Bmp},
+               {"/x/y/A.BMP", TPictureKind::Bmp},
+               {"p.jpg", TPictureKind::Jpeg},
+               {"p.JPEG", TPictureKind::Jpeg},
+               {"p.JpG", TPictureKind::Jpeg},
+               {"p.png", TPictureKind::Png},
+               {"P.PnG", TPictureKind::Png},
+               {"a.WebP", TPictureKind::Webp},
+               {"t.tif", TPictureKind::Tiff},
+               {"t.TIFF", TPictureKind::Tiff},
+               {"g.Gif", TPictureKind::Gif},
+               {"p.xcf", TPictureKind::Unknown},
+               {"p.jfif", TPictureKind::Jpeg},
+               {"p.JPE", TPictureKind::Jpeg},
+               {"b.dib", TPictureKind::Bmp},
+               {"bmp", TPictureKind::Unknown},
+               {"dir.bmp/file", TPictureKind::Unknown},
+               {"dir.png/", TPictureKind::Unknown},
+               {"p.jpg.txt", TPictureKind::Unknown},
                {"", TPictureKind::Unknown}};
   for (auto c : cases) EXPECT_EQ(PictureKindOf(c.path), c.kind) << c.path;
 }
@@ -110,25 +124,22 @@ TEST(PictureIO, UnsupportedTypesAndWrongContentsThrowAndChangeNothing) {
   }
   EXPECT_TRUE(fs::is_empty(dir.path));
 
-  // A JPEG named .bmp, a BMP named .jpg and an unknown type all leave the picture as it was.
-  SavePicture(dir / "real.jpg", pic);
-  SavePicture(dir / "real.bmp", pic);
-  fs::copy_file(dir / "real.jpg", dir / "fake.bmp");
-  fs::copy_file(dir / "real.bmp", dir / "fake.jpg");
-  fs::copy_file(dir / "real.bmp", dir / "a.xcf");
-  fs::copy_file(dir / "real.bmp", dir / "bmp.png");
-  fs::copy_file(dir / "real.jpg", dir / "jpg.webp");
-  fs::copy_file(dir / "real.bmp", dir / "bmp.gif");
-  fs::copy_file(dir / "real.jpg", dir / "jpg.tif");
+  // Content no decoder knows keeps the messages of the extension's decoder (or the list of what
+  // Vorbel opens, for an extension it does not know) and leaves the picture as it was.
+  for (const char* name : {"fake.bmp", "fake.jpg", "a.xcf", "bmp.png", "jpg.webp", "bmp.gif", "jpg.tif", "none"}) {
+    std::ofstream(dir / name) << "Neither a picture nor anything like one";
+  }
   TBitmap dest(3, 2);
   dest.Canvas().SetPixels(1, 1, clRed);
   EXPECT_THROW(LoadPicture(dir / "fake.bmp", dest), EInvalidGraphic);
   EXPECT_THROW(LoadPicture(dir / "fake.jpg", dest), EJPEGError);
-  try {
-    LoadPicture(dir / "a.xcf", dest);
-    ADD_FAILURE() << "opened a.xcf";
-  } catch (const EInvalidGraphic& e) {
-    EXPECT_NE(std::string(e.what()).find(".webp, .tif, .tiff or .gif"), std::string::npos) << e.what();
+  for (const char* name : {"a.xcf", "none"}) {
+    try {
+      LoadPicture(dir / name, dest);
+      ADD_FAILURE() << "opened " << name;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_NE(std::string(e.what()).find(".webp, .tif, .tiff or .gif"), std::string::npos) << e.what();
+    }
   }
   for (const char* name : {"bmp.png", "jpg.webp", "bmp.gif", "jpg.tif"}) {
     try {
@@ -321,7 +332,7 @@ TEST(PictureIO, ACancelledSaveLeavesTheOldFileAndEncodersReportProgress) {
     const std::vector<uint8_t> old = ReadAll(path);
     EXPECT_EQ(std::string(old.begin(), old.end()), "old contents") << c.name;
     for (const auto& e : fs::directory_iterator(dir.path))
-      EXPECT_FALSE(e.path().filename().string().starts_with(".vorbel-")) << c.name;
+      EXPECT_EQ(e.path().filename().string().find(".vorbel-"), std::string::npos) << c.name;
 
     TJob job;
     {
@@ -338,4 +349,113 @@ TEST(PictureIO, ACancelledSaveLeavesTheOldFileAndEncodersReportProgress) {
       ExpectSamePixels(back, pic);
     }
   }
+}
+
+namespace {
+
+// The hidden temporary files in the folder.
+std::vector<std::string> Temporaries(const TempDir& dir) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(dir.path))
+    if (e.path().filename().string().find(".vorbel-") != std::string::npos) found.push_back(e.path().filename());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace
+
+// Under a file size limit the write fails with "File too large" instead of the signal ending
+// the program: the old file stays and no temporary is left.
+TEST(PictureIO, AFileSizeLimitFailsTheSaveInsteadOfEndingTheProgram) {
+  TempDir dir;
+  const std::string target = dir / "big.bmp";
+  { std::ofstream(target, std::ios::binary) << "old contents"; }
+  TBitmap big(400, 300);
+  ExpectChildSucceeds([&] {
+    LetWritesFailPastFileSizeLimit();
+    struct rlimit lim {
+      64 * 1024, RLIM_INFINITY
+    };
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    try {
+      big.SaveToFile(target);
+    } catch (const EFileError& e) {
+      return std::string(e.what()).find("Cannot write " + target + ": File too large") == 0 ? 0 : 2;
+    }
+    return 1;
+  });
+  const std::vector<uint8_t> old = ReadAll(target);
+  EXPECT_EQ(std::string(old.begin(), old.end()), "old contents");
+  EXPECT_TRUE(Temporaries(dir).empty());
+}
+
+// Saving over a file keeps it the same file for everyone who knew it: its owner and group (as
+// far as the saver may give them), and every hard link to it.
+TEST(PictureIO, SavingOverAFileKeepsItsOwnerGroupAndOtherLinks) {
+  TempDir dir;
+  TBitmap pic;
+  Picture(pic);
+  const std::vector<uint8_t> expected = pic.SaveToMemory();
+  const std::string target = dir / "pic.bmp", other = dir / "other name.bmp";
+  TBitmap(5, 5).SaveToFile(target);
+  ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
+  struct stat old {};
+  ::stat(target.c_str(), &old);
+  pic.SaveToFile(target);
+  struct stat now {};
+  ::stat(target.c_str(), &now);
+  EXPECT_EQ(now.st_ino, old.st_ino);
+  EXPECT_EQ(now.st_nlink, 2u);
+  EXPECT_EQ(ReadAll(other), expected);
+  EXPECT_EQ(ReadAll(target), expected);
+  EXPECT_TRUE(Temporaries(dir).empty());
+
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
+  constexpr uid_t kUser = 65534;
+  const std::string owned = dir / "owned.bmp";
+  TBitmap(5, 5).SaveToFile(owned);
+  ASSERT_EQ(::chown(owned.c_str(), kUser, kUser), 0);
+  ASSERT_EQ(::chmod(owned.c_str(), 02640), 0);
+  pic.SaveToFile(owned);
+  ::stat(owned.c_str(), &now);
+  EXPECT_EQ(now.st_uid, kUser);
+  EXPECT_EQ(now.st_gid, kUser);
+  EXPECT_EQ(now.st_mode & 07777, 02640u);  // set after the owner: the set-group bit survives
+  EXPECT_EQ(ReadAll(owned), expected);
+}
+
+// A save killed part way leaves its temporary, named after the target; the next save of that
+// target removes it. Another target's temporary, and one a save in progress holds, stay.
+TEST(PictureIO, TheNextSaveRemovesTheTemporaryAKilledSaveLeft) {
+  TempDir dir;
+  const std::string target = dir / "pic.bmp";
+  { std::ofstream(target, std::ios::binary) << "old contents"; }
+  EXPECT_EXIT(
+      {
+        WriteFileSafely(target, [](TByteSink& sink) {
+          const std::vector<uint8_t> part(3 << 20, 7);
+          sink.Write(part.data(), part.size());
+          ::raise(SIGKILL);
+        });
+        ::_exit(0);
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+  std::vector<std::string> left = Temporaries(dir);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].starts_with(".pic.bmp.vorbel-")) << left[0];
+  EXPECT_EQ(left[0].size(), std::string(".pic.bmp.vorbel-XXXXXX").size());
+  const std::vector<uint8_t> old = ReadAll(target);
+  EXPECT_EQ(std::string(old.begin(), old.end()), "old contents");
+
+  const std::string otherTarget = dir / ".other.bmp.vorbel-abcdef", busy = dir / ".pic.bmp.vorbel-locked";
+  { std::ofstream(otherTarget) << "x"; }
+  { std::ofstream(busy) << "x"; }
+  const int held = ::open(busy.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  TBitmap pic;
+  Picture(pic);
+  pic.SaveToFile(target);
+  ::close(held);
+  EXPECT_EQ(Temporaries(dir), (std::vector<std::string>{".other.bmp.vorbel-abcdef", ".pic.bmp.vorbel-locked"}));
+  EXPECT_EQ(ReadAll(target), pic.SaveToMemory());
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "effects/fx_rows.h"
 #include "effects/zelPaintFX.h"
 #include "platform/parallel.h"
 #include "surface/distort_dab.h"
@@ -369,6 +370,36 @@ TEST(DistortBrushes, MovesRepaintOnlyTheOldAndNewSquares) {
   EXPECT_EQ(changed, Rect(80, 80, 120, 120));
   s.MouseMove({}, 130, 110);
   EXPECT_EQ(changed, Rect(80, 80, 150, 130));  // old square restored, new one drawn
+}
+
+// The double path of the ripple's targets gives the rule's bytes: discs of many sizes (odd,
+// even, wider than high), amounts across the gesture's range (fractions, whole numbers, whose
+// waves put targets on rounding edges) and parts of the disc.
+TEST(DistortBrushes, RippleDiscQuickTargetsEqualTheRule) {
+  const bool was = fx::QuickPaths();
+  const struct {
+    int w, h;
+    long double amount;
+    bool part;
+  } cases[] = {{4, 4, 1, false},    {5, 5, 2, false},        {51, 51, 3.25L, false},          {100, 100, 1, false},
+               {100, 100, 4, true}, {101, 99, 10.5L, false}, {160, 160, 1 + 10 / 3.0L, true}, {200, 150, 7, false},
+               {301, 301, 11, true}};
+  for (const auto& c : cases) {
+    TBitmap src(c.w, c.h, pf24bit);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) src.SetPixel(x, y, RGB(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+    const TzelPaintFX::TPart part =
+        c.part ? TzelPaintFX::TPart{c.w / 4, c.h / 3, c.w, c.h} : TzelPaintFX::TPart{0, 0, c.w, c.h};
+    TBitmap out[2];
+    for (bool quick : {false, true}) {
+      fx::SetQuickPaths(quick);
+      out[quick].SetPixelFormat(pf24bit);
+      out[quick].SetSize(c.part ? c.w / 2 : c.w, c.part ? c.h / 2 : c.h);
+      RippleDisc(src, out[quick], c.amount, part);
+    }
+    EXPECT_EQ(Diff(out[1], out[0]), "") << c.w << "x" << c.h << " amount " << static_cast<double>(c.amount);
+  }
+  fx::SetQuickPaths(was);
 }
 
 TEST(DistortBrushes, RippleDiscMovesPixelsOutwardAndMirrorsRows) {

@@ -339,6 +339,140 @@ TEST_F(History, BudgetDropsTheOldestAndKeepsTheLast) {
   EXPECT_EQ(s->UndoName(), "Mirror Right");
 }
 
+// Undo leaves the tiles it takes back unpacked, so undoing everything near the budget grows the
+// steps past it. What goes then is the oldest undo step, never a redo step: redoing everything
+// reaches the newest picture again.
+TEST_F(History, UndoEverythingThenRedoEverythingReachesTheNewestPicture) {
+  FillPicture(*s, 512, 384, clWhite);
+  s->Picture().TakeChanged();
+  s->ClearHistory();
+  constexpr int kSteps = 8;
+  for (int i = 0; i < kSteps; ++i) {
+    TStepScope step(*s, "Fill");
+    s->Canvas().Brush().SetColor(RGB(30 * i, 255 - 20 * i, 7 * i));
+    s->Canvas().FillRect(Rect(0, 0, 512, 384));
+  }
+  const std::unique_ptr<TBitmap> newest = Snap();
+  s->History().SetBudget(s->History().StepBytes() * 3 / 2);  // every step fits, packed
+  ASSERT_EQ(s->History().UndoCount(), kSteps);
+  int undone = 0, redone = 0;
+  while (s->CanUndo()) {
+    s->Undo();
+    ++undone;
+  }
+  EXPECT_GT(undone, 0);
+  EXPECT_LT(undone, kSteps);  // the budget did bind
+  while (s->CanRedo()) {
+    s->Redo();
+    ++redone;
+  }
+  EXPECT_EQ(redone, undone);
+  EXPECT_EQ(Diff(s->Picture(), *newest), "");
+}
+
+// The setting's text: MiB, saturating past the address space; garbage keeps the default.
+TEST(HistoryBudget, SettingSaturatesAndGarbageKeepsTheDefault) {
+  struct Case {
+    const char* text;
+    int64_t budget;
+  } cases[] = {
+      {"512", int64_t(512) << 20},     {" 2048 ", int64_t(2048) << 20}, {"8796093022207", INT64_MAX >> 20 << 20},
+      {"8796093022208", INT64_MAX},    {"99999999999999", INT64_MAX},   {"999999999999999999999999999999", INT64_MAX},
+      {"", DefaultHistoryBudget},      {"0", DefaultHistoryBudget},     {"-5", DefaultHistoryBudget},
+      {"12MiB", DefaultHistoryBudget}, {"1e9", DefaultHistoryBudget},   {"lots", DefaultHistoryBudget},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HistoryBudgetOfSetting(c.text), c.budget) << c.text;
+}
+
+// The document is more than pixels: a step that begins another document (Open) keeps the name
+// and saved marker of the one it leaves, and undo and redo bring them back with the pixels.
+TEST_F(History, OpenCarriesTheFileNameAndSavedMarkerThroughUndoAndRedo) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("vorbel_history_doc_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string a = (dir / "a.bmp").string(), b = (dir / "b.bmp").string();
+  FillPicture(*s, 40, 30, clRed);
+  s->Picture().SaveToFile(a);
+  FillPicture(*s, 50, 20, clBlue);
+  s->Picture().SaveToFile(b);
+  Fresh();
+  THistory& h = s->History();
+  struct State {
+    std::string name;
+    bool modified;
+    TColor colour;
+  };
+  auto expect = [&](const State& want, const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(h.FileName(), want.name);
+    EXPECT_EQ(s->Modified(), want.modified);
+    EXPECT_EQ(s->Canvas().Pixels(2, 2), want.colour);
+  };
+  const TColor pattern = s->Canvas().Pixels(2, 2);
+  auto fill = [&](TColor c, int w, int h) {
+    TStepScope step(*s, "Fill");
+    s->Canvas().Brush().SetColor(c);
+    s->Canvas().FillRect(Rect(0, 0, w, h));
+    s->NotifyChanges();
+  };
+
+  OpenPicture(*s, a, std::nullopt);
+  expect({a, false, clRed}, "a opened");
+  fill(clGreen, 10, 10);
+  expect({a, true, clGreen}, "a changed");
+  OpenPicture(*s, b, std::nullopt);
+  expect({b, false, clBlue}, "b opened");
+  s->Undo();
+  expect({a, true, clGreen}, "undo Open b: a as it was left, unsaved");
+  s->Redo();
+  expect({b, false, clBlue}, "redo Open b");
+  s->Undo();
+  s->Undo();
+  expect({a, false, clRed}, "a as opened");
+  s->Undo();
+  expect({"", false, pattern}, "before any open");
+  s->Redo();
+
+  // Save As renames the document it is in, whatever is undone inside it.
+  const std::string c = (dir / "c.bmp").string();
+  s->Redo();
+  h.SetFileName(c);
+  s->MarkSaved();
+  s->Undo();
+  expect({c, true, clRed}, "renamed document, one step back");
+  s->Undo();
+  expect({"", false, pattern}, "before the renamed document");
+  s->Redo();
+  s->Redo();
+  expect({c, false, clGreen}, "renamed document where it was saved");
+  s->Redo();
+  expect({b, false, clBlue}, "the next document");
+
+  // Opening the file that is already there changes no pixel, and is still a step.
+  const int steps = h.UndoCount();
+  OpenPicture(*s, b, std::nullopt);
+  EXPECT_EQ(h.UndoCount(), steps + 1);
+  expect({b, false, clBlue}, "b opened twice");
+  s->Undo();
+  expect({b, false, clBlue}, "b opened once");
+
+  // A new document not marked saved is unsaved; a cancelled step puts the name back.
+  {
+    TStepScope step(*s, "Paste as New Picture");
+    fill(clYellow, 50, 20);
+    h.SetFileName("");
+  }
+  expect({"", true, clYellow}, "pasted as new");
+  s->BeginStep("Open");
+  h.SetFileName(a);
+  h.MarkSaved();
+  h.Cancel();
+  expect({"", true, clYellow}, "cancelled open");
+  s->Undo();
+  expect({b, false, clBlue}, "undo the paste");
+  fs::remove_all(dir);
+}
+
 // A dab on a big picture keeps the few tiles under it, not the picture.
 TEST_F(History, ADabKeepsOnlyItsTiles) {
   s->Picture().SetSize(2000, 1500);

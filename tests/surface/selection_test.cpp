@@ -7,6 +7,7 @@
 #include <string>
 
 #include "effects/resample.h"
+#include "effects/scale_area.h"
 #include "effects/zelPaintFX.h"
 #include "platform/canvas.h"
 #include "surface/edit_commands.h"
@@ -382,7 +383,7 @@ TEST(Selection, PreviewUseWritesOnlyInside) {
             "");
 }
 
-TEST(ImageMenu, ScaleIsTheResamplersResultForEveryFilter) {
+TEST(ImageMenu, ScaleIsTheAreaResamplersResultForEveryFilter) {
   struct {
     const char* name;
     const char* entry;
@@ -396,7 +397,7 @@ TEST(ImageMenu, ScaleIsTheResamplersResultForEveryFilter) {
       TBitmap src, want(size.X, size.Y, pf24bit);
       src.Assign(art.Picture());
       const TFilterEntry* e = FindFilter(f.entry);
-      StretchFiltered(src, want, e->Filter, e->Support);
+      ScaleArea(src, want, e->Filter, e->Support);
       SelectAll(art);
       EXPECT_EQ(ScalePicture(art, size.X, size.Y, f.name), std::nullopt);
       EXPECT_EQ(Diff(art.Picture(), want), "");

@@ -1,0 +1,230 @@
+#include "app/ToolPalette.h"
+
+#include <QBuffer>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/ToolTexts.h"
+
+namespace vorbel {
+
+namespace {
+constexpr int kColumns = 3;
+constexpr int kIcon = 48;
+constexpr int kButtonWidth = 88;
+
+// The thumbnail with the tool's key in its top-left corner.
+QPixmap Decorated(const QImage& img, char key) {
+  QPixmap pm = QPixmap::fromImage(img);
+  if (!key) return pm;
+  QPainter p(&pm);
+  QFont f = p.font();
+  f.setBold(true);
+  f.setPixelSize(img.height() / 4);
+  p.setFont(f);
+  const QRect box(1, 1, img.height() / 4 + 4, img.height() / 4 + 4);
+  p.fillRect(box, QColor(40, 40, 40, 200));
+  p.setPen(Qt::white);
+  p.drawText(box, Qt::AlignCenter, QString(QChar(key)));
+  return pm;
+}
+}  // namespace
+
+QString ToolTipHtml(const TToolText& t, const QImage& thumb) {
+  QString html = QStringLiteral("<b>%1</b>").arg(ToolTitle(t).toHtmlEscaped());
+  if (t.Key) html += QStringLiteral(" &nbsp;(%1)").arg(QChar(t.Key));
+  html += QStringLiteral("<br>%1").arg(ToolDescription(t).toHtmlEscaped());
+  html += QStringLiteral("<br><i>%1</i>").arg(QString::fromUtf8(t.Name).toHtmlEscaped());
+  if (!thumb.isNull()) {
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    thumb.save(&buf, "PNG");
+    html += QStringLiteral("<br><img src=\"data:image/png;base64,%1\">").arg(QString::fromLatin1(png.toBase64()));
+  }
+  return html;
+}
+
+TToolPalette::TToolPalette(QWidget* parent) : QDockWidget(tr("Tool Palette"), parent) {
+  setObjectName("ToolPalette");
+  auto* outer = new QWidget(this);
+  auto* v = new QVBoxLayout(outer);
+  v->setContentsMargins(4, 4, 4, 4);
+  Search = new QLineEdit(outer);
+  Search->setObjectName("ToolSearch");
+  Search->setPlaceholderText(tr("Search tools"));
+  Search->setClearButtonEnabled(true);
+  v->addWidget(Search);
+  auto* scroll = new QScrollArea(outer);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  body_ = new QWidget(scroll);
+  column_ = new QVBoxLayout(body_);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(2);
+  scroll->setWidget(body_);
+  v->addWidget(scroll, 1);
+  setWidget(outer);
+
+  for (const char* family : ToolFamilies()) {
+    TFamilyBox f;
+    f.Title = new QLabel(QStringLiteral("<b>%1</b>").arg(ToolFamily(family).toHtmlEscaped()), body_);
+    f.Box = new QWidget(body_);
+    f.Grid = new QGridLayout(f.Box);
+    f.Grid->setContentsMargins(0, 0, 0, 4);
+    f.Grid->setSpacing(1);
+    column_->addWidget(f.Title);
+    column_->addWidget(f.Box);
+    families_.push_back(f);
+  }
+  column_->addStretch(1);
+  // The buttons come right after the first frame that shows the palette (or at first use), so
+  // that the program's start waits for none of them.
+  Search->installEventFilter(this);
+  connect(Search, &QLineEdit::textChanged, this, [this](const QString& s) { Filter(s); });
+  connect(&renderer_, &TThumbnailRenderer::Ready, this, [this](int kind, int index, const QImage& img) {
+    if (kind == TThumbnailRenderer::Tools) ThumbnailReady(index, img);
+  });
+  setMinimumWidth(kColumns * (kButtonWidth + 2) + 36);
+}
+
+void TToolPalette::EnsureBuilt() {
+  if (built_) return;
+  built_ = true;
+  // Until its thumbnail comes, a tool shows a blank one (with its key).
+  QImage blank(ToolThumbSide, ToolThumbSide, QImage::Format_RGB32);
+  blank.fill(QColor(232, 232, 232));
+  const QIcon blankIcon(QPixmap::fromImage(blank));
+  for (const TToolText& t : ToolTexts()) {
+    size_t fi = 0;
+    while (fi < families_.size() && std::string_view(ToolFamilies()[fi]) != t.Family) ++fi;
+    auto* b = new QToolButton(families_[fi].Box);
+    b->setObjectName(QStringLiteral("tool_%1").arg(t.Name));
+    b->setAutoRaise(true);
+    b->setCheckable(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setIconSize(QSize(kIcon, kIcon));
+    b->setFixedWidth(kButtonWidth);
+    b->setText(ToolTitle(t));
+    b->setToolTip(ToolTipHtml(t, QImage()));
+    const QImage thumb = thumbs_.value(QString::fromUtf8(t.Name));
+    if (!thumb.isNull()) {
+      b->setIcon(QIcon(Decorated(thumb, t.Key)));
+      b->setToolTip(tips_.value(QString::fromUtf8(t.Name)));
+    } else b->setIcon(t.Key ? QIcon(Decorated(blank, t.Key)) : blankIcon);
+    b->setChecked(t.Name == active_);
+    // Made after the palette was shown: a child shows only when told.
+    b->show();
+    const std::string name = t.Name;
+    connect(b, &QToolButton::clicked, this, [this, name] {
+      if (onPick) onPick(name);
+    });
+    families_[fi].Buttons.push_back(b);
+    buttons_.insert(QString::fromUtf8(t.Name), b);
+  }
+  Relayout();
+  if (!filter_.isEmpty()) Filter(filter_);
+}
+
+bool TToolPalette::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == Search && e->type() == QEvent::Paint && !built_ && !scheduled_) {
+    scheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+      EnsureBuilt();
+      RefreshThumbnails();
+    });
+  }
+  return QDockWidget::eventFilter(watched, e);
+}
+
+QString TToolPalette::ToolTip(const std::string& name) const {
+  const QString key = QString::fromStdString(name);
+  if (tips_.contains(key)) return tips_.value(key);
+  const TToolText* t = FindToolText(name);
+  return t ? ToolTipHtml(*t, QImage()) : QString();
+}
+
+QToolButton* TToolPalette::Button(const std::string& name) {
+  EnsureBuilt();
+  return buttons_.value(QString::fromStdString(name));
+}
+
+void TToolPalette::Relayout() {
+  for (TFamilyBox& f : families_) {
+    for (QToolButton* b : f.Buttons) f.Grid->removeWidget(b);
+    int n = 0;
+    for (QToolButton* b : f.Buttons)
+      if (!b->isHidden()) {
+        f.Grid->addWidget(b, n / kColumns, n % kColumns);
+        ++n;
+      }
+    f.Title->setVisible(n > 0);
+    f.Box->setVisible(n > 0);
+  }
+}
+
+void TToolPalette::Filter(const QString& words) {
+  filter_ = words;
+  if (!built_) return;
+  const QStringList w = words.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  for (const TToolText& t : ToolTexts()) {
+    const QString hay = QStringLiteral("%1 %2 %3 %4 %5")
+                            .arg(QString::fromUtf8(t.Name), ToolTitle(t), ToolDescription(t), ToolFamily(t.Family),
+                                 QString::fromUtf8(t.Title));
+    bool match = true;
+    for (const QString& word : w) match = match && hay.contains(word, Qt::CaseInsensitive);
+    buttons_.value(QString::fromUtf8(t.Name))->setHidden(!match);
+  }
+  Relayout();
+}
+
+int TToolPalette::VisibleCount() {
+  EnsureBuilt();
+  int n = 0;
+  for (QToolButton* b : buttons_) n += b->isHidden() ? 0 : 1;
+  return n;
+}
+
+void TToolPalette::ShowActive(const std::string& shape) {
+  active_ = shape;
+  for (auto it = buttons_.begin(); it != buttons_.end(); ++it) it.value()->setChecked(it.key().toStdString() == shape);
+}
+
+void TToolPalette::showEvent(QShowEvent* e) {
+  QDockWidget::showEvent(e);
+  // Shown again later: the thumbnails of the settings of now. (The first time they start
+  // after the first frame, with the buttons.)
+  if (built_) QTimer::singleShot(0, this, [this] { RefreshThumbnails(); });
+}
+
+void TToolPalette::RefreshThumbnails() {
+  if (!isVisible() || !built_) return;
+  const TThumbSettings s = settings ? settings() : TThumbSettings{};
+  if (rendered_ && s == renderedFor_) return;
+  rendered_ = true;
+  renderedFor_ = s;
+  renderer_.Start(TThumbnailRenderer::Tools, static_cast<int>(ToolTexts().size()),
+                  [s](int i) { return RenderToolThumbnail(ToolTexts()[static_cast<size_t>(i)].Name, s); });
+}
+
+void TToolPalette::ThumbnailReady(int index, const QImage& img) {
+  const TToolText& t = ToolTexts()[static_cast<size_t>(index)];
+  const QString name = QString::fromUtf8(t.Name);
+  thumbs_.insert(name, img);
+  // One encoding of the thumbnail for every tooltip that shows it.
+  tips_.insert(name, ToolTipHtml(t, img));
+  if (QToolButton* b = buttons_.value(name)) {
+    b->setIcon(QIcon(Decorated(img, t.Key)));
+    b->setToolTip(tips_.value(name));
+  }
+  if (onThumbnail) onThumbnail(t.Name);
+}
+
+}  // namespace vorbel

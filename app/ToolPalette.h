@@ -1,0 +1,84 @@
+// The tool palette: a dockable panel with the 100 tools in their families, each a button with
+// the thumbnail the engine renders of it, its title and (in its tooltip) its description and
+// key. A search box filters by name, title and description words. A click picks the tool as
+// choosing it in the shapes list does; the list and the palette show the same tool.
+#pragma once
+#include <QDockWidget>
+#include <QHash>
+#include <QImage>
+#include <functional>
+#include <string>
+
+#include "app/Thumbnails.h"
+
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+
+namespace vorbel {
+
+struct TToolText;
+
+class TToolPalette : public QDockWidget {
+  Q_OBJECT
+ public:
+  explicit TToolPalette(QWidget* parent = nullptr);
+
+  // A click on a tool's button.
+  std::function<void(const std::string& name)> onPick;
+  // Where the settings of the thumbnails come from (the current pen, brush, width and bars).
+  std::function<TThumbSettings()> settings;
+  // A thumbnail arrived (the tooltips elsewhere may show it).
+  std::function<void(const std::string& name)> onThumbnail;
+
+  // Checks the active tool's button (none for "" or a stage name no button has).
+  void ShowActive(const std::string& shape);
+  // Renders the thumbnails anew when the settings changed since the last ones (and the palette
+  // is visible); the cache is kept otherwise.
+  void RefreshThumbnails();
+  // Filters the buttons by words of name, title and description ("" shows all).
+  void Filter(const QString& words);
+
+  // The buttons, made at first use.
+  QToolButton* Button(const std::string& name);
+  void EnsureBuilt();
+  // The tool's tooltip, with its thumbnail once there is one.
+  QString ToolTip(const std::string& name) const;
+  QImage Thumbnail(const std::string& name) const { return thumbs_.value(QString::fromStdString(name)); }
+  int VisibleCount();
+  TThumbnailRenderer& Renderer() { return renderer_; }
+  QLineEdit* Search = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void Relayout();
+  void ThumbnailReady(int index, const QImage& img);
+  TThumbnailRenderer renderer_;
+  QWidget* body_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
+  struct TFamilyBox {
+    QLabel* Title;
+    QWidget* Box;
+    QGridLayout* Grid;
+    std::vector<QToolButton*> Buttons;
+  };
+  std::vector<TFamilyBox> families_;
+  QHash<QString, QToolButton*> buttons_;
+  QHash<QString, QImage> thumbs_;
+  QHash<QString, QString> tips_;
+  bool rendered_ = false;
+  bool built_ = false, scheduled_ = false;
+  std::string active_;
+  QString filter_;
+  TThumbSettings renderedFor_;
+};
+
+// The tooltip of a tool: title, description, key and thumbnail (when there is one yet).
+QString ToolTipHtml(const TToolText& t, const QImage& thumb);
+
+}  // namespace vorbel

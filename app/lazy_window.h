@@ -1,0 +1,29 @@
+// A tool window built the first time it is used: start-up builds none of the hidden windows,
+// and each costs its construction only when shown (or otherwise reached) for the first time.
+#pragma once
+#include <functional>
+#include <utility>
+
+namespace vorbel {
+
+template <class T>
+class TLazyWindow {
+ public:
+  // make builds the window (its parent owns it).
+  void SetMaker(std::function<T*()> make) { make_ = std::move(make); }
+  // Whether it has been built, without building it.
+  bool Built() const { return w_ != nullptr; }
+  T* get() const {
+    if (!w_ && make_) w_ = make_();
+    return w_;
+  }
+  operator T*() const { return get(); }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+
+ private:
+  std::function<T*()> make_;
+  mutable T* w_ = nullptr;
+};
+
+}  // namespace vorbel

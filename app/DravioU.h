@@ -290,6 +290,8 @@ class TDravioF : public QMainWindow {
   void BuildGuide();
   void ShowToolHint();
   bool effectThumbsRendered_ = false;
+
+ public:
   // ---- Sound defaults of the view, files and settings (DravioU_defaults.cpp) ----
   // A picture just opened or made: fitted when larger than the view (the preference), else at
   // 100 %; the scroll box centres a picture smaller than itself.

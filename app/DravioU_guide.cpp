@@ -240,7 +240,8 @@ void TDravioF::BuildGuide() {
     Effects1->setToolTipsVisible(true);
     Effects1->setStyleSheet(QStringLiteral("QMenu { icon-size: 32px; }"));
   }
-  ExplainEffectsWindow(EffectsWindow);
+  // When the effects window is first built: it stays unbuilt until then.
+  EffectsWindow.WhenBuilt(ExplainEffectsWindow);
 
   // ---- Effect thumbnails: after the picture has stopped changing for a moment ----
   EffectThumbnails = new TThumbnailRenderer(this);

@@ -11,9 +11,10 @@ namespace vorbel {
 
 namespace {
 
-// Measured on photographs and drawings: larger blocks lose less at their edges, smaller ones
-// cover the picture more evenly; 64 is the better trade for both codecs.
-constexpr int kBlockSide = 64;
+// Measured on photographs and drawings (JPEG with optimised tables): 256 x 32 strips keep the
+// estimate within some 7 %; square 64-pixel blocks lose up to 16 % at their edges, whole-width
+// bands sample the height too coarsely.
+constexpr int kTileRows = 32, kTileColumns = 256;
 
 }  // namespace
 
@@ -26,22 +27,29 @@ int64_t EstimateEncodedBytes(TPictureKind kind, const TBitmap& picture, int qual
     if (pixels <= samplePixels) return static_cast<int64_t>(EncodePicture(kind, picture, quality, lossless).size());
     TBitmap scratch;
     const TBitmap& src = As24Bit(picture, scratch);
-    // Blocks of `side` pixels (a whole number of the codecs' 16-pixel macro blocks, so a block's
-    // pixels code nearly as they would in place) on a grid as fine as the sample allows.
-    const int side = kBlockSide;
-    const int across = std::min<int64_t>(w / side, static_cast<int64_t>(std::sqrt(double(samplePixels))) / side);
-    const int down = std::min<int64_t>(h / side, static_cast<int64_t>(std::sqrt(double(samplePixels))) / side);
-    if (across < 2 || down < 2) return static_cast<int64_t>(EncodePicture(kind, picture, quality, lossless).size());
-    TBitmap sample(side * across, side * down, pf24bit);
+    // Strips kTileRows high and up to kTileColumns wide on a grid spread over the picture, put
+    // side by side: inside a strip most blocks have the neighbours they have in place, so
+    // prediction and the entropy coder's tables see much what they would see in the whole
+    // picture. Strips are whole numbers of the codecs' 16-pixel macro blocks and start on the
+    // picture's own 16-pixel grid (a picture that was a JPEG codes far smaller on its old 8 x 8
+    // blocks than across them).
+    const int tw = kTileColumns, th = kTileRows;
+    const int sw = std::min(tw, w / 16 * 16);
+    const int64_t tiles = std::max<int64_t>(4, samplePixels / (int64_t(sw) * th));
+    // As many rows of strips as columns of them would give square cells.
+    int across = static_cast<int>(
+        std::clamp<int64_t>(std::llround(std::sqrt(double(tiles) * (double(w) / sw) / (double(h) / th))), 1, w / sw));
+    int down = static_cast<int>(std::clamp<int64_t>(tiles / across, 1, h / th));
+    if (int64_t(down) * th * 2 > h || int64_t(across) * down * sw * th * 2 > pixels)
+      return static_cast<int64_t>(EncodePicture(kind, picture, quality, lossless).size());
+    TBitmap sample(sw * across, th * down, pf24bit);
     for (int gy = 0; gy < down; ++gy)
       for (int gx = 0; gx < across; ++gx) {
-        // Each block from the middle of its cell, on the picture's own 16-pixel grid: a picture
-        // that was a JPEG codes far smaller on its old 8 x 8 blocks than across them.
-        const int x0 = (static_cast<int>(int64_t(2 * gx + 1) * w / (2 * across)) - side / 2) / 16 * 16;
-        const int y0 = (static_cast<int>(int64_t(2 * gy + 1) * h / (2 * down)) - side / 2) / 16 * 16;
-        for (int y = 0; y < side; ++y)
-          std::memcpy(sample.ScanLine(gy * side + y) + size_t(3) * gx * side, src.ScanLine(y0 + y) + size_t(3) * x0,
-                      size_t(3) * side);
+        const int x0 = std::max(0, static_cast<int>(int64_t(2 * gx + 1) * w / (2 * across)) - sw / 2) / 16 * 16;
+        const int y0 = std::max(0, static_cast<int>(int64_t(2 * gy + 1) * h / (2 * down)) - th / 2) / 16 * 16;
+        for (int y = 0; y < th; ++y)
+          std::memcpy(sample.ScanLine(gy * th + y) + size_t(3) * gx * sw, src.ScanLine(y0 + y) + size_t(3) * x0,
+                      size_t(3) * sw);
       }
     // The file's fixed part (headers, tables) does not grow with the area: measured apart.
     TBitmap tiny(16, 16, pf24bit);

@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace vorbel {
 
@@ -11,10 +12,19 @@ class TLazyWindow {
  public:
   // make builds the window (its parent owns it).
   void SetMaker(std::function<T*()> make) { make_ = std::move(make); }
+  // Runs `then` on the window once it is built (at once when it already is).
+  void WhenBuilt(std::function<void(T*)> then) {
+    if (w_) then(w_);
+    else then_.push_back(std::move(then));
+  }
   // Whether it has been built, without building it.
   bool Built() const { return w_ != nullptr; }
   T* get() const {
-    if (!w_ && make_) w_ = make_();
+    if (!w_ && make_) {
+      w_ = make_();
+      for (auto& then : then_) then(w_);
+      then_.clear();
+    }
     return w_;
   }
   operator T*() const { return get(); }
@@ -23,6 +33,7 @@ class TLazyWindow {
 
  private:
   std::function<T*()> make_;
+  mutable std::vector<std::function<void(T*)>> then_;
   mutable T* w_ = nullptr;
 };
 

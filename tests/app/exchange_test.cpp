@@ -334,7 +334,7 @@ TEST_F(Exchange, DialogFiltersKeepTheirFirstEntryAndGiveNamesTheChosenExtension)
   const QStringList open = PictureNameFilters(false), save = PictureNameFilters(true);
   // Opening starts at every format that opens; the "BMP and JPG Images" entry stays, and heads
   // the save dialog's list.
-  EXPECT_EQ(open.front(), "All pictures (*.bmp *.jpg *.jpeg *.png *.webp *.tif *.tiff *.gif)");
+  EXPECT_TRUE(open.front().startsWith("All pictures (")) << open.front().toStdString();
   EXPECT_TRUE(open.contains("BMP and JPG Images (*.bmp *jpg)"));
   EXPECT_EQ(save.front(), "BMP and JPG Images (*.bmp *jpg)");
   EXPECT_TRUE(open.contains("TIFF Images (*.tif *.tiff)"));
@@ -342,7 +342,8 @@ TEST_F(Exchange, DialogFiltersKeepTheirFirstEntryAndGiveNamesTheChosenExtension)
   EXPECT_FALSE(save.contains("GIF Images (*.gif)"));
   EXPECT_TRUE(save.back().startsWith("All pictures ("));
   // Every extension the desktop gives those types.
-  for (const char* ext : {"*.dib", "*.jpe", "*.jfif", "*.tiff"}) EXPECT_TRUE(open.back().contains(ext)) << ext;
+  for (const char* ext : {"*.bmp", "*.dib", "*.jpg", "*.jpe", "*.jfif", "*.png", "*.webp", "*.tiff", "*.gif"})
+    EXPECT_TRUE(open.front().contains(ext)) << ext;
   for (auto [filter, ext] : {std::pair{"PNG Images (*.png)", ".png"},
                              {"WebP Images (*.webp)", ".webp"},
                              {"BMP Images (*.bmp)", ".bmp"},

@@ -172,8 +172,9 @@ TEST_F(FileMenu, UndoOfOpenOrNewBringsBackTheDocumentBefore) {
   EXPECT_EQ(b.Width(), 50);
   EXPECT_EQ(b.GetPixel(20, 10), clBlue);  // b.bmp untouched
 
-  // New: undo brings back a.bmp, saved; redo the unnamed new picture.
-  win->NewAction->trigger();
+  // New (the toolbar's New Painting; File > New... asks first): undo brings back a.bmp, saved;
+  // redo the unnamed new picture.
+  win->btnnewClick();
   EXPECT_EQ(win->windowTitle(), "TzelDrawImage Demo");
   win->UndoAction->trigger();
   EXPECT_EQ(win->windowTitle(), "a.bmp[*] \u2014 TzelDrawImage Demo");

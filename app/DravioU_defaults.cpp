@@ -198,11 +198,12 @@ void TDravioF::PlaceToolWindowOnce(TToolWindow which) {
   const int bit = 1 << static_cast<int>(which);
   if (toolWindowsPlaced_ & bit) return;
   toolWindowsPlaced_ |= bit;
+  // The windows built so far (asking for one that is not would build it).
   auto windowOf = [this](TToolWindow w) -> QWidget* {
     switch (w) {
-      case TToolWindow::Effects: return EffectsWindow;
-      case TToolWindow::Preview: return PreviewWindow;
-      case TToolWindow::Backgrounds: return BackgroundsWindow;
+      case TToolWindow::Effects: return EffectsWindow.Built() ? EffectsWindow.get() : nullptr;
+      case TToolWindow::Preview: return PreviewWindow.Built() ? PreviewWindow.get() : nullptr;
+      case TToolWindow::Backgrounds: return BackgroundsWindow.Built() ? BackgroundsWindow.get() : nullptr;
     }
     return nullptr;
   };

@@ -36,6 +36,8 @@
 #include "app/SurfaceView.h"
 #include "app/ZoomBox.h"
 #include "app/view_layout.h"
+#include "toolwindows/VorbelEffectsU.h"
+#include <QScreen>
 #include "controls/zelTracker.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
@@ -583,4 +585,14 @@ TEST_F(Defaults, AKeyboardZoomShowsThePixelNowUnderThePointer) {
   const TPoint now = View().DeviceToPicture(View().mapFromGlobal(QCursor::pos()));
   EXPECT_NE(now.X, 100);
   EXPECT_EQ(win->StatusPosition->text(), QString("%1, %2").arg(now.X).arg(now.Y));
+}
+
+TEST_F(Defaults, PlacingAToolWindowBuildsNoOther) {
+  win->ShowToolWindow(TToolWindow::Effects);
+  EXPECT_TRUE(win->EffectsWindow.Built());
+  EXPECT_FALSE(win->PreviewWindow.Built());
+  EXPECT_FALSE(win->BackgroundsWindow.Built());
+  // Inside the screen.
+  const QRect screen = win->EffectsWindow->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(win->EffectsWindow->geometry().topLeft()));
 }

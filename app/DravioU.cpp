@@ -1,4 +1,5 @@
 #include "app/DravioU.h"
+#include "app/RecordScript.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -10,6 +11,7 @@
 #include <cctype>
 
 #include "app/AppErrors.h"
+#include "app/Autosave.h"
 #include "app/Glyphs.h"
 #include "app/JpegPreviewU.h"
 #include "app/SurfaceView.h"
@@ -133,12 +135,15 @@ TDravioF::TDravioF(QWidget* parent) : QMainWindow(parent), art_(std::make_unique
   JobProgress = new TJobProgress;
   statusBar()->addPermanentWidget(JobProgress);
   TBackgroundJobs::Instance().WatchPicture(artView_);
+  Autosave = new TAutosave(*this);
   FormCreate();
   BuildGuide();
   BuildDefaults();
 }
 
 TDravioF::~TDravioF() {
+  // A recording refers to the surface too.
+  delete RecordScript;
   // The view refers to the surface: take it down first.
   delete ScrollBox1->takeWidget();
   artView_ = nullptr;

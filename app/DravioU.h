@@ -48,6 +48,8 @@ class TToolPalette;
 class TColourPair;
 class TThumbnailRenderer;
 class TZoomBox;
+class TAutosave;
+class TBitmap;
 enum class TToolWindow;
 
 class TDravioF : public QMainWindow {
@@ -148,6 +150,10 @@ class TDravioF : public QMainWindow {
   const std::string& FileName() const;
   // Title and Undo / Redo actions as the history says.
   void UpdateHistoryState();
+  // Copies of the unsaved picture for after a crash (app/Autosave.h).
+  TAutosave* Autosave = nullptr;
+  // A recovered picture shown as unsaved, under its original file name; the history starts at it.
+  void RecoverPicture(TBitmap&& picture, const std::string& originalPath);
   QMenu* File1 = nullptr;
   QAction* NewAction = nullptr;
   QAction* OpenAction = nullptr;
@@ -250,6 +256,8 @@ class TDravioF : public QMainWindow {
   TZoomBox* StatusZoom = nullptr;          // "100%", editable
   QLabel* StatusSelection = nullptr;       // "Selection W × H" while one exists
   QLabel* StatusTool = nullptr;            // the active tool's name
+  class TRecordScript* RecordScript = nullptr;  // Tools > Record Script
+  class TRunScript* RunScript = nullptr;        // File > Run Script…
   QScrollArea* ToolbarScroller = nullptr;  // holds Panel1, scrolling it sideways when narrow
   void ZoomInClick();
   void ZoomOutClick();
@@ -286,12 +294,6 @@ class TDravioF : public QMainWindow {
   // Starts rendering the effect thumbnails of the picture as it is now.
   void RenderEffectThumbnails();
 
- private:
-  void BuildGuide();
-  void ShowToolHint();
-  bool effectThumbsRendered_ = false;
-
- public:
   // ---- Sound defaults of the view, files and settings (DravioU_defaults.cpp) ----
   // A picture just opened or made: fitted when larger than the view (the preference), else at
   // 100 %; the scroll box centres a picture smaller than itself.
@@ -304,7 +306,7 @@ class TDravioF : public QMainWindow {
   // The settings read again: history budget, pixel grid, theme, threads.
   void ApplyPreferences();
   void FollowTheme();
-  void FileNewAsk();  // File > New...: size and background asked
+  void FileNewAsk();        // File > New...: size and background asked
   QAction* PreferencesAction = nullptr;
   // Flood fill's tolerance, under the side panel's sliders; the pen width box also takes a typed
   // width (1 to 500).
@@ -316,6 +318,9 @@ class TDravioF : public QMainWindow {
   void PlaceToolWindowOnce(TToolWindow which);
 
  private:
+  void BuildGuide();
+  void ShowToolHint();
+  bool effectThumbsRendered_ = false;
   void BuildDefaults();
   // Re-fits when fitted and the picture or the room changed size.
   void FollowFit();

@@ -27,6 +27,7 @@
 #include "app/NewPictureDialog.h"
 #include "app/Preferences.h"
 #include "app/PreferencesDialog.h"
+#include "app/Autosave.h"
 #include "surface/history.h"
 #include "app/SelectionTool.h"
 #include "app/SurfaceView.h"
@@ -292,6 +293,7 @@ void TDravioF::ApplyPreferences() {
   ArtView()->SetGridFrom(ZoomOfScale(prefs::PixelGridFromZoom() / 100.0));
   PixelGrid1->setEnabled(!(ArtView()->Zoom() < ArtView()->GridFrom()));
   prefs::ApplyToProgram();
+  if (Autosave) Autosave->ReadSettings();
   FollowTheme();
 }
 

@@ -10,8 +10,11 @@
 #include <exception>
 
 #include "app/AppErrors.h"
+#include "app/Autosave.h"
 #include "app/DravioU.h"
+#include "app/BatchDialog.h"
 #include "app/Preferences.h"
+#include "app/RunScript.h"
 #include "platform/host.h"
 #include "platform/parallel.h"
 #include "platform/picture_io.h"
@@ -41,6 +44,9 @@ void TDravioF::BuildFileMenu() {
   SaveAsAction = action(File1, "Save &As...", QKeySequence::SaveAs, &TDravioF::FileSaveAs);
   File1->addSeparator();
   QuitAction = action(File1, "&Quit", QKeySequence::Quit, &QWidget::close);
+  RunScript = new TRunScript(*this, Art(), File1, QuitAction);
+  AddBatchItem(*this, File1, QuitAction);
+  File1->insertSeparator(QuitAction);
 
   // Undo and Redo head the Edit menu, above its picture commands.
   QAction* first = Edit1->actions().isEmpty() ? nullptr : Edit1->actions().first();
@@ -72,6 +78,7 @@ void TDravioF::UpdateHistoryState() {
     setWindowTitle(QFileInfo(QString::fromStdString(fileName)).fileName() + "[*] \u2014 " + kCaption);
   }
   setWindowModified(modified);
+  if (Autosave) Autosave->HistoryChanged();
   if (!UndoAction) return;
   const std::string undo = art_->UndoName(), redo = art_->RedoName();
   UndoAction->setEnabled(art_->CanUndo());
@@ -90,7 +97,9 @@ bool TDravioF::MayDiscardChanges() {
   box.setEscapeButton(QMessageBox::Cancel);
   switch (box.exec()) {
     case QMessageBox::Save: return FileSave();
-    case QMessageBox::Discard: return true;
+    case QMessageBox::Discard:
+      if (Autosave) Autosave->Discarded();
+      return true;
     default: return false;
   }
 }
@@ -128,7 +137,7 @@ bool TDravioF::SaveTo(const std::string& path) {
       else prefs::SetJpegQuality(quality);
       if (kind == TPictureKind::Webp) settings.setValue("save/webpLossless", lossless);
     }
-    if (!SavePictureFile(*art_, path, quality, lossless)) {
+    if (!SavePictureFile(*art_, path, quality, lossless, prefs::KeepMetadata())) {
       Host().ShowMessage(UnsupportedPictureMessage(path, true));
       return false;
     }

@@ -5,7 +5,9 @@
 // Help menu. Every text comes from the tables of ToolTexts.cpp.
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -92,6 +94,25 @@ void ExplainEffectsWindow(TVorbelEffectsF* w) {
   selected();
 }
 
+// The shapes list's item tooltips, from the palette.
+class TListTips : public QObject {
+ public:
+  TListTips(QComboBox* list, TToolPalette* palette) : QObject(list), list_(list), palette_(palette) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::ToolTip) return false;
+    auto* help = static_cast<QHelpEvent*>(e);
+    const QModelIndex i = list_->view()->indexAt(help->pos());
+    if (!i.isValid()) return false;
+    QToolTip::showText(help->globalPos(), palette_->ToolTip(list_->itemText(i.row()).toStdString()),
+                       static_cast<QWidget*>(watched));
+    return true;
+  }
+
+ private:
+  QComboBox* list_;
+  TToolPalette* palette_;
+};
+
 }  // namespace
 
 void TDravioF::BuildGuide() {
@@ -109,8 +130,6 @@ void TDravioF::BuildGuide() {
   ToolPalette->onPick = [this](const std::string& name) { Guarded([&] { SelectTool(name); }); };
   ToolPalette->onThumbnail = [this, toolButtons](const std::string& name) {
     const TToolText* t = FindToolText(name);
-    const int i = cboShapes->findText(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (t && i >= 0) cboShapes->setItemData(i, ToolPalette->ToolTip(name), Qt::ToolTipRole);
     for (auto [b, tool] : toolButtons)
       if (t && name == tool) {
         // The button's own hint stays its first line.
@@ -140,9 +159,9 @@ void TDravioF::BuildGuide() {
     }
 
   // ---- Tooltips of the list's items and the five tool buttons ----
-  for (int i = 0; i < cboShapes->count(); ++i)
-    if (const TToolText* t = FindToolText(cboShapes->itemText(i).toStdString()))
-      cboShapes->setItemData(i, ToolTipHtml(*t, QImage()), Qt::ToolTipRole);
+  // The list's items ask the palette when a tooltip is due, so that a thumbnail's arrival
+  // changes nothing in the list's model (whose every change has it measure all its items).
+  cboShapes->view()->viewport()->installEventFilter(new TListTips(cboShapes, ToolPalette));
   for (auto [b, tool] : toolButtons) {
     b->setProperty("hint", b->toolTip());
     if (const TToolText* t = FindToolText(tool))
@@ -174,11 +193,20 @@ void TDravioF::BuildGuide() {
     RedoAction->setShortcuts(keys);
   }
 
-  // ---- The colour pair, in the side panel below the bars ----
+  // ---- The colour pair, in the side panel below the bars and the fill tolerance ----
   auto* colours = new QLabel(tr("Colours"), Panel2);
-  colours->move(11, 214);
+  colours->adjustSize();
   ColourPair = new TColourPair(Art(), Panel2);
-  ColourPair->setGeometry(11, 232, 232, 64);
+  // Below whatever the side panel holds above it, its own controls and any added later.
+  auto place = [this, colours] {
+    int bottom = 0;
+    for (QWidget* w : Panel2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w != colours && w != ColourPair) bottom = std::max(bottom, w->geometry().bottom() + 1);
+    colours->move(11, bottom + 8);
+    ColourPair->setGeometry(11, colours->geometry().bottom() + 3, 232, 64);
+  };
+  place();
+  QTimer::singleShot(0, this, place);
   SwapColours1 = Gadgets1->addAction(tr("S&wap Pen and Fill Colours"));
   SwapColours1->setShortcut(QKeySequence(Qt::Key_X));
   connect(SwapColours1, &QAction::triggered, this, [this] { ColourPair->Swap(); });
@@ -240,8 +268,15 @@ void TDravioF::BuildGuide() {
     Effects1->setToolTipsVisible(true);
     Effects1->setStyleSheet(QStringLiteral("QMenu { icon-size: 32px; }"));
   }
-  // When the effects window is first built: it stays unbuilt until then.
-  EffectsWindow.WhenBuilt(ExplainEffectsWindow);
+  // The effects window is built on first show: its items get their descriptions and the
+  // thumbnails rendered so far then.
+  EffectsWindow.WhenBuilt([this](TVorbelEffectsF* w) {
+    ExplainEffectsWindow(w);
+    for (QTreeWidgetItemIterator it(w->ETree); *it; ++it) {
+      const QString name = QStringLiteral("effect_%1").arg((*it)->data(0, kEffectIndexRole).toInt());
+      if (QAction* a = Effects1->findChild<QAction*>(name); a && !a->icon().isNull()) (*it)->setIcon(0, a->icon());
+    }
+  });
 
   // ---- Effect thumbnails: after the picture has stopped changing for a moment ----
   EffectThumbnails = new TThumbnailRenderer(this);
@@ -260,6 +295,8 @@ void TDravioF::BuildGuide() {
   connect(EffectThumbnails, &TThumbnailRenderer::Ready, this, [this](int, int index, const QImage& img) {
     const QIcon icon(QPixmap::fromImage(img));
     if (QAction* a = Effects1->findChild<QAction*>(QStringLiteral("effect_%1").arg(index))) a->setIcon(icon);
+    // A window not built yet takes the menu's icons when it is.
+    if (!EffectsWindow.Built()) return;
     for (QTreeWidgetItemIterator it(EffectsWindow->ETree); *it; ++it)
       if ((*it)->data(0, kEffectIndexRole).toInt() == index) (*it)->setIcon(0, icon);
   });

@@ -4,6 +4,7 @@
 
 #include "app/AppErrors.h"
 #include "app/DravioU.h"
+#include "app/RecordScript.h"
 
 #include <QScrollArea>
 
@@ -40,6 +41,7 @@ void TDravioF::BuildMenu() {
   Text = Gadgets1->addAction("&Text");
   Text->setCheckable(true);
   connect(Text, &QAction::triggered, this, [this] { Guarded([&] { TextClick(); }); });
+  RecordScript = new TRecordScript(*this, Art(), Gadgets1);
 
   // The overlay lies over the picture, in the view: it scrolls and zooms with the picture, and
   // its box (in picture pixels) is where "Paint" stamps it.
@@ -66,9 +68,8 @@ void TDravioF::TextClick() {
 }
 
 void TDravioF::zelDrawText1PaintReQuest(TzelDrawText& Sender) {
-  TStepScope step(Art(), "Text");
-  Sender.DrawTo(Art().Canvas(), Sender.Box().x(), Sender.Box().y(), false);
-  Art().NotifyChanges();
+  const QRect box = Sender.Box();
+  StampText(Art(), box.x(), box.y(), box.width(), box.height(), Sender.Look());
 }
 
 void TDravioF::AntiAlias1Click() { RunEditCommand(Art(), TEditCommand::AntiAlias); }

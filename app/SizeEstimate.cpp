@@ -11,10 +11,21 @@ namespace vorbel {
 
 namespace {
 
-// Measured on photographs and drawings (JPEG with optimised tables): 256 x 32 strips keep the
-// estimate within some 7 %; square 64-pixel blocks lose up to 16 % at their edges, whole-width
-// bands sample the height too coarsely.
-constexpr int kTileRows = 32, kTileColumns = 256;
+// Segments of one 16-row band (the codecs' macro block rows) this wide at most.
+constexpr int kSegmentWidth = 256;
+
+// The bytes of a JPEG file up to its entropy-coded data (through the first SOS segment), or 0
+// when it is not a JPEG.
+size_t JpegHeaderBytes(const std::vector<uint8_t>& f) {
+  if (f.size() < 4 || f[0] != 0xFF || f[1] != 0xD8) return 0;
+  size_t i = 2;
+  while (i + 4 <= f.size() && f[i] == 0xFF) {
+    const size_t len = (size_t(f[i + 2]) << 8) | f[i + 3];
+    if (f[i + 1] == 0xDA) return i + 2 + len <= f.size() ? i + 2 + len : 0;
+    i += 2 + len;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -27,35 +38,39 @@ int64_t EstimateEncodedBytes(TPictureKind kind, const TBitmap& picture, int qual
     if (pixels <= samplePixels) return static_cast<int64_t>(EncodePicture(kind, picture, quality, lossless).size());
     TBitmap scratch;
     const TBitmap& src = As24Bit(picture, scratch);
-    // Strips kTileRows high and up to kTileColumns wide on a grid spread over the picture, put
-    // side by side: inside a strip most blocks have the neighbours they have in place, so
-    // prediction and the entropy coder's tables see much what they would see in the whole
-    // picture. Strips are whole numbers of the codecs' 16-pixel macro blocks and start on the
-    // picture's own 16-pixel grid (a picture that was a JPEG codes far smaller on its old 8 x 8
-    // blocks than across them).
-    const int tw = kTileColumns, th = kTileRows;
-    const int sw = std::min(tw, w / 16 * 16);
-    const int64_t tiles = std::max<int64_t>(4, samplePixels / (int64_t(sw) * th));
-    // As many rows of strips as columns of them would give square cells.
-    int across = static_cast<int>(
-        std::clamp<int64_t>(std::llround(std::sqrt(double(tiles) * (double(w) / sw) / (double(h) / th))), 1, w / sw));
-    int down = static_cast<int>(std::clamp<int64_t>(tiles / across, 1, h / th));
-    if (int64_t(down) * th * 2 > h || int64_t(across) * down * sw * th * 2 > pixels)
-      return static_cast<int64_t>(EncodePicture(kind, picture, quality, lossless).size());
-    TBitmap sample(sw * across, th * down, pf24bit);
-    for (int gy = 0; gy < down; ++gy)
-      for (int gx = 0; gx < across; ++gx) {
-        const int x0 = std::max(0, static_cast<int>(int64_t(2 * gx + 1) * w / (2 * across)) - sw / 2) / 16 * 16;
-        const int y0 = std::max(0, static_cast<int>(int64_t(2 * gy + 1) * h / (2 * down)) - th / 2) / 16 * 16;
-        for (int y = 0; y < th; ++y)
-          std::memcpy(sample.ScanLine(gy * th + y) + size_t(3) * gx * sw, src.ScanLine(y0 + y) + size_t(3) * x0,
-                      size_t(3) * sw);
-      }
-    // The file's fixed part (headers, tables) does not grow with the area: measured apart.
-    TBitmap tiny(16, 16, pf24bit);
-    for (int y = 0; y < 16; ++y) std::memcpy(tiny.ScanLine(y), sample.ScanLine(y), 16 * 3);
-    const double fixed = static_cast<double>(EncodePicture(kind, tiny, quality, lossless).size());
-    const double sampled = static_cast<double>(EncodePicture(kind, sample, quality, lossless).size());
+    // Segments of one 16-row band each, stacked: every segment starts a band of its own, as a
+    // band of the picture does, so that no seam makes the DC coefficients jump (side by side,
+    // blocks from different places would, which costs a smooth picture far more than its own
+    // content). Each segment at its own height, evenly spread; across, they take turns.
+    const int side = std::min(kSegmentWidth, w / 16 * 16);
+    const int64_t count = side < 16 ? 0 : std::min<int64_t>(h / 16, samplePixels / (int64_t(side) * 16));
+    if (count < 2) return static_cast<int64_t>(EncodePicture(kind, picture, quality, lossless).size());
+    const int n = static_cast<int>(count), across = std::max(1, w / side);
+    TBitmap sample(side, 16 * n, pf24bit);
+    for (int k = 0; k < n; ++k) {
+      // On the picture's own 16-pixel grid: a picture that was a JPEG codes far smaller on its
+      // old 8 x 8 blocks than across them.
+      const int gx = k % across;
+      const int xc = static_cast<int>(int64_t(2 * gx + 1) * w / (2 * across));
+      const int yc = static_cast<int>(int64_t(2 * k + 1) * h / (2 * n));
+      const int x0 = std::clamp(xc - side / 2, 0, w - side) / 16 * 16;
+      const int y0 = std::clamp(yc - 8, 0, h - 16) / 16 * 16;
+      for (int y = 0; y < 16; ++y)
+        std::memcpy(sample.ScanLine(16 * k + y), src.ScanLine(y0 + y) + size_t(3) * x0, size_t(3) * side);
+    }
+    const std::vector<uint8_t> coded = EncodePicture(kind, sample, quality, lossless);
+    const double sampled = static_cast<double>(coded.size());
+    // The file's fixed part (headers, tables) does not grow with the area. A JPEG's is everything
+    // before its entropy-coded data (its Huffman tables are made for the picture, so they are
+    // read off the sample's own file) and the end marker; other formats' is measured apart.
+    double fixed = 0;
+    if (const size_t head = JpegHeaderBytes(coded)) {
+      fixed = static_cast<double>(head + 2);
+    } else {
+      TBitmap tiny(16, 16, pf24bit);
+      for (int y = 0; y < 16; ++y) std::memcpy(tiny.ScanLine(y), sample.ScanLine(y), 16 * 3);
+      fixed = static_cast<double>(EncodePicture(kind, tiny, quality, lossless).size());
+    }
     const double area = static_cast<double>(pixels) / (int64_t(sample.Width()) * sample.Height());
     return static_cast<int64_t>(std::llround(fixed + std::max(0.0, sampled - fixed) * area));
   } catch (...) {

@@ -12,18 +12,18 @@ class TLazyWindow {
  public:
   // make builds the window (its parent owns it).
   void SetMaker(std::function<T*()> make) { make_ = std::move(make); }
-  // Runs `then` on the window once it is built (at once when it already is).
-  void WhenBuilt(std::function<void(T*)> then) {
-    if (w_) then(w_);
-    else then_.push_back(std::move(then));
-  }
   // Whether it has been built, without building it.
   bool Built() const { return w_ != nullptr; }
+  // Runs f on the window once it is built (at once when it is).
+  void WhenBuilt(std::function<void(T*)> f) {
+    if (w_) f(w_);
+    else whenBuilt_.push_back(std::move(f));
+  }
   T* get() const {
     if (!w_ && make_) {
       w_ = make_();
-      for (auto& then : then_) then(w_);
-      then_.clear();
+      for (auto& f : whenBuilt_) f(w_);
+      whenBuilt_.clear();
     }
     return w_;
   }
@@ -33,8 +33,8 @@ class TLazyWindow {
 
  private:
   std::function<T*()> make_;
-  mutable std::vector<std::function<void(T*)>> then_;
   mutable T* w_ = nullptr;
+  mutable std::vector<std::function<void(T*)>> whenBuilt_;
 };
 
 }  // namespace vorbel

@@ -6,11 +6,13 @@
 #include <cstdlib>
 
 #include "app/AppErrors.h"
+#include "app/Autosave.h"
 #include "app/DravioU.h"
 #include "app/Glyphs.h"
 #include "app/JpegPreviewU.h"
 #include "app/Preferences.h"
 #include "app/QtHost.h"
+#include "app/preview_parts.h"
 #include "app/SurfaceView.h"
 
 namespace {
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
     vorbel::TDravioF DravioF;
     host.SetWindows(&DravioF, DravioF.ArtView());
     host.onShowToolWindow = [&DravioF](vorbel::TToolWindow which) { DravioF.ShowToolWindow(which); };
+    vorbel::ConnectPreviewParts(host, DravioF);
     TFirstFrameQuit firstFrame(&DravioF, std::getenv("VORBEL_SCREENSHOT"));
     if (std::getenv("VORBEL_EXIT_AFTER_FIRST_FRAME") || std::getenv("VORBEL_SCREENSHOT"))
       DravioF.installEventFilter(&firstFrame);
@@ -79,6 +82,9 @@ int main(int argc, char** argv) {
     // start picture stays.
     // (argc and argv as QApplication left them, its own options taken out.)
     if (argc > 1) DravioF.OpenFromCommandLine(QString::fromLocal8Bit(argv[1]).toStdString());
+    // What an earlier run that did not end properly left behind, once the window shows.
+    if (!std::getenv("VORBEL_SCREENSHOT") && !std::getenv("VORBEL_EXIT_AFTER_FIRST_FRAME"))
+      QTimer::singleShot(0, &DravioF, [&DravioF] { vorbel::Guarded([&] { vorbel::OfferRecovery(DravioF); }); });
     // VORBEL_SCREENSHOT_PICTURE=FILE opens a picture, VORBEL_SCREENSHOT_ZOOM=PERCENT|fit zooms
     // about the middle of the picture (scripts/screenshot.sh).
     if (std::getenv("VORBEL_SCREENSHOT"))

@@ -21,6 +21,7 @@
 #include "platform/canvas.h"
 #include "platform/errors.h"
 #include "platform/host.h"
+#include "platform/parallel.h"
 #include "platform/random.h"
 #include "surface/edit_commands.h"
 #include "surface/effects_table.h"
@@ -74,6 +75,14 @@ class TScriptHost : public THost {
   }
   void MoveCursorTo(TPoint) override {}
   uint32_t GetTickCount() override { return tick; }
+  // Long work goes to the window's host when the script runs inside the program (progress and
+  // Cancel); alone it runs here.
+  void Compute(const TWork& what, const std::function<void()>& work) override {
+    if (outer) outer->Compute(what, work);
+    else work();
+  }
+  bool MayCancel(const TWork& what) override { return outer && outer->MayCancel(what); }
+  THost* outer = nullptr;
 
   std::deque<std::optional<std::string>> answers;
   std::deque<std::string> unexpected;  // messages no expect-message has taken yet
@@ -95,6 +104,27 @@ struct TContext {
   std::string expectFailure;  // set by a failed expect-...
   // The quick backgrounds generator: its formulas and bar values stay between commands.
   TQuickBackState backgrounds;
+  // The picture size the script was made on (`size`), when it says.
+  std::optional<TPoint> madeOn;
+  // Coordinates as written even on a picture of another size (--absolute).
+  bool absolute = false;
+  // Picture coordinates of a script made on another size, placed in proportion: this picture's
+  // size over the size it was made on, fixed where `size` runs.
+  TPoint num{1, 1}, den{1, 1};
+  int X(int x) const { return Place(x, num.X, den.X); }
+  int Y(int y) const { return Place(y, num.Y, den.Y); }
+  TPoint At(TPoint p) const { return TPoint{X(p.X), Y(p.Y)}; }
+  // A size in pixels (of `picture` and `scale`), placed alike.
+  int64_t Place64(int64_t v, bool horizontal) const {
+    const int64_t n = horizontal ? num.X : num.Y, d = horizontal ? den.X : den.Y;
+    return n == d ? v : (v * n + (v >= 0 ? d / 2 : -d / 2)) / d;
+  }
+  static int Place(int v, int n, int d) {
+    if (n == d) return v;
+    const int64_t t = static_cast<int64_t>(v) * n;
+    // Rounded half away from zero, so that a script and its mirror image place alike.
+    return static_cast<int>((t >= 0 ? t + d / 2 : t - d / 2) / d);
+  }
 };
 
 using TAction = std::function<void(TContext&)>;
@@ -222,7 +252,7 @@ TAction ParsePicture(const TArgs& a) {
   int64_t w = ParseInt(a.Positional(0, "width"), INT64_MIN / 4, INT64_MAX / 4, "width");
   int64_t h = ParseInt(a.Positional(1, "height"), INT64_MIN / 4, INT64_MAX / 4, "height");
   return [w, h](TContext& c) {
-    if (auto problem = ResizeCanvas(c.art, w, h)) c.host.ShowMessage(*problem);
+    if (auto problem = ResizeCanvas(c.art, c.Place64(w, true), c.Place64(h, false))) c.host.ShowMessage(*problem);
   };
 }
 
@@ -243,13 +273,15 @@ TAction ParseOpen(const TArgs& a) {
 
 TAction ParseSave(const TArgs& a) {
   a.CheckOptions({"quality"});
-  a.CheckFlags(1, {"lossless"});
+  a.CheckFlags(1, {"lossless", "strip"});
   std::string path = a.Positional(0, "path");
   int quality = ToolbarJpegQuality;
   if (auto v = a.Option("quality")) quality = static_cast<int>(ParseInt(*v, 1, 100, "quality"));
   bool lossless = a.Flag("lossless");
-  return [path, quality, lossless](TContext& c) {
-    if (!SavePictureFile(c.art, path, quality, lossless)) c.host.ShowMessage(UnsupportedPictureMessage(path, true));
+  bool keepMetadata = !a.Flag("strip");
+  return [path, quality, lossless, keepMetadata](TContext& c) {
+    if (!SavePictureFile(c.art, path, quality, lossless, keepMetadata))
+      c.host.ShowMessage(UnsupportedPictureMessage(path, true));
   };
 }
 
@@ -396,24 +428,24 @@ TMouseArgs ParseMouse(const TArgs& a, bool withButton) {
 
 TAction ParseDown(const TArgs& a) {
   TMouseArgs m = ParseMouse(a, true);
-  return [m](TContext& c) { c.art.MouseDown(m.button, m.shift, m.x, m.y); };
+  return [m](TContext& c) { c.art.MouseDown(m.button, m.shift, c.X(m.x), c.Y(m.y)); };
 }
 
 TAction ParseMove(const TArgs& a) {
   TMouseArgs m = ParseMouse(a, false);
-  return [m](TContext& c) { c.art.MouseMove(m.shift, m.x, m.y); };
+  return [m](TContext& c) { c.art.MouseMove(m.shift, c.X(m.x), c.Y(m.y)); };
 }
 
 TAction ParseUp(const TArgs& a) {
   TMouseArgs m = ParseMouse(a, true);
-  return [m](TContext& c) { c.art.MouseUp(m.button, m.shift, m.x, m.y); };
+  return [m](TContext& c) { c.art.MouseUp(m.button, m.shift, c.X(m.x), c.Y(m.y)); };
 }
 
 TAction ParseClick(const TArgs& a) {
   TMouseArgs m = ParseMouse(a, true);
   return [m](TContext& c) {
-    c.art.MouseDown(m.button, m.shift, m.x, m.y);
-    c.art.MouseUp(m.button, m.shift, m.x, m.y);
+    c.art.MouseDown(m.button, m.shift, c.X(m.x), c.Y(m.y));
+    c.art.MouseUp(m.button, m.shift, c.X(m.x), c.Y(m.y));
   };
 }
 
@@ -426,16 +458,16 @@ TAction ParseDrag(const TArgs& a) {
   TMouseButton b = ParseButton(a);
   TShiftState s = ParseMods(a);
   return [=](TContext& c) {
-    c.art.MouseDown(b, s, x1, y1);
+    c.art.MouseDown(b, s, c.X(x1), c.Y(y1));
     for (int i = 1; i <= steps; ++i) {
       int x = x2, y = y2;
       if (i < steps) {
         x = static_cast<int>(std::nearbyint(x1 + (x2 - x1) * static_cast<double>(i) / steps));
         y = static_cast<int>(std::nearbyint(y1 + (y2 - y1) * static_cast<double>(i) / steps));
       }
-      c.art.MouseMove(s, x, y);
+      c.art.MouseMove(s, c.X(x), c.Y(y));
     }
-    c.art.MouseUp(b, s, x2, y2);
+    c.art.MouseUp(b, s, c.X(x2), c.Y(y2));
   };
 }
 
@@ -616,9 +648,7 @@ TAction ParseText(const TArgs& a) {
   look.Font.SetStyle(TFontStyles{a.Flag("bold"), a.Flag("italic"), false, false});
   look.Outlined = a.Flag("outlined");
   return [=](TContext& c) {
-    TStepScope step(c.art, "Text");
-    DrawTextTo(c.art.Canvas(), x, y, w, h, look, false);
-    c.art.NotifyChanges();
+    StampText(c.art, c.X(x), c.Y(y), std::clamp(c.X(w), 1, 8192), std::clamp(c.Y(h), 1, 8192), look);
   };
 }
 
@@ -689,8 +719,8 @@ TAction ParseEffect(const TArgs& a) {
   return [=](TContext& c) {
     const int w = c.art.Width(), h = c.art.Height();
     RunEffectAt(c.art, index, ebar.value_or(EffectsTable()[static_cast<size_t>(index)].Bar.Position),
-                extra.value_or(ExtraBar.Position), cx.value_or(CentreBar(w).Position),
-                cy.value_or(CentreBar(h).Position));
+                extra.value_or(ExtraBar.Position), cx ? c.X(*cx) : CentreBar(w).Position,
+                cy ? c.Y(*cy) : CentreBar(h).Position);
   };
 }
 
@@ -702,7 +732,7 @@ TAction ParseSelect(const TArgs& a) {
   if (a.Count() == 1 && first == "none") return [](TContext& c) { SelectNone(c.art); };
   a.CheckFlags(4, {});
   TPoint p1{Coord(a, 0, "x1"), Coord(a, 1, "y1")}, p2{Coord(a, 2, "x2"), Coord(a, 3, "y2")};
-  return [p1, p2](TContext& c) { SelectCorners(c.art, p1, p2); };
+  return [p1, p2](TContext& c) { SelectCorners(c.art, c.At(p1), c.At(p2)); };
 }
 
 TAction ParseCut(const TArgs& a) {
@@ -731,7 +761,21 @@ TAction ParsePaste(const TArgs& a) {
     at = TPoint{Coord(a, 0, "x"), Coord(a, 1, "y")};
   }
   return [at](TContext& c) {
-    if (c.host.clipboard) PasteFloating(c.art, *c.host.clipboard, at);
+    if (c.host.clipboard) PasteFloating(c.art, *c.host.clipboard, c.At(at));
+  };
+}
+
+// moveselection X Y [copy]: the selection's pixels lifted (the hole filled with the brush colour,
+// or left as it was with copy) and floated with their top left at X, Y, as dragging them does.
+TAction ParseMoveSelection(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(2, {"copy"});
+  const TPoint to{Coord(a, 0, "x"), Coord(a, 1, "y")};
+  const bool copy = a.Flag("copy");
+  return [to, copy](TContext& c) {
+    // One step, as the window's drag is.
+    TStepScope step(c.art, "Move");
+    if (LiftSelection(c.art, copy)) MoveSelectionTo(c.art, c.At(to));
   };
 }
 
@@ -740,15 +784,36 @@ TAction ParseDelete(const TArgs& a) {
   return [](TContext& c) { DeleteSelection(c.art); };
 }
 
+// A side of `scale`: pixels, or "N%" of the picture's side when the command runs (rounded, at
+// least one pixel), so that one script scales pictures of every size alike.
+struct TScaleSide {
+  int64_t value;
+  bool percent;
+  int64_t Of(int side) const {
+    if (!percent) return value;
+    return std::max<int64_t>(1, (static_cast<int64_t>(side) * value + 50) / 100);
+  }
+};
+
+TScaleSide ParseScaleSide(const std::string& s, const char* what) {
+  if (!s.empty() && s.back() == '%')
+    return {ParseInt(s.substr(0, s.size() - 1), 1, 100000, std::string(what) + " percent"), true};
+  return {ParseInt(s, INT64_MIN / 4, INT64_MAX / 4, what), false};
+}
+
 TAction ParseScale(const TArgs& a) {
   a.CheckOptions({"filter"});
-  a.CheckFlags(2, {});
-  int64_t w = ParseInt(a.Positional(0, "width"), INT64_MIN / 4, INT64_MAX / 4, "width");
-  int64_t h = ParseInt(a.Positional(1, "height"), INT64_MIN / 4, INT64_MAX / 4, "height");
+  const TScaleSide w = ParseScaleSide(a.Positional(0, "width"), "width");
+  // "scale N%" scales both sides alike.
+  const bool one = w.percent && a.Count() == 1;
+  a.CheckFlags(one ? 1 : 2, {});
+  const TScaleSide h = one ? w : ParseScaleSide(a.Positional(1, "height"), "height");
   std::string filter = a.Option("filter").value_or("mitchell");
   if (!IsScaleFilter(filter)) throw ParseError{"unknown filter " + filter};
   return [w, h, filter](TContext& c) {
-    if (auto problem = ScalePicture(c.art, w, h, filter)) c.host.ShowMessage(*problem);
+    const int64_t sw = w.percent ? w.Of(c.art.Width()) : c.Place64(w.value, true);
+    const int64_t sh = h.percent ? h.Of(c.art.Height()) : c.Place64(h.value, false);
+    if (auto problem = ScalePicture(c.art, sw, sh, filter)) c.host.ShowMessage(*problem);
   };
 }
 
@@ -764,6 +829,30 @@ TAction ParseRotate(const TArgs& a) {
   if (d != "90" && d != "180" && d != "270") throw ParseError{"rotate takes 90, 180 or 270, not " + d};
   int degrees = std::stoi(d);
   return [degrees](TContext& c) { RotatePicture(c.art, degrees); };
+}
+
+// flip horizontal|vertical: Image > Flip Horizontal / Flip Vertical.
+TAction ParseFlip(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(1, {});
+  const std::string& d = a.Positional(0, "horizontal or vertical");
+  if (d != "horizontal" && d != "vertical") throw ParseError{"flip takes horizontal or vertical, not " + d};
+  const bool horizontal = d == "horizontal";
+  return [horizontal](TContext& c) { FlipPicture(c.art, horizontal); };
+}
+
+// size W H: the picture size the script was made on (a recording starts with it).
+TAction ParseSize(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(2, {});
+  const int w = static_cast<int>(ParseInt(a.Positional(0, "width"), 1, MaxCoordinate, "width"));
+  const int h = static_cast<int>(ParseInt(a.Positional(1, "height"), 1, MaxCoordinate, "height"));
+  return [w, h](TContext& c) {
+    c.madeOn = TPoint{w, h};
+    if (c.absolute) return;
+    c.num = TPoint{c.art.Picture().Width(), c.art.Picture().Height()};
+    c.den = TPoint{w, h};
+  };
 }
 
 const std::map<std::string, TParser>& Commands() {
@@ -806,9 +895,12 @@ const std::map<std::string, TParser>& Commands() {
       {"copy", ParseCopy},
       {"paste", ParsePaste},
       {"delete", ParseDelete},
+      {"moveselection", ParseMoveSelection},
       {"scale", ParseScale},
       {"crop", ParseCrop},
       {"rotate", ParseRotate},
+      {"flip", ParseFlip},
+      {"size", ParseSize},
   };
   return table;
 }
@@ -828,7 +920,17 @@ bool ReadsHistory(const std::vector<Word>& words) {
 }
 
 // Parses the whole text; nullopt after reporting the first malformed line.
-std::optional<std::vector<TStep>> ParseScript(const std::string& text, std::ostream& err) {
+// Lines that open, save or write files: a script run on pictures from the window or in a batch
+// may not touch files behind the user's back.
+bool TouchesFiles(const std::vector<Word>& words) {
+  static const char* names[] = {"open", "save", "savebmp", "savepreview"};
+  const std::string& c = words[0].text;
+  for (const char* n : names)
+    if (c == n) return true;
+  return c == "clipboard" && !(words.size() == 2 && !words[1].quoted && words[1].text == "--empty");
+}
+
+std::optional<std::vector<TStep>> ParseScript(const std::string& text, std::ostream& err, bool noFiles = false) {
   std::vector<TStep> steps;
   std::istringstream in(text);
   std::string line;
@@ -848,6 +950,10 @@ std::optional<std::vector<TStep>> ParseScript(const std::string& text, std::ostr
       err << "line " << n << ": unknown command " << name << "\n";
       return std::nullopt;
     }
+    if (noFiles && TouchesFiles(*words)) {
+      err << "line " << n << ": " << name << " reads or writes a file, which a script run on pictures may not do\n";
+      return std::nullopt;
+    }
     try {
       steps.push_back(
           TStep{n, it->second(TArgs(std::vector<Word>(words->begin() + 1, words->end()))), ReadsHistory(*words)});
@@ -862,7 +968,7 @@ std::optional<std::vector<TStep>> ParseScript(const std::string& text, std::ostr
 }  // namespace
 
 struct TScriptSession::TState {
-  TState(TzelDrawImage& art, std::ostream& out) : host(out), ctx{art, host, out, clBlack, clWhite, 0, {}, {}} {}
+  TState(TzelDrawImage& art, std::ostream& out) : host(out), ctx{art, host, out, clBlack, clWhite, 0, {}, {}, {}} {}
   TScriptHost host;
   TContext ctx;
   THost* previous = nullptr;
@@ -875,8 +981,12 @@ TScriptSession::TScriptSession(TzelDrawImage& art, std::ostream& out) : state_(s
 
 TScriptSession::~TScriptSession() { SetHost(state_->previous); }
 
-int TScriptSession::Run(const std::string& text, std::ostream& err) {
-  auto steps = ParseScript(text, err);
+void TScriptSession::SetAbsolute(bool absolute) { state_->ctx.absolute = absolute; }
+
+void TScriptSession::SetWorkHost(THost* host) { state_->host.outer = host; }
+
+int TScriptSession::Run(const std::string& text, std::ostream& err, bool noFiles) {
+  auto steps = ParseScript(text, err, noFiles);
   if (!steps) return ExitMalformed;
   TContext& ctx = state_->ctx;
   for (const TStep& s : *steps) {
@@ -886,6 +996,8 @@ int TScriptSession::Run(const std::string& text, std::ostream& err) {
     // Whatever a command throws reaches the error box, as the program's handlers route it.
     try {
       s.action(ctx);
+    } catch (const ECancelled&) {
+      throw;  // the whole run is cancelled
     } catch (const std::bad_alloc&) {
       state_->host.ShowError("Not enough memory for this operation.");
     } catch (const std::exception& e) {
@@ -898,6 +1010,10 @@ int TScriptSession::Run(const std::string& text, std::ostream& err) {
     }
   }
   return ExitOk;
+}
+
+bool CheckScript(const std::string& text, bool noFiles, std::ostream& err) {
+  return ParseScript(text, err, noFiles).has_value();
 }
 
 bool ReadScriptText(const std::string& path, std::string& text, std::ostream& err) {
@@ -933,6 +1049,7 @@ int RunScript(const std::string& text, const TRunOptions& options, std::ostream&
   int rc;
   {
     TScriptSession session(art, out);
+    session.SetAbsolute(options.Absolute);
     std::ostringstream none;
     rc = session.Run(text, none);
   }

@@ -8,6 +8,7 @@
 
 namespace vorbel {
 class TBitmap;
+class THost;
 class TzelDrawImage;
 }  // namespace vorbel
 
@@ -17,6 +18,7 @@ struct TRunOptions {
   std::string OutPath;              // --out: final picture as a 24-bit BMP
   std::optional<uint32_t> Seed;     // --seed
   TBitmap* FinalPicture = nullptr;  // receives a copy of the final picture (tests, benchmarks)
+  bool Absolute = false;            // --absolute: coordinates as written on a picture of another size
 };
 
 // Exit codes.
@@ -32,13 +34,23 @@ class TScriptSession {
   ~TScriptSession();
   TScriptSession(const TScriptSession&) = delete;
   TScriptSession& operator=(const TScriptSession&) = delete;
-  // Checks the whole text, then runs it; returns an exit code.
-  int Run(const std::string& text, std::ostream& err);
+  // Checks the whole text, then runs it; returns an exit code. With noFiles, lines that open,
+  // save or write files make the script malformed.
+  int Run(const std::string& text, std::ostream& err, bool noFiles = false);
+  // Keeps coordinates as written when the script was made on another size (see `size`).
+  void SetAbsolute(bool absolute);
+  // Long work (effects, scaling) then runs through that host, as the program runs it: with
+  // progress and Cancel, which ends the whole run by throwing ECancelled out of Run.
+  void SetWorkHost(THost* host);
 
  private:
   struct TState;
   std::unique_ptr<TState> state_;
 };
+
+// Checks a whole script without running it; false after reporting the first malformed line
+// ("line N: ...") on `err`. With noFiles, lines that open, save or write files are malformed.
+bool CheckScript(const std::string& text, bool noFiles, std::ostream& err);
 
 // Reads a script file ("-" is standard input) into `text`; false, with the reason on `err`, when
 // it cannot be read (missing, unreadable, a directory).

@@ -29,30 +29,13 @@ bool NormalBox(int& l, int& t, int& r, int& b) {
   return l < r && t < b;
 }
 
-// Wide-pen outlines of ellipses, kept by shape. While every coordinate of an outline stays in
-// one binade per axis, moving the box by whole pixels moves each coordinate by a multiple of
-// its ulp: every sum rounds the same way, every difference the outline's arithmetic takes is
-// the same, and so the outline's spans are those of any other box of its shape in those
-// binades, moved. The bitmap only cuts them: its rows and columns clip each capsule's exact
-// run, and segments are shortened only where they reach past the bitmap grown by the pen, which
-// a keyed box does not. The texture tools draw hundreds of thousands of small figures of a few
+// Wide-pen outlines of ellipses, kept by shape (raster::ShapeKeyOf tells when that gives the
+// very same spans). The texture tools draw hundreds of thousands of small figures of a few
 // shapes.
 class TWideOutlines {
  public:
-  using TKey = std::tuple<int, int, int, int, int>;
-  // The key of a box, or false when its outline must be computed where it is.
-  static bool KeyOf(const EllipseBox& e, int pen, const Clip& clip, TKey& key) {
-    const int64_t w = int64_t(e.r) - e.l, h = int64_t(e.b) - e.t;
-    if (w > 512 || h > 512 || pen > 2048) return false;
-    // The coordinates lie in l - 1/2 .. r - 1 across and t - 1/2 .. b - 1 down.
-    if (e.l < 2 || e.t < 2) return false;
-    const int bx = std::bit_width(static_cast<uint32_t>(e.l - 1)), by = std::bit_width(static_cast<uint32_t>(e.t - 1));
-    if (e.r >= (int64_t(1) << bx) || e.b >= (int64_t(1) << by)) return false;
-    // Well inside the bitmap grown by half the pen and two pixels.
-    if (e.r > int64_t(clip.w) + pen / 2 || e.b > int64_t(clip.h) + pen / 2) return false;
-    key = {int(w), int(h), pen, bx, by};
-    return true;
-  }
+  using TKey = TShapeKey;
+  static bool KeyOf(const EllipseBox& e, int pen, const Clip& clip, TKey& key) { return ShapeKeyOf(e, pen, clip, key); }
   // The outline of the box as nothing clips it, relative to its top left.
   const Spans& Outline(const TKey& key, const EllipseBox& e, int pen) {
     auto it = shapes_.find(key);
@@ -247,6 +230,7 @@ void TCanvas::EllipseStroke(Spans& out, const EllipseBox& e, Spans* cover) const
 }
 
 void TCanvas::SetOutlineStore(bool on) { OutlineStoreSwitch().store(on, std::memory_order_relaxed); }
+bool TCanvas::OutlineStore() { return OutlineStoreSwitch().load(std::memory_order_relaxed); }
 
 void TCanvas::Ellipse(int l, int t, int r, int b) {
   if (!NormalBox(l, t, r, b)) return;

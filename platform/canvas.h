@@ -176,8 +176,10 @@ class TCanvas {
   // Wide-pen ellipse outlines are kept by shape and reused, moved, where that gives the very
   // same spans; off (as under VORBEL_NO_SIMD=1) every outline is computed where it is.
   static void SetOutlineStore(bool on);
+  static bool OutlineStore();
 
  private:
+  friend class TFiguresBackToFront;
   int PenWidth() const;
   bool ThinPen() const;
   // Writes the pen spans and the interior minus the outline (brush), each once, through the pen

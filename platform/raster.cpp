@@ -1,6 +1,7 @@
 #include "platform/raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -192,7 +193,7 @@ namespace {
 void Capsule(Spans& out, PointD a, PointD b, double r, const Clip& clip) {
   double r2 = r * r;
   int y0 = ClampInt(std::ceil(std::min(a.y, b.y) - r), clip.y0, clip.h);
-  int y1 = ClampInt(std::floor(std::max(a.y, b.y) + r), clip.y0 - 1, clip.h - 1);
+  int y1 = ClampInt(std::floor(std::max(a.y, b.y) + r), clip.y0 - 1, std::min(clip.h, clip.yEnd) - 1);
   double dx = b.x - a.x, dy = b.y - a.y;
   double len = std::sqrt(dx * dx + dy * dy);
   for (int y = y0; y <= y1; ++y) {
@@ -406,6 +407,19 @@ void EllipsePoints(std::vector<PointD>& out, double cx, double cy, double a, dou
     double phi = phi0 + sweep * i / n;
     out.push_back(PointD{cx + a * std::cos(phi), cy - b * std::sin(phi)});
   }
+}
+
+bool ShapeKeyOf(const EllipseBox& e, int pen, const Clip& clip, TShapeKey& key) {
+  const int64_t w = int64_t(e.r) - e.l, h = int64_t(e.b) - e.t;
+  if (w > 512 || h > 512 || pen > 2048) return false;
+  // The coordinates lie in l - 1/2 .. r - 1 across and t - 1/2 .. b - 1 down.
+  if (e.l < 2 || e.t < 2) return false;
+  const int bx = std::bit_width(static_cast<uint32_t>(e.l - 1)), by = std::bit_width(static_cast<uint32_t>(e.t - 1));
+  if (e.r >= (int64_t(1) << bx) || e.b >= (int64_t(1) << by)) return false;
+  // Well inside the bitmap grown by half the pen and two pixels.
+  if (e.r > int64_t(clip.w) + pen / 2 || e.b > int64_t(clip.h) + pen / 2) return false;
+  key = {int(w), int(h), pen, bx, by};
+  return true;
 }
 
 // ---- writing ----

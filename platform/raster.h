@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <tuple>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -25,12 +26,14 @@ struct Span {
 using Spans = std::vector<Span>;
 
 // The pixels that may be touched: columns 0..w-1, rows 0..h-1. Wide paths also take a first
-// column and row other than 0 (x0, y0), to be rasterised with nothing cut off.
+// column and row other than 0 (x0, y0), to be rasterised with nothing cut off, and a row yEnd
+// from which on their spans are not wanted (the rows above come out as without it).
 struct Clip {
   int w;
   int h;
   int x0 = 0;
   int y0 = 0;
+  int yEnd = INT32_MAX;
 };
 
 // A point of a path in pixel-centre coordinates: (x, y) is the centre of pixel (x, y).
@@ -106,6 +109,16 @@ void EllipseFill(Spans& out, const EllipseBox& e, const Clip& clip);
 // `sweep` radians counter-clockwise on screen, within `tol` pixels of the curve; both ends included.
 void EllipsePoints(std::vector<PointD>& out, double cx, double cy, double a, double b, double phi0, double sweep,
                    double tol);
+
+// Wide-pen figures of boxes kept by shape: while every coordinate of a figure stays in one
+// binade per axis, moving the box by whole pixels moves each coordinate by a multiple of its
+// ulp, so every sum rounds the same way and the figure's spans are those of any other box of
+// its key, moved. The bitmap only cuts them when the box lies well inside the bitmap grown by
+// half the pen (no segment is shortened). The key: box width and height, pen width, binades.
+using TShapeKey = std::tuple<int, int, int, int, int>;
+// The key of the box for a pen `pen` wide drawn on a bitmap of `clip`, or false when its figure
+// must be computed where it is.
+bool ShapeKeyOf(const EllipseBox& e, int pen, const Clip& clip, TShapeKey& key);
 
 // Spans from a set of single pixels (sorted, duplicates removed).
 Spans FromPixels(std::vector<TPoint>& px);

@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/icc.h"
 #include "platform/orientation.h"
+#include "platform/tiff_samples.h"
 #include "platform/picture_io.h"
 
 namespace vorbel {
@@ -111,13 +112,10 @@ std::vector<uint32_t> UndecodableBlocks(TIFF* tif, uint32_t& count) {
 }
 
 // Paints the pixels of the undecodable strips or tiles grey, as a damaged JPEG shows what is
-// missing. Only for the usual top-left orientation, where a block's rows are the picture's.
+// missing. The raster holds the rows as stored, so a block's rows are the raster's.
 void GreyOut(TIFF* tif, const std::vector<uint32_t>& bad, uint32_t w, uint32_t h, uint32_t* raster) {
-  uint16_t orientation = ORIENTATION_TOPLEFT, planar = PLANARCONFIG_CONTIG, spp = 1;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  uint16_t planar = PLANARCONFIG_CONTIG;
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-  if (orientation != ORIENTATION_TOPLEFT) return;
   const uint32_t grey = 0xFF808080u;  // R, G, B 128, A 255
   auto fill = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
     for (uint32_t y = y0; y < std::min(y1, h); ++y)
@@ -175,6 +173,15 @@ bool DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest) {
   if (!TIFFIsCODECConfigured(compression))
     throw EInvalidGraphic("This TIFF picture is not supported: its compression (" + std::to_string(compression) +
                           ") is unknown");
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(h.tif, TIFFTAG_ORIENTATION, &orientation);
+  if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) orientation = ORIENTATION_TOPLEFT;
+  // Layouts the RGBA interface below gets wrong are read from their samples.
+  if (TBitmap special; DecodeTiffSamples(h.tif, w, ht, special)) {
+    OrientUpright(special, orientation);
+    TakeDecoded(dest, special);
+    return false;
+  }
   char why[1024] = "";
   if (!TIFFRGBAImageOK(h.tif, why)) throw EInvalidGraphic(std::string("This TIFF picture is not supported: ") + why);
 
@@ -185,9 +192,6 @@ bool DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest) {
   src.errors = 0;
   // Read as stored (asking for the file's own orientation makes libtiff flip nothing), then
   // turned upright below: libtiff's own turn only flips, which mirrors 5..8.
-  uint16_t orientation = ORIENTATION_TOPLEFT;
-  TIFFGetFieldDefaulted(h.tif, TIFFTAG_ORIENTATION, &orientation);
-  if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) orientation = ORIENTATION_TOPLEFT;
   if (!TIFFReadRGBAImageOriented(h.tif, w, ht, raster, orientation, 0))
     Bad(src.message[0] ? src.message : "the picture data cannot be read");
   // libtiff goes on past data it cannot decode and says so only to the error handler: a damaged
@@ -199,7 +203,7 @@ bool DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest) {
     const std::vector<uint32_t> bad = UndecodableBlocks(h.tif, blocks);
     if (bad.size() >= blocks) Bad(first.empty() ? "the picture data cannot be decoded" : first);
     GreyOut(h.tif, bad, w, ht, raster);
-    damaged = true;
+    damaged = !bad.empty();
   }
   // Each value holds R, G, B and A from the low byte up, colours premultiplied by alpha:
   // composite over white and store B, G, R.

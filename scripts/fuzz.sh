@@ -20,8 +20,13 @@ for f in build/fuzz/fuzz_*; do
   esac
   # The picture decoders get 512 MB: at the real pixel limit, more than that from a small file is
   # a decoder trusting a size it should have checked.
-  rss=2048
-  case $name in fuzz_bmp | fuzz_gif | fuzz_jpeg | fuzz_png | fuzz_tiff | fuzz_webp) rss=512 ;; esac
+  # The sanitizer's quarantine of freed memory is held to 64 MB so that it does not count as theirs.
+  rss=2048 asan=${ASAN_OPTIONS:-}
+  case $name in
+    fuzz_bmp | fuzz_gif | fuzz_jpeg | fuzz_png | fuzz_tiff | fuzz_webp)
+      rss=512 asan=${ASAN_OPTIONS:-quarantine_size_mb=64} ;;
+  esac
   echo "== $name for ${secs}s"
-  "$f" -max_total_time="$secs" -rss_limit_mb="$rss" -print_final_stats=1 "${seeds[@]}" 2>&1 | tail -n 12
+  ASAN_OPTIONS=$asan "$f" -max_total_time="$secs" -rss_limit_mb="$rss" -print_final_stats=1 "${seeds[@]}" 2>&1 |
+    tail -n 12
 done

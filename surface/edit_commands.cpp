@@ -6,6 +6,7 @@
 #include "platform/host.h"
 #include "surface/selection.h"
 #include "surface/zelDrawImage.h"
+#include "surface/recorder.h"
 
 namespace vorbel {
 
@@ -86,6 +87,8 @@ void RunOn(TBitmap& b, TEditCommand command) {
 }  // namespace
 
 void RunEditCommand(TzelDrawImage& art, TEditCommand command) {
+  TRecordScope rec(art);
+  if (rec) rec->Operation(TScriptRecorder::EditLine(command));
   const char* name = "";
   for (const TNamedCommand& c : kCommands)
     if (c.command == command) name = c.stepName;

@@ -3,6 +3,7 @@
 #include <lz4.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -86,6 +87,9 @@ struct TStep {
   TShape Shape;        // the other picture's shape (for Whole steps)
   std::vector<TTile> Tiles;
   int64_t Bytes = 0;
+  // The metadata of the other state, when the step changed it.
+  bool HasMetadata = false;
+  std::shared_ptr<const TPictureMetadata> Metadata;
   // The step began another document: the other one's file name and saved marker.
   bool Document = false;
   std::string FileName;
@@ -188,12 +192,16 @@ struct THistory::TImpl {
   TBitmap& Pic;
   // The picture after the last step, tile by tile.
   TShape ShadowShape;
-  std::vector<TBytes> Shadow;
+  // Each tile is replaced, never written in place, and may be shared with snapshots.
+  std::vector<std::shared_ptr<TBytes>> Shadow;
   // The open step.
   int Depth = 0;
   std::string Name;
   bool AnyTouch = false;
   bool SizeTouched = false;
+  // The document's metadata, and what it was when the open step first changed it.
+  std::shared_ptr<const TPictureMetadata> Metadata, MetadataBefore;
+  bool MetadataTouched = false;
   std::vector<int> Dirty;          // tiles marked in the open step, each once
   std::vector<uint8_t> DirtyFlag;  // per shadow tile
   bool NewDocument = false;        // the open step set the file name
@@ -217,26 +225,41 @@ struct THistory::TImpl {
   void RebuildShadow() {
     if (Off) {
       ShadowShape = TShape{};
-      std::vector<TBytes>().swap(Shadow);
+      std::vector<std::shared_ptr<TBytes>>().swap(Shadow);
       std::vector<uint8_t>().swap(DirtyFlag);
       Dirty.clear();
       return;
     }
     ShadowShape = TShape::Of(Pic);
     const int n = ShadowShape.TileCount();
-    Shadow.assign(static_cast<size_t>(n), TBytes{});
-    ForTiles(n, [&](int i) {
-      Shadow[i].resize(ShadowShape.TileBytes(i));
-      ReadTile(Pic, ShadowShape, i, Shadow[i].data());
-    });
+    Shadow.assign(static_cast<size_t>(n), nullptr);
+    ForTiles(n, [&](int i) { Shadow[i] = ReadShadowTile(i); });
     DirtyFlag.assign(static_cast<size_t>(n), 0);
     Dirty.clear();
+  }
+
+  // The picture's tile i as a new shadow tile.
+  std::shared_ptr<TBytes> ReadShadowTile(int i) const {
+    auto t = std::make_shared<TBytes>(ShadowShape.TileBytes(i));
+    ReadTile(Pic, ShadowShape, i, t->data());
+    return t;
+  }
+
+  // Shadow tile i's bytes for a step; copied when a snapshot still shares them. A snapshot let
+  // go on another thread: its release of the count, seen here, orders its reads before ours.
+  TBytes TakeShadow(int i) {
+    std::shared_ptr<TBytes> t = std::move(Shadow[i]);
+    if (t.use_count() != 1) return *t;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return std::move(*t);
   }
 
   void ClearDirty() {
     for (int i : Dirty) DirtyFlag[i] = 0;
     Dirty.clear();
     AnyTouch = SizeTouched = false;
+    MetadataTouched = false;
+    MetadataBefore.reset();
   }
 
   // The open step's document change, once the step is recorded (or dropped).
@@ -276,6 +299,10 @@ struct THistory::TImpl {
   bool Record() {
     TStep step;
     step.Name = Name;
+    if (MetadataTouched && MetadataBefore != Metadata) {
+      step.HasMetadata = true;
+      step.Metadata = MetadataBefore;
+    }
     const TShape now = TShape::Of(Pic);
     if (!(now == ShadowShape)) {
       step.Whole = true;
@@ -284,7 +311,7 @@ struct THistory::TImpl {
       step.Tiles.resize(static_cast<size_t>(n));
       ForTiles(n, [&](int i) {
         step.Tiles[i].Index = i;
-        step.Tiles[i].Data = std::move(Shadow[i]);
+        step.Tiles[i].Data = TakeShadow(i);
       });
       PackWherePaying(step.Tiles);
       RebuildShadow();
@@ -297,19 +324,18 @@ struct THistory::TImpl {
       std::vector<uint8_t> differs(Dirty.size(), 0);
       ForTiles(static_cast<int>(Dirty.size()), [&](int k) {
         const int i = Dirty[k];
-        if (!TileDiffers(Pic, ShadowShape, i, Shadow[i].data())) return;
+        if (!TileDiffers(Pic, ShadowShape, i, Shadow[i]->data())) return;
         differs[k] = 1;
         found[k].Index = i;
-        found[k].Data = std::move(Shadow[i]);
-        Shadow[i].resize(ShadowShape.TileBytes(i));
-        ReadTile(Pic, ShadowShape, i, Shadow[i].data());
+        found[k].Data = TakeShadow(i);
+        Shadow[i] = ReadShadowTile(i);
       });
       for (size_t k = 0; k < found.size(); ++k)
         if (differs[k]) step.Tiles.push_back(std::move(found[k]));
       PackWherePaying(step.Tiles);
     }
     ClearDirty();
-    if (step.Tiles.empty() && !step.Whole && !NewDocument) return false;
+    if (step.Tiles.empty() && !step.Whole && !NewDocument && !step.HasMetadata) return false;
     // A new change discards what could be redone.
     for (size_t i = Pos; i < Steps.size(); ++i) Bytes -= Steps[i].Bytes;
     Steps.resize(Pos);
@@ -351,6 +377,7 @@ struct THistory::TImpl {
   // state and the step holds the one it left.
   void Swap(TStep& step) {
     Bytes -= step.Bytes;
+    if (step.HasMetadata) std::swap(Metadata, step.Metadata);
     if (step.Document) {
       std::swap(step.FileName, FileName);
       std::swap(step.SavedId, SavedId);
@@ -362,25 +389,25 @@ struct THistory::TImpl {
       step.Tiles.resize(Shadow.size());
       for (size_t i = 0; i < Shadow.size(); ++i) {
         step.Tiles[i].Index = static_cast<int>(i);
-        step.Tiles[i].Data = std::move(Shadow[i]);
+        step.Tiles[i].Data = TakeShadow(static_cast<int>(i));
       }
       Reshape(other);
       ShadowShape = other;
-      Shadow.assign(tiles.size(), TBytes{});
+      Shadow.assign(tiles.size(), nullptr);
       DirtyFlag.assign(tiles.size(), 0);
       ForTiles(static_cast<int>(tiles.size()), [&](int i) {
-        Shadow[i] = Unpack(tiles[i], ShadowShape.TileBytes(i));
-        WriteTile(Pic, ShadowShape, i, Shadow[i].data());
+        Shadow[i] = std::make_shared<TBytes>(Unpack(tiles[i], ShadowShape.TileBytes(i)));
+        WriteTile(Pic, ShadowShape, i, Shadow[i]->data());
       });
       Pic.MarkAllChanged();
     } else {
       ForTiles(static_cast<int>(step.Tiles.size()), [&](int k) {
         TTile& t = step.Tiles[k];
         TBytes back = Unpack(t, ShadowShape.TileBytes(t.Index));
-        t.Data = std::move(Shadow[t.Index]);
+        t.Data = TakeShadow(t.Index);
         t.Packed = false;
-        Shadow[t.Index] = std::move(back);
-        WriteTile(Pic, ShadowShape, t.Index, Shadow[t.Index].data());
+        Shadow[t.Index] = std::make_shared<TBytes>(std::move(back));
+        WriteTile(Pic, ShadowShape, t.Index, Shadow[t.Index]->data());
       });
       for (const TTile& t : step.Tiles) Pic.MarkChanged(ShadowShape.TileRect(t.Index));
     }
@@ -389,18 +416,19 @@ struct THistory::TImpl {
   }
 
   void Cancel() {
+    if (MetadataTouched) Metadata = MetadataBefore;
     if (Off) {
       // Nothing was kept to put back.
     } else if (!(TShape::Of(Pic) == ShadowShape)) {
       Reshape(ShadowShape);
-      ForTiles(ShadowShape.TileCount(), [&](int i) { WriteTile(Pic, ShadowShape, i, Shadow[i].data()); });
+      ForTiles(ShadowShape.TileCount(), [&](int i) { WriteTile(Pic, ShadowShape, i, Shadow[i]->data()); });
       Pic.MarkAllChanged();
     } else if (SizeTouched) {
-      ForTiles(ShadowShape.TileCount(), [&](int i) { WriteTile(Pic, ShadowShape, i, Shadow[i].data()); });
+      ForTiles(ShadowShape.TileCount(), [&](int i) { WriteTile(Pic, ShadowShape, i, Shadow[i]->data()); });
       Pic.MarkAllChanged();
     } else {
       for (int i : Dirty) {
-        WriteTile(Pic, ShadowShape, i, Shadow[i].data());
+        WriteTile(Pic, ShadowShape, i, Shadow[i]->data());
         Pic.MarkChanged(ShadowShape.TileRect(i));
       }
     }
@@ -438,7 +466,7 @@ bool THistory::End() {
   TImpl& h = *impl_;
   if (h.Depth == 0) return false;
   if (--h.Depth > 0) return false;
-  const bool recorded = (h.AnyTouch || h.NewDocument) && !h.Off && h.Record();
+  const bool recorded = (h.AnyTouch || h.NewDocument || h.MetadataTouched) && !h.Off && h.Record();
   if (!recorded) h.EndDocumentChange(nullptr);
   h.ClearDirty();
   h.Name.clear();
@@ -482,6 +510,17 @@ bool THistory::Redo() {
   return true;
 }
 
+const std::shared_ptr<const TPictureMetadata>& THistory::Metadata() const { return impl_->Metadata; }
+
+void THistory::SetMetadata(std::shared_ptr<const TPictureMetadata> metadata) {
+  TImpl& h = *impl_;
+  if (h.Depth > 0 && !h.Off && !h.MetadataTouched) {
+    h.MetadataBefore = h.Metadata;
+    h.MetadataTouched = true;
+  }
+  h.Metadata = std::move(metadata);
+}
+
 bool THistory::Modified() const { return impl_->CurrentId() != impl_->SavedId; }
 void THistory::MarkSaved() {
   if (impl_->Depth > 0) impl_->SavedAtEnd = true;
@@ -497,6 +536,7 @@ void THistory::SetFileName(std::string_view name) {
   }
   h.FileName.assign(name);
 }
+void THistory::MarkUnsaved() { impl_->SavedId = kNeverSaved; }
 
 void THistory::SetBudget(int64_t bytes) {
   impl_->Budget = std::max<int64_t>(bytes, 0);
@@ -506,9 +546,26 @@ int64_t THistory::Budget() const { return impl_->Budget; }
 int64_t THistory::StepBytes() const { return impl_->Bytes; }
 int64_t THistory::ShadowBytes() const {
   int64_t b = 0;
-  for (const TBytes& t : impl_->Shadow) b += static_cast<int64_t>(t.capacity()) + kTileOverhead;
+  for (const auto& t : impl_->Shadow) b += static_cast<int64_t>(t->capacity()) + kTileOverhead;
   return b;
 }
+
+TTileSnapshot THistory::Snapshot() const {
+  const TImpl& h = *impl_;
+  TTileSnapshot s;
+  if (h.Off) return s;
+  s.Width = h.ShadowShape.Width;
+  s.Height = h.ShadowShape.Height;
+  s.Format = h.ShadowShape.Format;
+  s.Tiles.reserve(h.Shadow.size());
+  for (const auto& t : h.Shadow) s.Tiles.emplace_back(t, t->data());
+  return s;
+}
+
+int TTileSnapshot::BytesPerPixel() const { return Format == pf8bit ? 1 : Format == pf24bit ? 3 : 4; }
+int TTileSnapshot::TilesX() const { return (Width + THistory::TileWidth - 1) / THistory::TileWidth; }
+int TTileSnapshot::TilesY() const { return (Height + THistory::TileHeight - 1) / THistory::TileHeight; }
+TRect TTileSnapshot::TileRect(int i) const { return TShape{Width, Height, Format}.TileRect(i); }
 int THistory::UndoCount() const { return static_cast<int>(impl_->Pos); }
 int THistory::RedoCount() const { return static_cast<int>(impl_->Steps.size() - impl_->Pos); }
 

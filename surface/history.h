@@ -29,12 +29,31 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "platform/bitmap.h"
 #include "platform/types.h"
 
 namespace vorbel {
 
-class TBitmap;
+class TPictureMetadata;
 class TzelDrawImage;
+
+// The picture as the last recorded step left it, in the history's 64 x 64 tiles (smaller at
+// the right and bottom edges), left to right, then top to bottom. Tile i holds the rows of
+// TileRect(i) one after another. The tiles are shared with the history, which never writes a
+// tile in place: a snapshot costs a reference per tile and stays as it was while the picture
+// goes on changing, so another thread may read it.
+struct TTileSnapshot {
+  int Width = 0, Height = 0;
+  TPixelFormat Format = pf24bit;
+  std::vector<std::shared_ptr<const uint8_t>> Tiles;
+
+  int BytesPerPixel() const;
+  int TilesX() const;
+  int TilesY() const;
+  TRect TileRect(int i) const;
+};
 
 // The memory the steps may hold before the oldest go: 1 GiB unless a setting says otherwise.
 constexpr int64_t DefaultHistoryBudget = int64_t(1) << 30;
@@ -83,10 +102,18 @@ class THistory {
   bool Undo();
   bool Redo();
 
+  // The metadata of the file the picture came from (null: none). Set inside a step, it is part
+  // of that step: undo and redo bring back the metadata that went with the pixels, and a step
+  // that changes only the metadata is still a step. Set outside any step, it just changes.
+  const std::shared_ptr<const TPictureMetadata>& Metadata() const;
+  void SetMetadata(std::shared_ptr<const TPictureMetadata> metadata);
+
   // The picture differs from the one MarkSaved was last called for (or from the base).
   bool Modified() const;
   // Inside an open step: the picture the step leaves is the saved one.
   void MarkSaved();
+  // The picture as it is counts as changed until MarkSaved (a recovered picture, never saved).
+  void MarkUnsaved();
 
   // The document's file name ("" while it has none). Set inside an open step (Open, New, Paste
   // as New), the change belongs to the step: the document it leaves is another one, whose name
@@ -103,6 +130,9 @@ class THistory {
   int64_t StepBytes() const;
   int64_t ShadowBytes() const;
   int UndoCount() const;
+  // The picture after the last recorded step (empty, no tiles, while recording is off). An
+  // open step's changes are not in it.
+  TTileSnapshot Snapshot() const;
   int RedoCount() const;
 
  private:

@@ -9,11 +9,15 @@
 #include "platform/picture_io.h"
 #include "surface/history.h"
 #include "surface/zelDrawImage.h"
+#include "surface/recorder.h"
 
 namespace vorbel {
 
 void NewPainting(TzelDrawImage& art) {
+  TRecordScope rec(art);
+  if (rec) rec->Operation("new");
   TStepScope step(art, "New");
+  art.History().SetMetadata(nullptr);
   TCanvas& c = art.Canvas();
   c.Brush().SetColor(clWhite);
   c.Pen().SetStyle(psSolid);
@@ -33,6 +37,8 @@ std::optional<std::string> PictureSizeProblem(int64_t width, int64_t height) {
 }
 
 std::optional<std::string> ResizeCanvas(TzelDrawImage& art, int64_t width, int64_t height) {
+  TRecordScope rec(art);
+  if (rec) rec->Operation("picture " + std::to_string(width) + " " + std::to_string(height));
   art.SetAutoSize(true);
   art.Canvas().Brush().SetColor(clWhite);
   if (auto problem = PictureSizeProblem(width, height)) return problem;
@@ -57,6 +63,8 @@ std::string DamagedPictureMessage(const std::string& path) {
 }
 
 bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpenColours> colours) {
+  TRecordScope rec(art);
+  if (rec) rec->Opened(path);
   bool supported = OpenedPictureKind(path) != TPictureKind::Unknown;
   art.SetAutoSize(true);
   // The colours are applied whatever happens to the file.
@@ -74,6 +82,7 @@ bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpe
   TLoadReport report = LoadPicture(path, loaded);
   TStepScope step(art, "Open");
   art.Picture().Assign(std::move(loaded));
+  art.History().SetMetadata(std::move(report.Metadata));
   art.NotifyChanges();
   // The step begins the file's document: undo brings back the one before, with its name.
   art.History().SetFileName(path);
@@ -83,7 +92,7 @@ bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpe
   return true;
 }
 
-bool SavePictureFile(TzelDrawImage& art, const std::string& path, int quality, bool lossless) {
+bool SavePictureFile(TzelDrawImage& art, const std::string& path, int quality, bool lossless, bool keepMetadata) {
   if (!CanSavePictureKind(PictureKindOf(path))) return false;
   // Encoding a large picture takes seconds (PNG above all): computation like an effect's, which
   // the program runs off the window's thread with progress and Cancel. The picture is only read.
@@ -91,7 +100,7 @@ bool SavePictureFile(TzelDrawImage& art, const std::string& path, int quality, b
   const TBitmap& picture = art.Picture();
   try {
     Host().Compute({TWorkKind::Picture, static_cast<int64_t>(picture.Width()) * picture.Height()}, [&] {
-      SavePicture(path, picture, quality, lossless);
+      SavePicture(path, picture, quality, lossless, keepMetadata ? art.History().Metadata().get() : nullptr);
       written = true;
     });
   } catch (const ECancelled&) {

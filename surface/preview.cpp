@@ -5,6 +5,7 @@
 #include "surface/history.h"
 #include "surface/selection.h"
 #include "surface/zelDrawImage.h"
+#include "surface/recorder.h"
 
 namespace vorbel {
 
@@ -23,6 +24,8 @@ void TzelDrawImage::TakePreview(TBitmap& Bitmap) {
 }
 
 void TzelDrawImage::UsePreview() {
+  TRecordScope rec(*this);
+  if (rec) rec->Operation("use");
   TStepScope step(*this, FPreviewName.empty() ? std::string_view("Use") : std::string_view(FPreviewName));
   // With a selection only its inside is written.
   if (UsePreviewInSelection(*this)) return;

@@ -14,6 +14,7 @@
 #include "platform/parallel.h"
 #include "platform/picture_io.h"
 #include "surface/zelDrawImage.h"
+#include "surface/recorder.h"
 
 namespace vorbel {
 
@@ -122,6 +123,8 @@ void RenderQuickBack(const TQuickBackState& s, int width, int height, TBitmap& d
 }
 
 void QuickBack(TzelDrawImage& art, const TQuickBackState& s) {
+  TRecordScope rec(art);
+  if (rec) rec->Preview(TScriptRecorder::BackgroundLine(s));
   try {
     TBitmap b;
     const int w = art.Picture().Width(), h = art.Picture().Height();

@@ -12,6 +12,7 @@
 #include "surface/history.h"
 #include "surface/picture_commands.h"
 #include "surface/zelDrawImage.h"
+#include "surface/recorder.h"
 
 namespace vorbel {
 
@@ -133,6 +134,13 @@ const TSelection& TzelDrawImage::Selection() const { return *FSelection; }
 // ---- Selecting ----
 
 void SelectBox(TzelDrawImage& art, const TRect& box) {
+  TRecordScope rec(art);
+  if (rec) {
+    const TRect b = IntersectRect(box, Bounds(art.Picture()));
+    rec->Selection(b.IsEmpty() ? std::string("select none")
+                               : "select " + std::to_string(b.Left) + " " + std::to_string(b.Top) + " " +
+                                     std::to_string(b.Right - 1) + " " + std::to_string(b.Bottom - 1));
+  }
   CommitSelection(art);
   SetBox(art, IntersectRect(box, Bounds(art.Picture())));
 }
@@ -144,6 +152,8 @@ void SelectCorners(TzelDrawImage& art, TPoint a, TPoint b) {
 void SelectAll(TzelDrawImage& art) { SelectBox(art, Bounds(art.Picture())); }
 
 void SelectNone(TzelDrawImage& art) {
+  TRecordScope rec(art);
+  if (rec) rec->Selection("select none");
   CommitSelection(art);
   SetBox(art, TRect{});
 }
@@ -158,11 +168,17 @@ void ForgetFloating(TzelDrawImage& art) {
   Ops::Changed(s);
 }
 
-void CommitSelection(TzelDrawImage& art) { ForgetFloating(art); }
+void CommitSelection(TzelDrawImage& art) {
+  TRecordScope rec(art);
+  if (rec) rec->Committed();
+  ForgetFloating(art);
+}
 
 // ---- Moving ----
 
 bool LiftSelection(TzelDrawImage& art, bool keepHole) {
+  TRecordScope rec(art);
+  if (rec) rec->Lifted(keepHole);
   TSelection& s = art.Selection();
   if (!s.Active()) return false;
   TBitmap& pic = art.Picture();
@@ -183,6 +199,8 @@ bool LiftSelection(TzelDrawImage& art, bool keepHole) {
 }
 
 void MoveSelectionTo(TzelDrawImage& art, TPoint to) {
+  TRecordScope rec(art);
+  if (rec) rec->PasteMoved(to);
   TSelection& s = art.Selection();
   if (!s.Active()) return;
   if (!s.Floating()) LiftSelection(art, false);
@@ -206,6 +224,8 @@ void MoveSelectionTo(TzelDrawImage& art, TPoint to) {
 }
 
 void NudgeSelection(TzelDrawImage& art, int dx, int dy) {
+  TRecordScope rec(art);
+  if (rec) rec->PasteNudged(dx, dy);
   TSelection& s = art.Selection();
   if (!s.Active() || (dx == 0 && dy == 0)) return;
   TStepScope step(art, "Move");
@@ -215,6 +235,8 @@ void NudgeSelection(TzelDrawImage& art, int dx, int dy) {
 // ---- Edit menu ----
 
 void CopySelection(TzelDrawImage& art, TBitmap& out) {
+  TRecordScope rec(art);
+  if (rec) rec->Operation("copy");
   CommitSelection(art);
   if (art.Selection().Active()) {
     SelectedPixels(art, out, pf24bit);
@@ -225,6 +247,8 @@ void CopySelection(TzelDrawImage& art, TBitmap& out) {
 }
 
 void DeleteSelection(TzelDrawImage& art) {
+  TRecordScope rec(art);
+  if (rec) rec->Operation("delete");
   CommitSelection(art);
   if (!art.Selection().Active()) return;
   TStepScope step(art, "Delete");
@@ -233,6 +257,8 @@ void DeleteSelection(TzelDrawImage& art) {
 }
 
 void CutSelection(TzelDrawImage& art, TBitmap& out) {
+  TRecordScope rec(art);
+  if (rec) rec->Operation("cut");
   CopySelection(art, out);
   TStepScope step(art, "Cut");
   const TRect box = art.Selection().Active() ? art.Selection().Rect() : Bounds(art.Picture());
@@ -241,6 +267,8 @@ void CutSelection(TzelDrawImage& art, TBitmap& out) {
 }
 
 void PasteFloating(TzelDrawImage& art, const TBitmap& pasted, TPoint at) {
+  TRecordScope rec(art);
+  if (rec) rec->Paste(at);
   CommitSelection(art);
   TSelection& s = art.Selection();
   TBitmap& pic = art.Picture();
@@ -320,6 +348,9 @@ void ReplacePicture(TzelDrawImage& art, TBitmap& b) {
 bool IsScaleFilter(std::string_view name) { return ScaleFilter(name) != nullptr; }
 
 std::optional<std::string> ScalePicture(TzelDrawImage& art, int64_t width, int64_t height, std::string_view filter) {
+  TRecordScope rec(art);
+  if (rec)
+    rec->Operation("scale " + std::to_string(width) + " " + std::to_string(height) + " filter=" + std::string(filter));
   const TScaleFilterName* f = ScaleFilter(filter);
   if (!f) return "There is no filter named \"" + std::string(filter) + "\".";
   if (auto problem = PictureSizeProblem(width, height)) return problem;
@@ -358,6 +389,8 @@ std::optional<std::string> ScalePicture(TzelDrawImage& art, int64_t width, int64
 }
 
 void CropToSelection(TzelDrawImage& art) {
+  TRecordScope rec(art);
+  if (rec) rec->Operation("crop");
   CommitSelection(art);
   if (!art.Selection().Active()) return;
   TStepScope step(art, "Crop");
@@ -368,6 +401,8 @@ void CropToSelection(TzelDrawImage& art) {
 }
 
 void RotatePicture(TzelDrawImage& art, int degrees) {
+  TRecordScope rec(art);
+  if (rec) rec->Operation("rotate " + std::to_string(((degrees % 360) + 360) % 360));
   degrees = ((degrees % 360) + 360) % 360;
   if (degrees % 90 != 0) throw EVorbelError("Pictures turn by 90, 180 or 270 degrees.");
   SelectNone(art);
@@ -388,6 +423,8 @@ void RotatePicture(TzelDrawImage& art, int degrees) {
 }
 
 void FlipPicture(TzelDrawImage& art, bool horizontal) {
+  TRecordScope rec(art);
+  if (rec) rec->Operation(horizontal ? "flip horizontal" : "flip vertical");
   SelectNone(art);
   TStepScope step(art, "Flip");
   TBitmap& pic = art.Picture();

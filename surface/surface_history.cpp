@@ -5,6 +5,7 @@
 #include "surface/history.h"
 #include "surface/selection.h"
 #include "surface/zelDrawImage.h"
+#include "surface/recorder.h"
 
 namespace vorbel {
 
@@ -112,6 +113,8 @@ std::string TzelDrawImage::UndoName() const {
 std::string TzelDrawImage::RedoName() const { return CanRedo() ? FHistory->RedoName() : std::string(); }
 
 void TzelDrawImage::Undo() {
+  TRecordScope rec(*this);
+  if (rec) rec->Operation("undo");
   if (FGestureStep) {
     Announce(true);
     const bool touched = FHistory->Touched();
@@ -129,6 +132,8 @@ void TzelDrawImage::Undo() {
 }
 
 void TzelDrawImage::Redo() {
+  TRecordScope rec(*this);
+  if (rec) rec->Operation("redo");
   if (FGestureStep) {
     if (FHistory->Touched()) return;
     CancelGesture();

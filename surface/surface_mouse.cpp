@@ -2,6 +2,7 @@
 // the current tool's branches, and the shared rubber-band preview.
 #include "platform/host.h"
 #include "surface/zelDrawImage.h"
+#include "surface/recorder.h"
 
 namespace vorbel {
 
@@ -23,6 +24,8 @@ void TzelDrawImage::FinishHandler() {
 }
 
 void TzelDrawImage::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TRecordScope rec(*this);
+  if (rec) rec->Mouse("down", Button, Shift, X, Y);
   TCanvas& c = Canvas();
   Stroke.DownPenColor = c.Pen().Color();
   Stroke.DownBrushColor = c.Brush().Color();
@@ -47,6 +50,8 @@ void TzelDrawImage::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
 }
 
 void TzelDrawImage::MouseMove(TShiftState Shift, int X, int Y) {
+  TRecordScope rec(*this);
+  if (rec) rec->Mouse("move", mbLeft, Shift, X, Y);
   if (Shift.Ctrl() && Shift.Alt()) return;
   Stroke.SavedPenMode = Canvas().Pen().Mode();
   if (Stroke.Drawing && FTool && FTool->Move) {
@@ -58,6 +63,8 @@ void TzelDrawImage::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TzelDrawImage::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TRecordScope rec(*this);
+  if (rec) rec->Mouse("up", Button, Shift, X, Y);
   if ((Shift.Ctrl() && Shift.Alt()) || Button == mbRight) return;
   if (FGestureCancelled) {  // an undo took this drag back already
     FGestureCancelled = false;

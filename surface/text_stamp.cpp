@@ -7,6 +7,9 @@
 #include "effects/zelPaintFX.h"
 #include "platform/bitmap.h"
 #include "platform/numeric.h"
+#include "surface/history.h"
+#include "surface/recorder.h"
+#include "surface/zelDrawImage.h"
 
 namespace vorbel {
 
@@ -64,6 +67,14 @@ void DrawTextTo(TCanvas& Canvas, int X, int Y, int W, int H, const TTextLook& Lo
   img.SetTransparent(true);
   img.SetTransparentColor(clWhite);
   Canvas.Draw(X, Y, img);
+}
+
+void StampText(TzelDrawImage& art, int X, int Y, int W, int H, const TTextLook& Look) {
+  TRecordScope rec(art);
+  if (rec) rec->Operation(TScriptRecorder::TextLine(X, Y, W, H, Look));
+  TStepScope step(art, "Text");
+  DrawTextTo(art.Canvas(), X, Y, W, H, Look, false);
+  art.NotifyChanges();
 }
 
 }  // namespace vorbel

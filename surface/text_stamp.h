@@ -33,4 +33,9 @@ void RenderTextImage(TBitmap& Out, int W, int H, const TTextLook& Look, bool Dra
 // The image drawn onto the canvas at (X, Y) with every white pixel left out.
 void DrawTextTo(TCanvas& Canvas, int X, int Y, int W, int H, const TTextLook& Look, bool DrawFrame);
 
+class TzelDrawImage;
+
+// The overlay's "Paint": the text of that box printed into the picture, one step "Text".
+void StampText(TzelDrawImage& art, int X, int Y, int W, int H, const TTextLook& Look);
+
 }  // namespace vorbel

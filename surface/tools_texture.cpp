@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "effects/zelPaintFX.h"
+#include "platform/figures_back_to_front.h"
 #include "platform/host.h"
 #include "platform/numeric.h"
 #include "platform/parallel.h"
@@ -247,35 +248,84 @@ void TexLines(TzelDrawImage& S, const TToolEvent& E) {
   k.Pen().SetColor(c);
 }
 
+// The three figures of a cell's n-th draw of p1 (h, y1) and p2 (m, l), in the order drawn.
+inline void CellFigures(int tx, int ty, int h, int y1, int m, int l, const TColor (&tones)[3], TFigure (&out)[3]) {
+  const TPoint p1{tx + h, ty + y1}, p2{tx + m, ty + l};
+  out[0] = {p1.X, p1.Y, p2.X + 2, p2.Y + 2, tones[0]};
+  out[1] = {p1.X - 2, p1.Y - 2, p2.X, p2.Y, tones[1]};
+  out[2] = {p1.X, p1.Y, p2.X, p2.Y, tones[2]};
+}
+
+// The figures of TexBoxes from the last to the first, each under those after it: what a wide
+// pen's later figures cover is never drawn. The random draws of a row of cells come from the
+// generator's state leapt to that row; afterwards the generator stands where drawing in order
+// leaves it.
+template <bool Ovals>
+void TexBoxesBackToFront(TzelDrawImage& S, const TCells& cells, const TColor (&tones)[3], const TCull& cull) {
+  const int64_t w = S.Width(), h = S.Height();
+  const int64_t cols = (w - 1) / cells.g + 1, rows = (h - 1) / cells.f + 1;
+  constexpr int kDraws = 12;  // per cell: three times p1 and p2
+  const uint32_t start = RandSeed();
+  const TRandomLeap step = RandomLeap(1);
+  TFiguresBackToFront painter(S.Canvas());
+  std::vector<uint32_t> states(static_cast<size_t>(cols) * kDraws);
+  for (int64_t row = rows - 1; row >= 0 && !painter.Covered(); --row) {
+    CheckCancelled();
+    ReportProgress(rows - 1 - row, rows);
+    uint32_t state = RandomLeap(static_cast<uint64_t>(row * cols) * kDraws).From(start);
+    for (uint32_t& s : states) s = state = step.From(state);
+    const int ty = static_cast<int>(row * cells.f);
+    for (int64_t col = cols - 1; col >= 0; --col) {
+      const int tx = static_cast<int>(col * cells.g);
+      for (int n = 2; n >= 0; --n) {
+        const uint32_t* d = states.data() + col * kDraws + 4 * n;
+        TFigure f[3];
+        CellFigures(tx, ty, RandomDrawAt(d[0], cells.mag), RandomDrawAt(d[1], cells.hr), RandomDrawAt(d[2], cells.mag),
+                    RandomDrawAt(d[3], cells.hr), tones, f);
+        for (int i = 2; i >= 0; --i) {
+          f[i].oval = Ovals;
+          if (cull.Visible(f[i].l, f[i].t, f[i].r, f[i].b)) painter.Paint(f[i]);
+        }
+      }
+    }
+  }
+  SetRandSeed(RandomLeap(static_cast<uint64_t>(rows * cols) * kDraws).From(start));
+}
+
 // Three bevelled figures per cell: dark shifted down-right, light up-left, then the colour.
+// With a wide copying pen the figures go back to front (the same pixels, each written once).
 template <bool Ovals>
 void TexBoxes(TzelDrawImage& S, const TToolEvent& E) {
   TCanvas& k = S.Canvas();
   const TColor kept = k.Brush().Color();
   const TColor c = k.Pen().Color(), light = LightTone(c), dark = DarkTone(c);
+  const TColor tones[3] = {dark, light, c};
   k.Brush().SetColor(c);
   k.Brush().SetStyle(bsSolid);
   const TCull cull(k);
-  auto figure = [&](TColor colour, int l, int t, int r, int b) {
-    k.Pen().SetColor(colour);
-    if (!cull.Visible(l, t, r, b)) return;
-    k.Brush().SetColor(colour);
-    if constexpr (Ovals) k.Ellipse(l, t, r, b);
-    else k.Rectangle(l, t, r, b);
-  };
   const TCells cells = Measure(S, E, 3);
-  ForEachCell(S, cells, [&](int tx, int ty) {
-    for (int n = 0; n < 3; ++n) {
-      const int h = Random(cells.mag);
-      const int y1 = Random(cells.hr);
-      const int m = Random(cells.mag);
-      const int l = Random(cells.hr);
-      const TPoint p1{tx + h, ty + y1}, p2{tx + m, ty + l};
-      figure(dark, p1.X, p1.Y, p2.X + 2, p2.Y + 2);
-      figure(light, p1.X - 2, p1.Y - 2, p2.X, p2.Y);
-      figure(c, p1.X, p1.Y, p2.X, p2.Y);
-    }
-  });
+  if (S.Width() > 0 && S.Height() > 0 && TFiguresBackToFront::Applies(k)) {
+    TexBoxesBackToFront<Ovals>(S, cells, tones, cull);
+  } else {
+    auto figure = [&](const TFigure& f) {
+      k.Pen().SetColor(f.colour);
+      if (!cull.Visible(f.l, f.t, f.r, f.b)) return;
+      k.Brush().SetColor(f.colour);
+      if constexpr (Ovals) k.Ellipse(f.l, f.t, f.r, f.b);
+      else k.Rectangle(f.l, f.t, f.r, f.b);
+    };
+    ForEachCell(S, cells, [&](int tx, int ty) {
+      for (int n = 0; n < 3; ++n) {
+        const int h = Random(cells.mag);
+        const int y1 = Random(cells.hr);
+        const int m = Random(cells.mag);
+        const int l = Random(cells.hr);
+        TFigure f[3];
+        CellFigures(tx, ty, h, y1, m, l, tones, f);
+        for (const TFigure& one : f) figure(one);
+      }
+    });
+  }
   k.Pen().SetColor(c);
   k.Brush().SetColor(kept);
 }

@@ -175,6 +175,8 @@ struct TPictureChange {
   bool SizeChanged = false;  // the picture has a new size: lay out and repaint all of it
 };
 
+class TScriptRecorder;
+
 class TzelDrawImage {
  public:
   // Create followed by Loaded, as the program starts: a white 256 x 256 picture, clear brush,
@@ -230,6 +232,8 @@ class TzelDrawImage {
   TBitmap FClip;  // the working bitmap, 24-bit after ClipRange
   std::unique_ptr<TzelPaintFX> FPaintFX;
   TStrokeState Stroke;
+  // Set while a recording runs (surface/recorder.h): the surface's operations report to it.
+  TScriptRecorder* Recorder = nullptr;
 
   // ---- Clip operations; the range is Stroke.RangeRect, inclusive on all sides ----
   // FClip sized to the range (zero when the range is empty or inverted) and filled.

@@ -76,7 +76,8 @@ class FileMenu : public ::testing::Test {
 TEST_F(FileMenu, MenusShortcutsAndUndoRedo) {
   QStringList file;
   for (QAction* a : win->File1->actions()) file << a->text();
-  EXPECT_EQ(file, (QStringList{"&New...", "&Open...", "Open &Recent", "&Save", "Save &As...", "", "&Quit"}));
+  EXPECT_EQ(file, (QStringList{"&New...", "&Open...", "Open &Recent", "&Save", "Save &As...", "", "Run Script…",
+                               "Batch…", "", "&Quit"}));
   EXPECT_EQ(win->NewAction->shortcut(), QKeySequence(QKeySequence::New));
   EXPECT_EQ(win->OpenAction->shortcut(), QKeySequence(QKeySequence::Open));
   EXPECT_EQ(win->SaveAction->shortcut(), QKeySequence(QKeySequence::Save));
@@ -172,9 +173,8 @@ TEST_F(FileMenu, UndoOfOpenOrNewBringsBackTheDocumentBefore) {
   EXPECT_EQ(b.Width(), 50);
   EXPECT_EQ(b.GetPixel(20, 10), clBlue);  // b.bmp untouched
 
-  // New (the toolbar's New Painting; File > New... asks first): undo brings back a.bmp, saved;
-  // redo the unnamed new picture.
-  win->btnnewClick();
+  // New: undo brings back a.bmp, saved; redo the unnamed new picture.
+  win->btnnewClick();  // the toolbar's New Painting: no questions
   EXPECT_EQ(win->windowTitle(), "TzelDrawImage Demo");
   win->UndoAction->trigger();
   EXPECT_EQ(win->windowTitle(), "a.bmp[*] \u2014 TzelDrawImage Demo");

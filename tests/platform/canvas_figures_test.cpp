@@ -11,6 +11,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/figures_back_to_front.h"
 #include "canvas_test_util.h"
 #include "platform/raster.h"
 
@@ -530,4 +531,69 @@ TEST(CanvasFigures, StoredWidePenOutlinesGiveTheSpansComputedInPlace) {
   TCanvas::SetOutlineStore(true);
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) ASSERT_EQ(stored->GetPixel(x, y), computed->GetPixel(x, y)) << x << "," << y;
+}
+
+// Figures painted back to front give the picture drawing them in order gives: random boxes and
+// ovals of few shapes (so that shapes come again, from the store) and many places, at every
+// edge, across binade boundaries and far outside, with pens from 2 to wider than the picture,
+// solid and clear, on 24- and 8-bit bitmaps.
+TEST(CanvasFigures, BackToFrontGivesThePictureDrawnInOrder) {
+  const bool store = TCanvas::OutlineStore();  // off under VORBEL_NO_SIMD=1
+  TCanvas::SetOutlineStore(true);
+  std::mt19937 rng(31);
+  for (int round = 0; round < 24; ++round) {
+    const int W = 40 + int(rng() % 200), H = 30 + int(rng() % 150);
+    const int pens[] = {2, 3, 8, 25, 60, 300};
+    const int pen = pens[round % 6];
+    const TPenStyle style = round % 5 == 4 ? psClear : psSolid;
+    const TPixelFormat format = round % 7 == 3 ? pf8bit : pf24bit;
+    SCOPED_TRACE(::testing::Message() << W << " x " << H << " pen " << pen << " style " << style);
+    std::vector<TFigure> figures;
+    const int n = 300 + int(rng() % 400);
+    for (int i = 0; i < n; ++i) {
+      const int w = int(rng() % 6) - 1, h = int(rng() % 5) - 1;  // some empty or reversed
+      const int l = int(rng() % (W + 80)) - 40, t = int(rng() % (H + 80)) - 40;
+      figures.push_back({l, t, l + w, t + h, RGB(rng() % 256, rng() % 256, rng() % 256), rng() % 2 == 0});
+    }
+    auto setUp = [&](TBitmap& b) {
+      b.SetPixelFormat(format);
+      b.SetSize(W, H);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) b.SetPixel(x, y, RGB(x * 5, y * 3, 77));
+      b.Canvas().Pen().SetWidth(pen);
+      b.Canvas().Pen().SetStyle(style);
+      b.Canvas().Brush().SetStyle(bsSolid);
+    };
+    TBitmap inOrder, backToFront;
+    setUp(inOrder);
+    for (const TFigure& f : figures) {
+      inOrder.Canvas().Pen().SetColor(f.colour);
+      inOrder.Canvas().Brush().SetColor(f.colour);
+      if (f.oval) inOrder.Canvas().Ellipse(f.l, f.t, f.r, f.b);
+      else inOrder.Canvas().Rectangle(f.l, f.t, f.r, f.b);
+    }
+    setUp(backToFront);
+    ASSERT_TRUE(TFiguresBackToFront::Applies(backToFront.Canvas()));
+    TFiguresBackToFront painter(backToFront.Canvas());
+    for (size_t i = figures.size(); i-- > 0 && !painter.Covered();) painter.Paint(figures[i]);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) ASSERT_EQ(backToFront.GetPixel(x, y), inOrder.GetPixel(x, y)) << x << "," << y;
+  }
+  // Only where the last figure alone decides a pixel, and not with the store off.
+  TBitmap b(10, 10);
+  b.Canvas().Pen().SetWidth(4);
+  b.Canvas().Brush().SetStyle(bsSolid);
+  EXPECT_TRUE(TFiguresBackToFront::Applies(b.Canvas()));
+  b.Canvas().Pen().SetMode(pmNotXor);
+  EXPECT_FALSE(TFiguresBackToFront::Applies(b.Canvas()));
+  b.Canvas().Pen().SetMode(pmCopy);
+  b.Canvas().Pen().SetWidth(1);
+  EXPECT_FALSE(TFiguresBackToFront::Applies(b.Canvas()));
+  b.Canvas().Pen().SetWidth(4);
+  b.Canvas().Brush().SetStyle(bsClear);
+  EXPECT_FALSE(TFiguresBackToFront::Applies(b.Canvas()));
+  b.Canvas().Brush().SetStyle(bsSolid);
+  TCanvas::SetOutlineStore(false);
+  EXPECT_FALSE(TFiguresBackToFront::Applies(b.Canvas()));
+  TCanvas::SetOutlineStore(store);
 }

@@ -272,6 +272,20 @@ TEST(TiffCodec, LayoutsDecodeTheirFirstPage) {
   }
 }
 
+// Sides past libpng's default limit of a million pixels write and read back like any other.
+TEST(PngCodec, PicturesMoreThanAMillionPixelsLongWrite) {
+  for (auto [w, h] : {std::pair{1000001, 2}, std::pair{3, 1200000}}) {
+    TBitmap pic(w, h);
+    pic.Canvas().SetPixels(w - 1, h - 1, clRed);
+    const std::vector<uint8_t> file = EncodePng(pic, 1);
+    TBitmap back;
+    DecodePng(file.data(), file.size(), back);
+    EXPECT_EQ(back.Width(), w);
+    EXPECT_EQ(back.Height(), h);
+    EXPECT_EQ(back.GetPixel(w - 1, h - 1), clRed);
+  }
+}
+
 // A TIFF whose data does not decode: strips or tiles that fail show grey and the load says the
 // file is damaged; when none decodes, or the compression is unknown, the file is refused.
 TEST(TiffCodec, UndecodableDataIsReportedNotShownBlack) {
@@ -284,10 +298,17 @@ TEST(TiffCodec, UndecodableDataIsReportedNotShownBlack) {
     const uint16_t* v = &samples[(static_cast<size_t>(y) * w + x) * 3];
     return RGB(v[0], v[1], v[2]);
   };
-  // The file with the data of the given strips or tiles overwritten by bytes no coding accepts.
-  auto damaged = [&](const TTiffLayout& layout, const std::vector<uint32_t>& blocks) {
+  // The file with the data of the given strips or tiles overwritten by bytes no coding accepts;
+  // the orientation tag turns the picture half round.
+  auto damaged = [&](const TTiffLayout& layout, const std::vector<uint32_t>& blocks, bool halfRound = false) {
     const std::string path = TempFile("damaged.tif");
     WriteTiff(path, w, h, layout, samples);
+    if (halfRound) {
+      TIFF* t = TIFFOpen(path.c_str(), "r+");
+      TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_BOTRIGHT);
+      TIFFRewriteDirectory(t);
+      TIFFClose(t);
+    }
     std::vector<uint8_t> file = ReadAll(path);
     TIFF* tif = TIFFOpen(path.c_str(), "r");
     for (uint32_t b : blocks) {
@@ -304,15 +325,17 @@ TEST(TiffCodec, UndecodableDataIsReportedNotShownBlack) {
     const char* name;
     TTiffLayout layout;
     uint32_t block;
-    TRect area;  // the block's pixels
+    TRect area;  // the block's pixels, upright
+    bool halfRound = false;
   } cases[] = {
       {"lzw strips", {3, 8, COMPRESSION_LZW}, 4, TRect{0, 12, w, 15}},
       {"deflate strips", {3, 8, COMPRESSION_ADOBE_DEFLATE}, 0, TRect{0, 0, w, 3}},
       {"deflate tiles", {3, 8, COMPRESSION_ADOBE_DEFLATE, true}, 4, TRect{16, 16, 32, 30}},
+      {"lzw strips half round", {3, 8, COMPRESSION_LZW}, 4, TRect{0, h - 15, w, h - 12}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto [file, count] = damaged(c.layout, {c.block});
+    const auto [file, count] = damaged(c.layout, {c.block}, c.halfRound);
     TBitmap got;
     TLoadReport report;
     ASSERT_NO_THROW(report = DecodePicture(TPictureKind::Tiff, file.data(), file.size(), got));
@@ -320,8 +343,10 @@ TEST(TiffCodec, UndecodableDataIsReportedNotShownBlack) {
     ASSERT_EQ(got.Width(), w);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        ASSERT_EQ(got.GetPixel(x, y),
-                  x >= c.area.Left && x < c.area.Right && y >= c.area.Top && y < c.area.Bottom ? grey : pixel(x, y))
+        ASSERT_EQ(got.GetPixel(x, y), x >= c.area.Left && x < c.area.Right && y >= c.area.Top && y < c.area.Bottom
+                                          ? grey
+                                      : c.halfRound ? pixel(w - 1 - x, h - 1 - y)
+                                                    : pixel(x, y))
             << x << "," << y;
 
     std::vector<uint32_t> all(count);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "effects/zelPaintFX.h"
+#include "platform/canvas.h"
 #include "platform/host.h"
 #include "platform/numeric.h"
 #include "platform/random.h"
@@ -295,6 +296,39 @@ TEST_F(TextureTools, ASeedGivesOnePicture) {
       EXPECT_NE(Diff(a.Picture(), c.Picture()), "") << tool;
     }
   }
+}
+
+// With a wide copying pen the boxes and ovals go back to front: the picture, the generator's
+// state and the canvas afterwards are those of drawing every figure in order (the shape store
+// off draws in order).
+TEST_F(TextureTools, WidePensGiveThePictureOfDrawingInOrder) {
+  const bool store = TCanvas::OutlineStore();  // off under VORBEL_NO_SIMD=1
+  struct Drag {
+    int x1, y1, x2, y2;
+  } drags[] = {{30, 20, 30, 20}, {0, 0, 7, 5}, {3, 3, 40, 2}, {60, 45, 2, 3}, {5, 0, 9, 300}, {0, 0, 1000000, 2}};
+  for (const char* tool : {"texrects", "texovals", "blurrects", "blurovals"})
+    for (int pen : {2, 9, 33, 90})
+      for (const Drag& d : drags) {
+        SCOPED_TRACE(::testing::Message() << tool << " pen " << pen << " drag " << d.x2 - d.x1 << "," << d.y2 - d.y1);
+        auto run = [&](bool backToFront) {
+          TCanvas::SetOutlineStore(backToFront);
+          auto s = std::make_unique<TzelDrawImage>();
+          Prepare(*s, 64, 48);
+          s->Canvas().Pen().SetWidth(pen);
+          s->Canvas().Pen().SetColor(RGB(40, 120, 200));
+          s->Canvas().Brush().SetColor(RGB(1, 2, 3));
+          Stroke(*s, tool, d.x1, d.y1, d.x2, d.y2, 77);
+          TCanvas::SetOutlineStore(store);
+          return std::pair{std::move(s), RandSeed()};
+        };
+        auto [fast, fastSeed] = run(true);
+        auto [plain, plainSeed] = run(false);
+        EXPECT_EQ(Diff(fast->Picture(), plain->Picture()), "");
+        EXPECT_EQ(fastSeed, plainSeed);
+        EXPECT_EQ(fast->Canvas().Pen().Color(), plain->Canvas().Pen().Color());
+        EXPECT_EQ(fast->Canvas().Brush().Color(), plain->Canvas().Brush().Color());
+        EXPECT_EQ(fast->Canvas().Brush().Style(), plain->Canvas().Brush().Style());
+      }
 }
 
 TEST_F(TextureTools, TinyPicturesAndFarOffPointsFinishQuickly) {

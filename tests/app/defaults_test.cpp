@@ -169,7 +169,9 @@ TEST_F(Defaults, ZoomBoxTextsAndTypedValues) {
         Typed{"0", 0}, Typed{"-50", 0}, Typed{"10000", 0}, Typed{"", 0}, Typed{"50%%", 0}}) {
     const std::optional<TZoom> z = ParseZoomText(t.text);
     EXPECT_EQ(z.has_value(), t.scale > 0) << t.text;
-    if (z && t.scale > 0) EXPECT_NEAR(z->Scale(), t.scale, 1e-4) << t.text;
+    if (z && t.scale > 0) {
+      EXPECT_NEAR(z->Scale(), t.scale, 1e-4) << t.text;
+    }
   }
 
   // Typed into the box and Enter: the view zooms, the box shows the zoom it took.

@@ -548,7 +548,9 @@ TEST_F(Defaults, CopyPictureHandsOtherProgramsAPngEncodedOnceOffTheWindowsThread
   EXPECT_EQ(back.Width(), 300);
   EXPECT_EQ(back.GetPixel(299, 199), clRed);
   EXPECT_EQ(back.GetPixel(5, 5), RGB(10, 120, 230));
-  if (auto* own = qobject_cast<const TPictureMimeData*>(data)) EXPECT_EQ(own->Encodes(), 1);
+  if (auto* own = qobject_cast<const TPictureMimeData*>(data)) {
+    EXPECT_EQ(own->Encodes(), 1);
+  }
   // The picture changing afterwards leaves the copy as it was; Vorbel's own paste reads it.
   pic.Canvas().SetPixels(0, 0, clBlack);
   const QImage img = QApplication::clipboard()->image();

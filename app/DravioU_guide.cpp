@@ -5,7 +5,9 @@
 // Help menu. Every text comes from the tables of ToolTexts.cpp.
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -92,6 +94,25 @@ void ExplainEffectsWindow(TVorbelEffectsF* w) {
   selected();
 }
 
+// The shapes list's item tooltips, from the palette.
+class TListTips : public QObject {
+ public:
+  TListTips(QComboBox* list, TToolPalette* palette) : QObject(list), list_(list), palette_(palette) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::ToolTip) return false;
+    auto* help = static_cast<QHelpEvent*>(e);
+    const QModelIndex i = list_->view()->indexAt(help->pos());
+    if (!i.isValid()) return false;
+    QToolTip::showText(help->globalPos(), palette_->ToolTip(list_->itemText(i.row()).toStdString()),
+                       static_cast<QWidget*>(watched));
+    return true;
+  }
+
+ private:
+  QComboBox* list_;
+  TToolPalette* palette_;
+};
+
 }  // namespace
 
 void TDravioF::BuildGuide() {
@@ -109,8 +130,6 @@ void TDravioF::BuildGuide() {
   ToolPalette->onPick = [this](const std::string& name) { Guarded([&] { SelectTool(name); }); };
   ToolPalette->onThumbnail = [this, toolButtons](const std::string& name) {
     const TToolText* t = FindToolText(name);
-    const int i = cboShapes->findText(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (t && i >= 0) cboShapes->setItemData(i, ToolPalette->ToolTip(name), Qt::ToolTipRole);
     for (auto [b, tool] : toolButtons)
       if (t && name == tool) {
         // The button's own hint stays its first line.
@@ -128,21 +147,31 @@ void TDravioF::BuildGuide() {
   connect(ToolPalette1, &QAction::toggled, this, [this](bool on) {
     if (isVisible()) QSettings().setValue("view/toolPalette", on);
   });
-  // The window grows by the palette where the screen has room, so that the picture keeps its.
-  if (!ToolPalette->isHidden())
+  // At first start the window keeps its own first size and place: the palette floats beside it
+  // where the screen has room (right, else left). Later starts find it as the user left it (the
+  // window state).
+  if (!ToolPalette->isHidden() && !QSettings().contains("window/state"))
     if (QScreen* s = screen()) {
       const QRect room = s->availableGeometry();
-      const int w = std::min(width() + ToolPalette->minimumWidth(), room.width() - 8);
-      if (w > width()) {
-        resize(w, height());
-        move(std::max(room.left(), std::min(x(), room.right() - w - 4)), y());
+      const int w = std::max(ToolPalette->minimumWidth(), ToolPalette->sizeHint().width()), gap = 12;
+      int px = -1;
+      if (x() + width() + gap + w <= room.right()) px = x() + width() + gap;
+      else if (x() - gap - w >= room.left()) px = x() - gap - w;
+      if (px >= 0) {
+        ToolPalette->setFloating(true);
+        ToolPalette->setGeometry(px, y(), w, height());
+      } else if (const int grown = std::min(width() + ToolPalette->minimumWidth(), room.width() - 8); grown > width()) {
+        // A screen too small for both side by side: docked, the window grows by the palette
+        // where it can, so that the picture keeps its room.
+        resize(grown, height());
+        move(std::max(room.left(), std::min(x(), room.right() - grown - 4)), y());
       }
     }
 
   // ---- Tooltips of the list's items and the five tool buttons ----
-  for (int i = 0; i < cboShapes->count(); ++i)
-    if (const TToolText* t = FindToolText(cboShapes->itemText(i).toStdString()))
-      cboShapes->setItemData(i, ToolTipHtml(*t, QImage()), Qt::ToolTipRole);
+  // The list's items ask the palette when a tooltip is due, so that a thumbnail's arrival
+  // changes nothing in the list's model (whose every change has it measure all its items).
+  cboShapes->view()->viewport()->installEventFilter(new TListTips(cboShapes, ToolPalette));
   for (auto [b, tool] : toolButtons) {
     b->setProperty("hint", b->toolTip());
     if (const TToolText* t = FindToolText(tool))
@@ -176,9 +205,18 @@ void TDravioF::BuildGuide() {
 
   // ---- The colour pair, in the side panel below the bars and the fill tolerance ----
   auto* colours = new QLabel(tr("Colours"), Panel2);
-  colours->move(11, 246);
+  colours->adjustSize();
   ColourPair = new TColourPair(Art(), Panel2);
-  ColourPair->setGeometry(11, 264, 232, 64);
+  // Below whatever the side panel holds above it, its own controls and any added later.
+  auto place = [this, colours] {
+    int bottom = 0;
+    for (QWidget* w : Panel2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w != colours && w != ColourPair) bottom = std::max(bottom, w->geometry().bottom() + 1);
+    colours->move(11, bottom + 8);
+    ColourPair->setGeometry(11, colours->geometry().bottom() + 3, 232, 64);
+  };
+  place();
+  QTimer::singleShot(0, this, place);
   SwapColours1 = Gadgets1->addAction(tr("S&wap Pen and Fill Colours"));
   SwapColours1->setShortcut(QKeySequence(Qt::Key_X));
   connect(SwapColours1, &QAction::triggered, this, [this] { ColourPair->Swap(); });
@@ -267,6 +305,7 @@ void TDravioF::BuildGuide() {
   connect(EffectThumbnails, &TThumbnailRenderer::Ready, this, [this](int, int index, const QImage& img) {
     const QIcon icon(QPixmap::fromImage(img));
     if (QAction* a = Effects1->findChild<QAction*>(QStringLiteral("effect_%1").arg(index))) a->setIcon(icon);
+    // A window not built yet takes the menu's icons when it is.
     if (!EffectsWindow.Built()) return;
     for (QTreeWidgetItemIterator it(EffectsWindow->ETree); *it; ++it)
       if ((*it)->data(0, kEffectIndexRole).toInt() == index) (*it)->setIcon(0, icon);

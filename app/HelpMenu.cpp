@@ -108,7 +108,7 @@ void TDravioF::ShowHelp(const QString& which) {
   if (page == QLatin1String("focus")) {
     // The page of the window that has focus.
     QWidget* w = QApplication::activeWindow();
-    page = (EffectsWindow && w == EffectsWindow) ? QStringLiteral("effects") : QStringLiteral("tools");
+    page = (EffectsWindow.Built() && w == EffectsWindow.get()) ? QStringLiteral("effects") : QStringLiteral("tools");
   }
   if (page == QLatin1String("about")) {
     QMessageBox::about(this, tr("About Vorbel"), AboutText());

@@ -1,7 +1,9 @@
 #include "app/Thumbnails.h"
 
 #include <QMetaObject>
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -163,7 +165,12 @@ QImage RenderToolThumbnail(const std::string& tool, const TThumbSettings& s, int
   } else {
     // The gesture; a staged tool then takes a click for each of its further stages.
     S.MouseDown(mbLeft, {}, g.front().X, g.front().Y);
-    for (size_t i = 1; i < g.size(); ++i) {
+    // The distortion and morph brushes render each move anew from the press's snapshot: only the
+    // last move shows, so the moves between are left out.
+    const TToolText* t = FindToolText(tool);
+    const bool fromSnapshot =
+        t && (std::string_view(t->Family) == "Distortion" || std::string_view(t->Family) == "Morph");
+    for (size_t i = fromSnapshot ? g.size() - 1 : 1; i < g.size(); ++i) {
       // A renewal or the window going down stops the gesture between two moves.
       CheckCancelled();
       S.MouseMove({}, g[i].X, g[i].Y);
@@ -242,8 +249,10 @@ void StartEffectThumbnails(TThumbnailRenderer& r, const TBitmap& picture) {
 // ---- The renderer ----
 
 struct TThumbnailRenderer::TBatch {
+  uint64_t Id = 0;
   TJob job;
-  std::atomic<bool> finished{false};
+  std::atomic<bool> finished{false};  // the driver has ended
+  bool delivered = false;             // window's thread: every result handed on, Done emitted
   std::thread driver;
 };
 
@@ -265,24 +274,26 @@ void TThumbnailRenderer::Reap(bool wait) {
 
 void TThumbnailRenderer::Cancel(TKind kind) {
   if (auto& b = current_[kind]) {
-    if (!b->finished) ++Cancelled;
+    if (!b->delivered) ++Cancelled;
     b->job.cancelled = true;
     b.reset();
   }
 }
 
-bool TThumbnailRenderer::Busy(TKind kind) const { return current_[kind] && !current_[kind]->finished; }
+bool TThumbnailRenderer::Busy(TKind kind) const { return current_[kind] && !current_[kind]->delivered; }
 
 void TThumbnailRenderer::Start(TKind kind, int count, std::function<QImage(int)> render) {
   Cancel(kind);
   Reap(false);
   auto batch = std::make_shared<TBatch>();
+  batch->Id = ++lastBatch_;
   current_[kind] = batch;
   all_.push_back(batch);
   QThread* windowThread = thread();
   // The driver hands the items to the pool and waits there; the window's thread goes on.
   TBatch* b = batch.get();
-  b->driver = std::thread([this, b, kind, count, render = std::move(render), windowThread] {
+  const uint64_t id = batch->Id;
+  b->driver = std::thread([this, b, id, kind, count, render = std::move(render), windowThread] {
     try {
       TJobScope scope(&b->job);
       ParallelRows(0, count, [&](int begin, int end) {
@@ -293,24 +304,52 @@ void TThumbnailRenderer::Start(TKind kind, int count, std::function<QImage(int)>
           CheckCancelled();
           QImage img = render(i);
           if (b->job.cancelled) return;
-          QMetaObject::invokeMethod(
-              this,
-              [this, b, kind, i, img = std::move(img)] {
-                if (current_[kind].get() == b) emit Ready(kind, i, img);
-              },
-              Qt::QueuedConnection);
+          Post({id, kind, i, std::move(img), false});
         }
       });
     } catch (const ECancelled&) {
     } catch (...) {}
     b->finished = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this, b, kind] {
-          if (current_[kind].get() == b) emit Done(kind);
-        },
-        Qt::QueuedConnection);
+    Post({id, kind, -1, QImage(), true});
   });
+}
+
+void TThumbnailRenderer::Post(TResult r) {
+  std::lock_guard<std::mutex> hold(resultsLock_);
+  results_.push_back(std::move(r));
+  if (drainPosted_) return;
+  drainPosted_ = true;
+  QMetaObject::invokeMethod(
+      this, [this] { Drain(); }, Qt::QueuedConnection);
+}
+
+void TThumbnailRenderer::Drain() {
+  constexpr qint64 kBudgetNs = 4'000'000;
+  QElapsedTimer spent;
+  spent.start();
+  for (;;) {
+    TResult r;
+    {
+      std::lock_guard<std::mutex> hold(resultsLock_);
+      if (results_.empty()) {
+        drainPosted_ = false;
+        return;
+      }
+      if (spent.nsecsElapsed() > kBudgetNs) {
+        // The rest at the next turn, after the events that came meanwhile.
+        QTimer::singleShot(0, this, [this] { Drain(); });
+        return;
+      }
+      r = std::move(results_.front());
+      results_.pop_front();
+    }
+    // Only the newest batch of a kind is shown.
+    if (!current_[r.kind] || current_[r.kind]->Id != r.batch) continue;
+    if (r.done) {
+      current_[r.kind]->delivered = true;
+      emit Done(r.kind);
+    } else emit Ready(r.kind, r.index, r.image);
+  }
 }
 
 }  // namespace vorbel

@@ -9,7 +9,10 @@
 #include <QImage>
 #include <QObject>
 #include <atomic>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -70,7 +73,7 @@ class TThumbnailRenderer : public QObject {
   // Starts render(0) .. render(count - 1) on the pool.
   void Start(TKind kind, int count, std::function<QImage(int)> render);
   void Cancel(TKind kind);
-  // A batch of this kind is still rendering.
+  // A batch of this kind is still rendering, or its results are still on their way.
   bool Busy(TKind kind) const;
   // For tests: how many thumbnails were rendered on the window's thread (none should be), and
   // how many batches were cancelled.
@@ -89,6 +92,20 @@ class TThumbnailRenderer : public QObject {
   std::shared_ptr<TBatch> current_[2];
   std::vector<std::shared_ptr<TBatch>> all_;
   void Reap(bool wait);
+  // Results reach the window's thread through one queue, handed on a few milliseconds' worth
+  // per turn of its event loop, so that many arriving at once never hold it up.
+  struct TResult {
+    uint64_t batch;  // the batch's number
+    int kind, index;
+    QImage image;
+    bool done;
+  };
+  std::mutex resultsLock_;
+  std::deque<TResult> results_;
+  uint64_t lastBatch_ = 0;
+  bool drainPosted_ = false;  // under resultsLock_
+  void Post(TResult r);
+  void Drain();
 };
 
 }  // namespace vorbel

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/ToolTexts.h"
 
@@ -19,6 +20,21 @@ namespace {
 constexpr int kColumns = 3;
 constexpr int kIcon = 48;
 constexpr int kButtonWidth = 88;
+
+// Tells of its first paint: the palette's contents are made then.
+class TFirstPaint : public QWidget {
+ public:
+  using QWidget::QWidget;
+  std::function<void()> onFirstPaint;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!onFirstPaint) return;
+    auto f = std::move(onFirstPaint);
+    onFirstPaint = nullptr;
+    f();
+  }
+};
 
 // The thumbnail with the tool's key in its top-left corner.
 QPixmap Decorated(const QImage& img, char key) {
@@ -54,43 +70,22 @@ QString ToolTipHtml(const TToolText& t, const QImage& thumb) {
 
 TToolPalette::TToolPalette(QWidget* parent) : QDockWidget(tr("Tool Palette"), parent) {
   setObjectName("ToolPalette");
-  auto* outer = new QWidget(this);
-  auto* v = new QVBoxLayout(outer);
-  v->setContentsMargins(4, 4, 4, 4);
-  Search = new QLineEdit(outer);
-  Search->setObjectName("ToolSearch");
-  Search->setPlaceholderText(tr("Search tools"));
-  Search->setClearButtonEnabled(true);
-  v->addWidget(Search);
-  auto* scroll = new QScrollArea(outer);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  body_ = new QWidget(scroll);
-  column_ = new QVBoxLayout(body_);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(2);
-  scroll->setWidget(body_);
-  v->addWidget(scroll, 1);
+  // Everything inside comes right after the first frame that shows the palette (or at first
+  // use), so that the program's start waits for none of it.
+  auto* outer = new TFirstPaint(this);
+  outer->onFirstPaint = [this] {
+    QTimer::singleShot(0, this, [this] {
+      EnsureBuilt();
+      RefreshThumbnails();
+    });
+  };
+  outer_ = outer;
   setWidget(outer);
-
-  for (const char* family : ToolFamilies()) {
-    TFamilyBox f;
-    f.Title = new QLabel(QStringLiteral("<b>%1</b>").arg(ToolFamily(family).toHtmlEscaped()), body_);
-    f.Box = new QWidget(body_);
-    f.Grid = new QGridLayout(f.Box);
-    f.Grid->setContentsMargins(0, 0, 0, 4);
-    f.Grid->setSpacing(1);
-    column_->addWidget(f.Title);
-    column_->addWidget(f.Box);
-    families_.push_back(f);
-  }
-  column_->addStretch(1);
-  // The buttons come right after the first frame that shows the palette (or at first use), so
-  // that the program's start waits for none of them.
-  Search->installEventFilter(this);
-  connect(Search, &QLineEdit::textChanged, this, [this](const QString& s) { Filter(s); });
   connect(&renderer_, &TThumbnailRenderer::Ready, this, [this](int kind, int index, const QImage& img) {
     if (kind == TThumbnailRenderer::Tools) ThumbnailReady(index, img);
+  });
+  connect(&renderer_, &TThumbnailRenderer::Done, this, [this](int kind) {
+    if (kind == TThumbnailRenderer::Tools) BatchDone();
   });
   setMinimumWidth(kColumns * (kButtonWidth + 2) + 36);
 }
@@ -98,6 +93,39 @@ TToolPalette::TToolPalette(QWidget* parent) : QDockWidget(tr("Tool Palette"), pa
 void TToolPalette::EnsureBuilt() {
   if (built_) return;
   built_ = true;
+  auto* v = new QVBoxLayout(outer_);
+  v->setContentsMargins(4, 4, 4, 4);
+  Search = new QLineEdit(outer_);
+  Search->setObjectName("ToolSearch");
+  Search->setPlaceholderText(tr("Search tools"));
+  Search->setClearButtonEnabled(true);
+  Search->setText(filter_);
+  v->addWidget(Search);
+  auto* scroll = new QScrollArea(outer_);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  body_ = new QWidget(scroll);
+  column_ = new QVBoxLayout(body_);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(2);
+  column_->addStretch(1);
+  scroll->setWidget(body_);
+  v->addWidget(scroll, 1);
+  Search->show();
+  scroll->show();
+  connect(Search, &QLineEdit::textChanged, this, [this](const QString& s) { Filter(s); });
+  int at = 0;
+  for (const char* family : ToolFamilies()) {
+    TFamilyBox f;
+    f.Title = new QLabel(QStringLiteral("<b>%1</b>").arg(ToolFamily(family).toHtmlEscaped()), body_);
+    f.Box = new QWidget(body_);
+    f.Grid = new QGridLayout(f.Box);
+    f.Grid->setContentsMargins(0, 0, 0, 4);
+    f.Grid->setSpacing(1);
+    column_->insertWidget(at++, f.Title);
+    column_->insertWidget(at++, f.Box);
+    families_.push_back(f);
+  }
   // Until its thumbnail comes, a tool shows a blank one (with its key).
   QImage blank(ToolThumbSide, ToolThumbSide, QImage::Format_RGB32);
   blank.fill(QColor(232, 232, 232));
@@ -133,15 +161,9 @@ void TToolPalette::EnsureBuilt() {
   if (!filter_.isEmpty()) Filter(filter_);
 }
 
-bool TToolPalette::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == Search && e->type() == QEvent::Paint && !built_ && !scheduled_) {
-    scheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-      EnsureBuilt();
-      RefreshThumbnails();
-    });
-  }
-  return QDockWidget::eventFilter(watched, e);
+QLineEdit* TToolPalette::SearchBox() {
+  EnsureBuilt();
+  return Search;
 }
 
 QString TToolPalette::ToolTip(const std::string& name) const {
@@ -210,14 +232,40 @@ void TToolPalette::RefreshThumbnails() {
   if (rendered_ && s == renderedFor_) return;
   rendered_ = true;
   renderedFor_ = s;
-  renderer_.Start(TThumbnailRenderer::Tools, static_cast<int>(ToolTexts().size()),
-                  [s](int i) { return RenderToolThumbnail(ToolTexts()[static_cast<size_t>(i)].Name, s); });
+  arrived_ = 0;
+  const int n = static_cast<int>(ToolTexts().size());
+  // Settings seen lately come from the cache, through the same queue (a few per turn).
+  for (const auto& [kept, images] : cache_)
+    if (kept == s) {
+      renderer_.Start(TThumbnailRenderer::Tools, n,
+                      [images = images](int i) { return images[static_cast<size_t>(i)]; });
+      return;
+    }
+  renderer_.Start(TThumbnailRenderer::Tools, n, [this, s](int i) {
+    ++Rendered;
+    return RenderToolThumbnail(ToolTexts()[static_cast<size_t>(i)].Name, s);
+  });
+}
+
+void TToolPalette::BatchDone() {
+  // The finished set joins the cache, newest first (a batch that lost an item does not).
+  if (arrived_ != static_cast<int>(ToolTexts().size())) return;
+  std::vector<QImage> images;
+  for (const TToolText& t : ToolTexts()) {
+    images.push_back(thumbs_.value(QString::fromUtf8(t.Name)));
+    if (images.back().isNull()) return;
+  }
+  cache_.erase(std::remove_if(cache_.begin(), cache_.end(), [&](const auto& e) { return e.first == renderedFor_; }),
+               cache_.end());
+  cache_.insert(cache_.begin(), {renderedFor_, std::move(images)});
+  if (cache_.size() > kCachedSettings) cache_.resize(kCachedSettings);
 }
 
 void TToolPalette::ThumbnailReady(int index, const QImage& img) {
   const TToolText& t = ToolTexts()[static_cast<size_t>(index)];
   const QString name = QString::fromUtf8(t.Name);
   thumbs_.insert(name, img);
+  ++arrived_;
   // One encoding of the thumbnail for every tooltip that shows it.
   tips_.insert(name, ToolTipHtml(t, img));
   if (QToolButton* b = buttons_.value(name)) {

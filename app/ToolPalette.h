@@ -6,7 +6,10 @@
 #include <QDockWidget>
 #include <QHash>
 #include <QImage>
+#include <atomic>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "app/Thumbnails.h"
@@ -49,16 +52,25 @@ class TToolPalette : public QDockWidget {
   QImage Thumbnail(const std::string& name) const { return thumbs_.value(QString::fromStdString(name)); }
   int VisibleCount();
   TThumbnailRenderer& Renderer() { return renderer_; }
-  QLineEdit* Search = nullptr;
+  // Thumbnails rendered afresh so far (not taken from the cache).
+  std::atomic<int> Rendered{0};
+  // The sets of thumbnails kept for settings seen lately.
+  static constexpr size_t kCachedSettings = 4;
+  // The search box (made at first use, as the buttons).
+  QLineEdit* SearchBox();
 
  protected:
   void showEvent(QShowEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void Relayout();
   void ThumbnailReady(int index, const QImage& img);
+  void BatchDone();
+  int arrived_ = 0;                                                    // thumbnails of the running batch arrived so far
+  std::vector<std::pair<TThumbSettings, std::vector<QImage>>> cache_;  // newest first
   TThumbnailRenderer renderer_;
+  QWidget* outer_ = nullptr;
+  QLineEdit* Search = nullptr;
   QWidget* body_ = nullptr;
   QVBoxLayout* column_ = nullptr;
   struct TFamilyBox {
@@ -72,7 +84,7 @@ class TToolPalette : public QDockWidget {
   QHash<QString, QImage> thumbs_;
   QHash<QString, QString> tips_;
   bool rendered_ = false;
-  bool built_ = false, scheduled_ = false;
+  bool built_ = false;
   std::string active_;
   QString filter_;
   TThumbSettings renderedFor_;

@@ -13,7 +13,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/DravioU.h"
 #include "app/Thumbnails.h"
+#include "app/ToolPalette.h"
+#include "platform/host.h"
 #include "app/ToolTexts.h"
 #include "bench/bench_photo.h"
 #include "platform/bitmap.h"
@@ -83,6 +86,39 @@ void BM_EffectThumbnails(benchmark::State& state) {
   SetThreadCount(0);
 }
 BENCHMARK(BM_EffectThumbnails)->Arg(1)->Arg(0)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The window itself from its first frame on: the palette's buttons made, the 100 thumbnails
+// arriving and set on the buttons, the list's items and the tooltips. The longest stretch the
+// window's thread spends on one turn of its event loop meanwhile.
+void BM_WindowPaletteFills(benchmark::State& state) {
+  THeadlessHost host;
+  SetHost(&host);
+  double longest = 0;
+  for (auto _ : state) {
+    TDravioF win;
+    win.show();
+    const auto t0 = Clock::now();
+    auto last = t0;
+    auto all = [&] {
+      for (const TToolText& t : ToolTexts())
+        if (win.ToolPalette->Thumbnail(t.Name).isNull()) return false;
+      return true;
+    };
+    double block = 0;
+    while (!all()) {
+      QApplication::processEvents(QEventLoop::AllEvents, 1);
+      const auto now = Clock::now();
+      block = std::max(block, Seconds(last, now) * 1000);
+      last = now;
+    }
+    state.SetIterationTime(Seconds(t0, Clock::now()));
+    longest = std::max(longest, block);
+  }
+  state.counters["window_block_ms"] = longest;
+  state.counters["threads"] = ThreadCount();
+  SetHost(nullptr);
+}
+BENCHMARK(BM_WindowPaletteFills)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The floor: one copy of the photograph's bytes, the least any whole-picture step costs.
 void BM_PhotoCopyFloor(benchmark::State& state) {

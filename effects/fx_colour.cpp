@@ -234,6 +234,7 @@ void TzelPaintFX::Blend(TBitmap& Src1, TBitmap& Src2, TBitmap& Dst, extended Amo
   const decltype(&fx::BlendBytesSse2) kernel = nullptr;  // no vector kernel: the table below
 #endif
   const bool quick = kernel && fx::QuickPaths() && weight > 0 && Amount > 0 && Amount < 1;
+  const bool exact = quick && static_cast<extended>(weight) == scaled;
   ParallelRows(0, h, [&](int yb, int ye) {
     const uint8_t* const table = mix.get();
     const size_t count = n, count2 = n2;
@@ -245,7 +246,7 @@ void TzelPaintFX::Blend(TBitmap& Src1, TBitmap& Src2, TBitmap& Dst, extended Amo
       if (y < rows2) {
         const uint8_t* b = Src2.ScanLine(y);
         if (quick) {
-          kernel(a, b, d, count2, weight, table);
+          kernel(a, b, d, count2, weight, exact, table);
           i = count2;
         }
         for (; i < count2; ++i) d[i] = table[a[i] << 8 | b[i]];

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -117,8 +120,7 @@ TEST_F(Guide, PaletteListsEveryToolAndPicksItAsTheListDoes) {
     EXPECT_EQ(win->Art().Shape(), name);
     EXPECT_EQ(win->cboShapes->currentIndex(), i);
     EXPECT_TRUE(b->isChecked());
-    // The list's item and the palette's button tell the same.
-    EXPECT_EQ(win->cboShapes->itemData(i, Qt::ToolTipRole).toString().left(40), b->toolTip().left(40));
+    EXPECT_EQ(b->toolTip(), p.ToolTip(name));
   }
   EXPECT_EQ(p.VisibleCount(), 100);
   // Chosen in the list, the palette follows; the selection tool leaves no tool button checked.
@@ -137,10 +139,10 @@ TEST_F(Guide, SearchFiltersByNameTitleAndDescriptionWords) {
   const std::pair<const char*, int> cases[] = {
       {"", 100}, {"mbSplitWaste", 1}, {"MIRROR", 4}, {"squeezes disc", 6}, {"spiral", 1}, {"nothing-like-this", 0}};
   for (auto [words, count] : cases) {
-    p.Search->setText(words);
+    p.SearchBox()->setText(words);
     EXPECT_EQ(p.VisibleCount(), count) << words;
   }
-  p.Search->setText("star");
+  p.SearchBox()->setText("star");
   EXPECT_FALSE(p.Button("star")->isHidden());
   EXPECT_TRUE(p.Button("line")->isHidden());
 }
@@ -172,10 +174,15 @@ TEST_F(Guide, LetterKeysPickToolsExceptInATextField) {
     EXPECT_EQ(win->cboShapes->currentText().toStdString(), tool);
   }
   // In the palette's search box the letters are text.
-  win->ToolPalette->Search->setFocus();
-  QTest::keyClick(win->ToolPalette->Search, Qt::Key_R);
+  win->ToolPalette->SearchBox()->setFocus();
+  QTest::keyClick(win->ToolPalette->SearchBox(), Qt::Key_R);
   EXPECT_EQ(win->Art().Shape(), "polygon");
-  EXPECT_EQ(win->ToolPalette->Search->text(), "r");
+  EXPECT_EQ(win->ToolPalette->SearchBox()->text(), "r");
+  // Nor in the pen width box, which takes a typed width.
+  ASSERT_NE(win->cbopw->lineEdit(), nullptr);
+  win->cbopw->lineEdit()->setFocus();
+  QTest::keyClick(win->cbopw->lineEdit(), Qt::Key_E);
+  EXPECT_EQ(win->Art().Shape(), "polygon");
 }
 
 TEST_F(Guide, CtrlYRedoesAsCtrlShiftZDoes) {
@@ -323,6 +330,10 @@ TEST_F(Guide, EffectThumbnailsAreCancelledWhenThePictureChanges) {
   ASSERT_TRUE(WaitFor([&] { return arrived == EffectCount(); }));
   EXPECT_EQ(r.RenderedOnWindowThread, 0);
   EXPECT_FALSE(win->Effects1->findChild<QAction*>("effect_3")->icon().isNull());
+  // The effects window is not built for them; built later, its items take the thumbnails.
+  EXPECT_FALSE(win->EffectsWindow.Built());
+  win->ChooseEffect(3);
+  EXPECT_FALSE(win->EffectsWindow->ETree->topLevelItem(0)->icon(0).isNull());
 }
 
 TEST_F(Guide, EffectsMenuOpensTheWindowWithTheEffectAndPreviewsIt) {
@@ -436,4 +447,52 @@ TEST_F(Guide, F1OpensThePageOfTheWindowInFront) {
   QApplication::setActiveWindow(win->EffectsWindow);
   f1->trigger();
   EXPECT_TRUE(page->windowTitle().endsWith("Effects")) << page->windowTitle().toStdString();
+}
+
+// The list's items tell what the palette tells: title, description, thumbnail.
+TEST_F(Guide, ListItemsShowThePalettesTooltips) {
+  ShowActive();
+  win->cboShapes->showPopup();
+  QAbstractItemView* view = win->cboShapes->view();
+  ASSERT_TRUE(WaitFor([&] { return view->isVisible(); }));
+  const QModelIndex star = view->model()->index(win->cboShapes->findText("star"), 0);
+  view->scrollTo(star);
+  QApplication::processEvents();
+  const QPoint at = view->visualRect(star).center();
+  QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(view->viewport(), &help);
+  EXPECT_EQ(QToolTip::text(), win->ToolPalette->ToolTip("star"));
+  EXPECT_TRUE(QToolTip::text().contains("<b>Star</b>"));
+  win->cboShapes->hidePopup();
+}
+
+// The colour pair lies below every other control of the side panel, also ones added after it.
+TEST_F(Guide, ColourPairOverlapsNoSidePanelControl) {
+  QApplication::processEvents();
+  const QRect pair = win->ColourPair->geometry();
+  for (QWidget* w : win->Panel2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w != win->ColourPair && !w->geometry().isEmpty())
+      EXPECT_FALSE(w->geometry().intersects(pair)) << w->metaObject()->className() << " at " << w->geometry().y();
+}
+
+// Settings seen lately come back from the cache: no thumbnail is rendered again for them.
+TEST_F(Guide, ThumbnailsOfRecentSettingsComeFromTheCache) {
+  ShowActive();
+  TToolPalette& p = *win->ToolPalette;
+  TThumbnailRenderer& r = p.Renderer();
+  auto settle = [&] {
+    p.RefreshThumbnails();
+    return WaitFor([&] { return !r.Busy(TThumbnailRenderer::Tools) && !p.Thumbnail("zoomkeepbrush").isNull(); });
+  };
+  ASSERT_TRUE(WaitFor([&] { return p.Rendered >= 100 && !r.Busy(TThumbnailRenderer::Tools); }));
+  win->Art().Canvas().Pen().SetColor(clBlue);
+  ASSERT_TRUE(settle());
+  const QImage blue = p.Thumbnail("line");
+  win->Art().Canvas().Pen().SetColor(clGreen);
+  ASSERT_TRUE(settle());
+  const int rendered = p.Rendered;
+  win->Art().Canvas().Pen().SetColor(clBlue);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(p.Rendered, rendered);
+  EXPECT_EQ(p.Thumbnail("line"), blue);
 }

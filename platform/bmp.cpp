@@ -396,7 +396,7 @@ class TByteStream {
       n -= k;
     }
   }
-  static constexpr size_t kMaxTake = 1024;
+  [[maybe_unused]] static constexpr size_t kMaxTake = 1024;
 
  private:
   static constexpr size_t kBuffer = size_t(64) << 10;

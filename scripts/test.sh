@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Release build (all tests, the engine tests again with
-# VORBEL_NO_SIMD=1, benchmark smoke run), then the engine tests again under AddressSanitizer +
-# UndefinedBehaviorSanitizer, the tests that run on the thread pool under ThreadSanitizer, and the
-# engine's tests on 64-bit ARM (scripts/test-arm64.sh).
+# Builds and runs every test: the formatting check; the Release build, warnings as errors (all
+# tests, the engine tests again with VORBEL_NO_SIMD=1, benchmark smoke run); the clang build;
+# the engine tests under AddressSanitizer + UndefinedBehaviorSanitizer; the tests that run on the
+# thread pool under ThreadSanitizer; and the engine's tests on 64-bit ARM (scripts/test-arm64.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -16,6 +16,9 @@ ctest --preset release -j "$jobs"
 # The engine tests once more with every vector path switched off: the plain paths must give
 # the same bytes.
 VORBEL_NO_SIMD=1 ctest --preset release -j "$jobs" -L '^(effects|platform)$'
+# The same sources under clang, whose warnings are errors too (the release build's are).
+cmake --preset clang >/dev/null
+cmake --build --preset clang -j "$jobs"
 # Each benchmark once, briefly: they must keep running, their figures are read by hand.
 for b in build/release/bench_*; do
   [ -f "$b" ] && [ -x "$b" ] || continue

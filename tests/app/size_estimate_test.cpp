@@ -38,7 +38,7 @@ void Scene(TScene s, int w, int h, TBitmap& b) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const uint32_t n = Hash(uint32_t(y) * 7919u + uint32_t(x));
-      int r, g, bl;
+      int r = 0, g = 0, bl = 0;
       switch (s) {
         case TScene::FlatSkyOverGrass:
           // The upper two thirds a smooth sky, the rest busy grass.

@@ -62,7 +62,7 @@ std::vector<Operation> AllOperations() {
     for (long double t : reals)
       for (int period : {INT_MIN, -7, 0, 1, 2, 400, INT_MAX})
         ops.push_back({std::string(name) + " " + std::to_string(static_cast<double>(t)) + " " + std::to_string(period),
-                       [op, t, period](TBitmap& s, TBitmap& d) { op(s, d, t, period); }});
+                       [op = op, t, period](TBitmap& s, TBitmap& d) { op(s, d, t, period); }});
   ops.push_back({"FlipDown", [](TBitmap& s, TBitmap&) { FX::FlipDown(s); }});
   ops.push_back({"FlipRight", [](TBitmap& s, TBitmap&) { FX::FlipRight(s); }});
   ops.push_back({"MirrorRight", [](TBitmap& s, TBitmap&) { FX::MirrorRight(s); }});

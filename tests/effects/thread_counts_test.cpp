@@ -53,7 +53,7 @@ std::vector<TCase> Cases() {
   for (const char* f : {"Box", "Lanczos3", "Mitchell"})
     for (auto [w, h] : {std::pair{1, 1}, {3, 200}, {151, 2}, {40, 31}})
       add(std::string("StretchFiltered ") + f + " " + std::to_string(w) + "x" + std::to_string(h),
-          [f, w, h](TBitmap& p, TBitmap& d) {
+          [f, w = w, h = h](TBitmap& p, TBitmap& d) {
             d.SetSize(w, h);
             StretchFiltered(p, d, FindFilter(f)->Filter, FindFilter(f)->Support);
           });

@@ -243,7 +243,7 @@ TEST(TiffCodec, LayoutsDecodeTheirFirstPage) {
     TBitmap want(w, h);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        int v[4];
+        int v[4] = {};
         for (int k = 0; k < l.spp; ++k) {
           v[k] = (x * 11 + y * 7 + k * 60) & 255;
           samples.push_back(static_cast<uint16_t>(l.bits == 16 ? v[k] * 257 : v[k]));

@@ -19,7 +19,8 @@ struct TCountScope {
 TEST(Parallel, BandsCoverEveryRowOnceAtEveryCount) {
   for (int threads : {1, 4, 16}) {
     TCountScope count(threads);
-    for (auto [begin, end] : {std::pair{0, 1}, {0, 7}, {3, 1000}, {-5, 5}, {4, 4}}) {
+    for (const auto& range : {std::pair{0, 1}, {0, 7}, {3, 1000}, {-5, 5}, {4, 4}}) {
+      const int begin = range.first, end = range.second;  // plain names: the band function reads them
       std::vector<std::atomic<int>> seen(end > begin ? end - begin : 0);
       std::atomic<int> calls{0};
       ParallelRows(begin, end, [&](int b, int e) {
@@ -30,7 +31,9 @@ TEST(Parallel, BandsCoverEveryRowOnceAtEveryCount) {
         calls.fetch_add(1);
       });
       for (auto& s : seen) EXPECT_EQ(s.load(), 1) << threads << " " << begin << ".." << end;
-      if (threads == 1) EXPECT_LE(calls.load(), 1);  // one inline call, no bands, without a job
+      if (threads == 1) {
+        EXPECT_LE(calls.load(), 1);  // one inline call, no bands, without a job
+      }
     }
   }
 }

@@ -65,7 +65,9 @@ TEST(PhotoMetadata, SavingWritesItBackFittedToTheNewFile) {
     EXPECT_EQ(back->Value("Exif.Thumbnail.JPEGInterchangeFormat"), "") << c.name;
     EXPECT_NE(back->Value("Exif.GPSInfo.GPSLatitude"), "") << c.name;
     EXPECT_NE(back->Value("Xmp.dc.rights").find("Vorbel Test Rights"), std::string::npos) << c.name;
-    if (c.iptc) EXPECT_EQ(back->Value("Iptc.Application2.Copyright"), "Vorbel Test Copyright") << c.name;
+    if (c.iptc) {
+      EXPECT_EQ(back->Value("Iptc.Application2.Copyright"), "Vorbel Test Copyright") << c.name;
+    }
     // The pixels are what was saved, and the file opens upright (Orientation 1).
     TBitmap again;
     LoadPicture(path, again);

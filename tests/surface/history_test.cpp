@@ -247,7 +247,9 @@ TEST_F(History, CommandsRoundTripWithSizeAndName) {
     auto after = Snap();
     ASSERT_NE(Diff(*after, *before), "") << c.name;
     EXPECT_EQ(s->History().UndoCount(), 1) << c.name;
-    if (std::string(c.name) != "Gaussian Blur") EXPECT_EQ(s->UndoName(), c.name);
+    if (std::string(c.name) != "Gaussian Blur") {
+      EXPECT_EQ(s->UndoName(), c.name);
+    }
     ExpectRoundTrip(*before, *after, c.name);
     EXPECT_EQ(s->Picture().PixelFormat(), before->PixelFormat()) << c.name;
   }

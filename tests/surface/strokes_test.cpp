@@ -180,7 +180,8 @@ TEST_F(Strokes, BorderWaveLineMirrorsThroughTheCentre) {
   struct Case {
     int w, h;
   } sizes[] = {{256, 256}, {300, 200}};
-  for (auto [w, h] : sizes) {
+  for (const Case& c : sizes) {
+    const int w = c.w, h = c.h;  // plain names: the reference's drawing function reads them
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     s = std::make_unique<TzelDrawImage>();
     s->Picture().SetSize(w, h);

@@ -101,7 +101,9 @@ TEST(TextureTones, MixLightAndDark) {
   EXPECT_EQ(DarkTone(RGB(100, 0, 0)), RGB(91, 0, 0));
   // 150 * 0.82 is 123 in extended precision (122 in double): 78 + Trunc(123 * 48 / 100) = 137.
   // Where long double is not the 64-bit-mantissa extended type (ARM's is 113 bits) it is 122.
-  if (std::numeric_limits<extended>::digits == 64) EXPECT_EQ(DarkTone(RGB(0, 0, 150)), RGB(0, 0, 137));
+  if (std::numeric_limits<extended>::digits == 64) {
+    EXPECT_EQ(DarkTone(RGB(0, 0, 150)), RGB(0, 0, 137));
+  }
   struct Case {
     TColor a, b;
     int p;

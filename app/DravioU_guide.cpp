@@ -186,6 +186,9 @@ void TDravioF::BuildGuide() {
     addAction(a);
   }
   if (Text && Text->shortcut().isEmpty()) Text->setShortcut(QKeySequence(Qt::Key_T));
+  // The help's shortcuts table names them plainly, whatever step they would undo or redo now.
+  if (UndoAction) UndoAction->setProperty("plainText", tr("Undo"));
+  if (RedoAction) RedoAction->setProperty("plainText", tr("Redo"));
   // Ctrl+Y redoes as well.
   if (RedoAction) {
     QList<QKeySequence> keys = RedoAction->shortcuts();

@@ -57,9 +57,15 @@ QString EffectsPage() {
 }
 
 // The shortcuts of a menu's actions and its submenus', in menu order.
+// An action whose text follows the picture (Undo and Redo name their step) gives its plain name.
+QString ActionName(const QAction* a) {
+  const QVariant plain = a->property("plainText");
+  return QString(plain.isValid() ? plain.toString() : a->text()).remove(QLatin1Char('&'));
+}
+
 void CollectShortcuts(const QMenu* menu, const QString& path, QList<QPair<QString, QString>>& rows) {
   for (QAction* a : menu->actions()) {
-    const QString text = QString(a->text()).remove(QLatin1Char('&'));
+    const QString text = ActionName(a);
     if (a->menu()) {
       CollectShortcuts(a->menu(), path + text + QStringLiteral(" > "), rows);
       continue;
@@ -93,7 +99,7 @@ QList<QPair<QString, QString>> TDravioF::ShortcutRows() const {
   for (QAction* a : actions()) {
     if (a->shortcuts().isEmpty()) continue;
     bool listed = false;
-    const QString text = QString(a->text()).remove(QLatin1Char('&'));
+    const QString text = ActionName(a);
     for (const auto& r : rows) listed = listed || r.first.endsWith(text);
     if (listed) continue;
     QStringList keys;

@@ -404,6 +404,28 @@ TEST_F(Guide, HelpPagesComeFromTheTablesAndTheActions) {
   EXPECT_EQ(f1->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
+// Undo and Redo name the step they would take back, but the shortcuts table names the commands.
+TEST_F(Guide, ShortcutsTableNamesUndoAndRedoPlainly) {
+  win->SelectTool("line");
+  win->Art().MouseDown(mbLeft, {}, 10, 10);
+  win->Art().MouseMove({}, 60, 40);
+  win->Art().MouseUp(mbLeft, {}, 60, 40);
+  win->SelectTool("line");
+  win->Art().MouseDown(mbLeft, {}, 20, 10);
+  win->Art().MouseUp(mbLeft, {}, 70, 40);
+  win->UndoAction->trigger();
+  ASSERT_TRUE(win->RedoAction->isEnabled());
+  ASSERT_NE(win->UndoAction->text(), "&Undo");
+  ASSERT_NE(win->RedoAction->text(), "&Redo");
+  std::set<QString> names;
+  for (const auto& [a, k] : win->ShortcutRows()) names.insert(a);
+  EXPECT_TRUE(names.count("Edit > Undo")) << win->UndoAction->text().toStdString();
+  EXPECT_TRUE(names.count("Edit > Redo")) << win->RedoAction->text().toStdString();
+  for (const QString& n : names) {
+    EXPECT_FALSE(n.startsWith("Edit > Undo ") || n.startsWith("Edit > Redo ")) << n.toStdString();
+  }
+}
+
 // The palette shows at first start, and then as the user left it; closing the window is no
 // choice of the user's.
 TEST_F(Guide, PaletteKeepsTheUsersChoiceAcrossStarts) {

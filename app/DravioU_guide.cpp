@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QFrame>
 #include <QLabel>
@@ -64,6 +65,10 @@ void ExplainEffectsWindow(TVorbelEffectsF* w) {
     const int i = (*it)->data(0, Qt::UserRole).toInt();
     if (i >= 0) (*it)->setToolTip(0, EffectDescription(i));
   }
+  // The thumbnails beside the items take room from the captions: the column grows with its widest
+  // item and the tree scrolls sideways, rather than cutting a caption short.
+  w->ETree->header()->setStretchLastSection(false);
+  w->ETree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   auto selected = [w, line] {
     const int i = w->SelectedIndex();
     line->setText(i >= 0 ? EffectDescription(i) : QString());

@@ -404,6 +404,30 @@ TEST_F(Guide, HelpPagesComeFromTheTablesAndTheActions) {
   EXPECT_EQ(f1->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
+// The thumbnails beside the effects tree's items leave every caption whole, in the tree's own
+// width: none is cut short to "Gaussian ...".
+TEST_F(Guide, EffectThumbnailsLeaveTheTreesCaptionsWhole) {
+  ShowActive();
+  win->Effects1->findChild<QAction*>("effect_3")->trigger();
+  TVorbelEffectsF& w = *win->EffectsWindow;
+  QImage thumb(64, 40, QImage::Format_RGB32);
+  thumb.fill(Qt::red);
+  const QIcon icon(QPixmap::fromImage(thumb));
+  for (QTreeWidgetItemIterator it(w.ETree); *it; ++it) (*it)->setIcon(0, icon);
+  w.ETree->expandAll();
+  QApplication::processEvents();
+  // The widest item, indentation, thumbnail and caption, fits in the column, and the column in
+  // what the tree shows or can scroll to.
+  struct Tree : QTreeWidget {
+    using QTreeWidget::sizeHintForColumn;
+  };
+  const int needed = static_cast<Tree*>(w.ETree)->sizeHintForColumn(0);
+  EXPECT_LE(needed, w.ETree->columnWidth(0));
+  EXPECT_LE(w.ETree->columnWidth(0), w.ETree->viewport()->width() + w.ETree->horizontalScrollBar()->maximum());
+  // The tree keeps its place and size in the window.
+  EXPECT_EQ(w.ETree->geometry(), QRect(16, 8, 161, 281));
+}
+
 // Undo and Redo name the step they would take back, but the shortcuts table names the commands.
 TEST_F(Guide, ShortcutsTableNamesUndoAndRedoPlainly) {
   win->SelectTool("line");

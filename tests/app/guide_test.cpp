@@ -134,6 +134,26 @@ TEST_F(Guide, PaletteListsEveryToolAndPicksItAsTheListDoes) {
   EXPECT_EQ(win->cboShapes->itemText(43), "mbBottom");
 }
 
+// Every title shows whole under its thumbnail ("Texture curves", not "Textu...urves"): a long one
+// takes a second line, and the search still finds it by its title.
+TEST_F(Guide, PaletteShowsEveryTitleWhole) {
+  TToolPalette& p = *win->ToolPalette;
+  ShowActive();
+  for (const TToolText& t : ToolTexts()) {
+    QToolButton* b = p.Button(t.Name);
+    ASSERT_NE(b, nullptr);
+    for (const QString& line : b->text().split(QLatin1Char('\n')))
+      EXPECT_LE(b->fontMetrics().horizontalAdvance(line), b->width() - 4) << t.Name << " " << line.toStdString();
+    // Broken at a space, or after a hyphen that stays.
+    const QString shown = QString(b->text()).replace(QStringLiteral("-\n"), QStringLiteral("-"));
+    EXPECT_EQ(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')), ToolTitle(t)) << t.Name;
+  }
+  p.SearchBox()->setText("Texture curves");
+  EXPECT_FALSE(p.Button("texcurves")->isHidden());
+  EXPECT_LE(p.VisibleCount(), 2);
+  p.SearchBox()->clear();
+}
+
 TEST_F(Guide, SearchFiltersByNameTitleAndDescriptionWords) {
   TToolPalette& p = *win->ToolPalette;
   const std::pair<const char*, int> cases[] = {
@@ -257,6 +277,34 @@ TEST(GuideThumbnails, RenderingIsRepeatableAndLeavesTheRandomSequence) {
   for (int y = 0; y < line.height(); ++y)
     for (int x = 0; x < line.width(); ++x) red = red || line.pixelColor(x, y) == QColor(255, 0, 0);
   EXPECT_TRUE(red);
+}
+
+// Every tool that draws on an empty picture shows its stroke in its thumbnail: a staged or
+// centred tool's gesture fits it, and nothing is left blank (the spirograph refused a gesture
+// longer than the picture's half, the spiral turned round a corner outside it).
+TEST(GuideThumbnails, EveryDrawingToolShowsItsStroke) {
+  TestApp();
+  TThumbSettings s;
+  s.Pen = clRed;
+  s.PenWidth = 2;
+  s.Brush = clBlue;
+  for (const TToolText& t : ToolTexts()) {
+    const std::string_view family = t.Family;
+    if (family == "Colour" || family == "Distortion" || family == "Morph" || family == "Copy and clone") continue;
+    if (std::string_view(t.Name) == "paintpick") continue;
+    const QImage img = RenderToolThumbnail(t.Name, s);
+    int drawn = 0, left = img.width(), right = -1, top = img.height(), bottom = -1;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (img.pixelColor(x, y) != QColor(232, 232, 232)) {
+          ++drawn;
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    EXPECT_GE(drawn, img.width() * img.height() / 50) << t.Name;
+    // The stroke spreads over the thumbnail rather than hiding in a corner.
+    EXPECT_GE(std::max(right - left, bottom - top), img.width() / 2) << t.Name;
+  }
 }
 
 TEST_F(Guide, ToolThumbnailsRenderOffTheWindowThreadAndARenewalCancels) {

@@ -118,6 +118,16 @@ class TListTips : public QObject {
   TToolPalette* palette_;
 };
 
+// A tool button's tooltip: its own hint first, then the tool's tooltip, whose title line the hint
+// takes when they name the same tool ("Rectangle" once, not twice).
+QString ToolButtonTip(const QString& hint, const QString& tip) {
+  const int end = tip.indexOf(QStringLiteral("</b>"));
+  if (tip.startsWith(QStringLiteral("<b>")) && end > 0 &&
+      tip.mid(3, end - 3).compare(hint.toHtmlEscaped(), Qt::CaseInsensitive) == 0)
+    return QStringLiteral("<b>%1</b>").arg(hint.toHtmlEscaped()) + tip.mid(end + 4);
+  return QStringLiteral("<b>%1</b><br>%2").arg(hint.toHtmlEscaped(), tip);
+}
+
 }  // namespace
 
 void TDravioF::BuildGuide() {
@@ -139,7 +149,7 @@ void TDravioF::BuildGuide() {
       if (t && name == tool) {
         // The button's own hint stays its first line.
         const QString hint = b->property("hint").toString();
-        b->setToolTip(QStringLiteral("<b>%1</b><br>%2").arg(hint, ToolPalette->ToolTip(name)));
+        b->setToolTip(ToolButtonTip(hint, ToolPalette->ToolTip(name)));
       }
   };
   ToolPalette1 = ToolPalette->toggleViewAction();
@@ -169,8 +179,7 @@ void TDravioF::BuildGuide() {
   cboShapes->view()->viewport()->installEventFilter(new TListTips(cboShapes, ToolPalette));
   for (auto [b, tool] : toolButtons) {
     b->setProperty("hint", b->toolTip());
-    if (const TToolText* t = FindToolText(tool))
-      b->setToolTip(QStringLiteral("<b>%1</b><br>%2").arg(b->toolTip(), ToolTipHtml(*t, QImage())));
+    if (const TToolText* t = FindToolText(tool)) b->setToolTip(ToolButtonTip(b->toolTip(), ToolTipHtml(*t, QImage())));
   }
 
   // ---- Status bar: the active tool's title and what its next click does ----

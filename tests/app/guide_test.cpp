@@ -543,6 +543,25 @@ TEST_F(Guide, F1OpensThePageOfTheWindowInFront) {
   EXPECT_TRUE(page->windowTitle().endsWith("Effects")) << page->windowTitle().toStdString();
 }
 
+// A tool button's tooltip starts with its own hint and names the tool once, thumbnail or not.
+TEST_F(Guide, ToolButtonTipsNameTheirToolOnce) {
+  const struct {
+    QToolButton* button;
+    const char* hint;
+  } cases[] = {{win->btnRectangle, "Rectangle"}, {win->btnairbrush, "AirBrush"}, {win->btnLine, "Line"}};
+  for (int round = 0; round < 2; ++round) {
+    for (auto c : cases) {
+      const QString tip = c.button->toolTip();
+      EXPECT_TRUE(tip.startsWith(QStringLiteral("<b>%1</b>").arg(c.hint))) << tip.toStdString();
+      EXPECT_EQ(tip.count(QStringLiteral("<b>")), 1) << tip.toStdString();
+    }
+    // Again once the thumbnails have come.
+    ShowActive();
+    ASSERT_TRUE(WaitFor([&] { return !win->ToolPalette->Thumbnail("rectangle").isNull(); }));
+    QApplication::processEvents();
+  }
+}
+
 // The list's items tell what the palette tells: title, description, thumbnail.
 TEST_F(Guide, ListItemsShowThePalettesTooltips) {
   ShowActive();

@@ -12,12 +12,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <atomic>
@@ -496,6 +498,22 @@ TEST_F(Guide, ShortcutsTableNamesUndoAndRedoPlainly) {
   for (const QString& n : names) {
     EXPECT_FALSE(n.startsWith("Edit > Undo ") || n.startsWith("Edit > Redo ")) << n.toStdString();
   }
+}
+
+// About Vorbel names every library the program is built with, with its licence.
+TEST_F(Guide, AboutNamesEveryLibrary) {
+  QString text;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        text = box->text();
+        box->accept();
+      }
+  });
+  win->ShowHelp("about");
+  for (const char* library : {"Qt", "oneTBB", "libjpeg-turbo", "libpng", "libwebp", "libtiff", "giflib", "Little CMS",
+                              "LZ4", "zlib", "Highway", "FreeType", "Fontconfig"})
+    EXPECT_TRUE(text.contains(library)) << library;
 }
 
 // The palette shows at first start, and then as the user left it; closing the window is no

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "app/DravioU.h"
+#include "app/Preferences.h"
 #include "platform/bitmap.h"
 #include "platform/errors.h"
 #include "platform/host.h"
@@ -33,8 +33,6 @@ namespace vorbel {
 
 namespace {
 
-constexpr const char* kIntervalKey = "autosave/intervalMinutes";
-constexpr int kMaxIntervalMinutes = 24 * 60;
 // With autosave off, the setting is looked at again this often.
 constexpr int kRecheckMs = 60 * 1000;
 constexpr int64_t kKeepSeconds = int64_t{30} * 24 * 60 * 60;
@@ -69,14 +67,6 @@ void DropLock(int fd, const QString& lockPath) {
 
 }  // namespace
 
-int TAutosave::IntervalMinutesSetting() {
-  const QVariant v = QSettings().value(kIntervalKey);
-  if (!v.isValid()) return DefaultIntervalMinutes;
-  bool ok = false;
-  const qlonglong n = v.toString().trimmed().toLongLong(&ok);
-  return ok && n >= 0 && n <= kMaxIntervalMinutes ? static_cast<int>(n) : DefaultIntervalMinutes;
-}
-
 QString TAutosave::Folder() {
   if (!FolderOverride().isEmpty()) return FolderOverride();
   return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/recovery";
@@ -96,8 +86,7 @@ TAutosave::TAutosave(TDravioF& window) : QObject(&window), window_(window) {
 
   timer_ = new QTimer(this);
   connect(timer_, &QTimer::timeout, this, &TAutosave::Tick);
-  const int minutes = IntervalMinutesSetting();
-  timer_->start(minutes > 0 ? minutes * 60 * 1000 : kRecheckMs);
+  ReadSettings();
 
   TBackgroundJobs& jobs = TBackgroundJobs::Instance();
   connect(&jobs, &TBackgroundJobs::Started, this, [this] {
@@ -127,13 +116,24 @@ void TAutosave::SetIntervalMs(int ms) {
   timer_->start(ms > 0 ? ms : kRecheckMs);
 }
 
+int TAutosave::IntervalMs() const {
+  if (!enabled_) return 0;
+  if (intervalMs_ >= 0) return intervalMs_;
+  return timer_->interval() == kRecheckMs && prefs::AutosaveIntervalMinutes() == 0 ? 0 : timer_->interval();
+}
+
+void TAutosave::ReadSettings() {
+  if (intervalMs_ >= 0 || !enabled_) return;
+  const int minutes = prefs::AutosaveIntervalMinutes();
+  const int ms = minutes > 0 ? minutes * 60 * 1000 : kRecheckMs;
+  if (!timer_->isActive() || timer_->interval() != ms) timer_->start(ms);
+}
+
 void TAutosave::Tick() {
   if (intervalMs_ < 0) {
-    // The setting may have changed meanwhile (Preferences).
-    const int minutes = IntervalMinutesSetting();
-    const int ms = minutes > 0 ? minutes * 60 * 1000 : kRecheckMs;
-    if (timer_->interval() != ms) timer_->start(ms);
-    if (minutes == 0) return;
+    // The setting may also have changed in the configuration file.
+    ReadSettings();
+    if (prefs::AutosaveIntervalMinutes() == 0) return;
   } else if (intervalMs_ == 0) {
     return;
   }
@@ -145,7 +145,7 @@ void TAutosave::HistoryChanged() {
   TzelDrawImage& art = window_.Art();
   if (!art.History().Modified()) {
     // Saved, opened, new, or undone back to the saved picture: nothing to recover.
-    if (fileExists_) Queue(TTask{true, {}, {}});
+    if (fileExists_) Queue(TTask{true, {}, {}, {}});
     fileExists_ = false;
     copied_ = version_;
     workMs_ = 0;
@@ -157,7 +157,7 @@ void TAutosave::HistoryChanged() {
 }
 
 void TAutosave::Discarded() {
-  if (fileExists_) Queue(TTask{true, {}, {}});
+  if (fileExists_) Queue(TTask{true, {}, {}, {}});
   fileExists_ = false;
   copied_ = 0;  // should the picture stay (an open that failed), the next tick copies it again
 }
@@ -286,6 +286,7 @@ void TDravioF::RecoverPicture(TBitmap&& picture, const std::string& originalPath
   art_->History().SetFileName(originalPath);
   qualityAskedFor_.clear();
   UpdateHistoryState();
+  ShowNewPicture();
 }
 
 namespace {

@@ -29,10 +29,6 @@ class TDravioF;
 class TAutosave : public QObject {
   Q_OBJECT
  public:
-  // Minutes between copies: the setting "autosave/intervalMinutes" (0 = off, up to a day;
-  // anything else gives 2).
-  static constexpr int DefaultIntervalMinutes = 2;
-  static int IntervalMinutesSetting();
   // Where the recovery files are: QStandardPaths::AppDataLocation + "/recovery", unless set.
   static QString Folder();
   static void SetFolder(const QString& folder);
@@ -55,8 +51,12 @@ class TAutosave : public QObject {
   const QString& Path() const { return path_; }
   // False once a write failed: autosave is off for the rest of the session.
   bool Enabled() const { return enabled_; }
-  // The timer's period; the setting is read again at every tick.
+  // The timer's period: the minutes of prefs::AutosaveIntervalMinutes ("autosave/intervalMinutes",
+  // 0 = off), read again at every tick and by ReadSettings; tests set milliseconds instead.
+  void ReadSettings();
   void SetIntervalMs(int ms);
+  // The period in force, in milliseconds; 0 while autosave is off.
+  int IntervalMs() const;
   // Work longer than this in the background during a step copies the picture when the step ends.
   int64_t LongStepMs = 10000;
   // Copies written so far; the time the last copy blocked the window's thread.

@@ -18,7 +18,11 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPointer>
+#include <QGuiApplication>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -86,6 +90,9 @@ TBatchDialog::TBatchDialog(QWidget* parent) : QDialog(parent) {
   Name = new QLineEdit("{name}", this);
   Name->setToolTip("{name}: the picture's name without its extension; {n}: its number in the list");
   Absolute = new QCheckBox("Keep coordinates as recorded on pictures of another size", this);
+  KeepMetadata = new QCheckBox("Keep metadata", this);
+  KeepMetadata->setToolTip("The EXIF, XMP and IPTC of each picture go into its output, as Save keeps them");
+  KeepMetadata->setChecked(true);
   Replace = new QCheckBox("Replace the originals (when the output folder is the pictures' folder)", this);
   RunButton = new QPushButton("Run", this);
   CancelButton = new QPushButton("Cancel", this);
@@ -117,19 +124,34 @@ TBatchDialog::TBatchDialog(QWidget* parent) : QDialog(parent) {
   form->addRow("Format:", Format);
   form->addRow("Quality:", Quality);
   form->addRow("Names:", Name);
+  form->addRow("", KeepMetadata);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(RunButton);
   buttons->addWidget(CancelButton);
   buttons->addWidget(close);
-  auto* layout = new QVBoxLayout(this);
+  // The choices scroll when the screen is short (a large scale factor); the buttons stay.
+  auto* area = new QScrollArea(this);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  auto* inner = new QWidget(area);
+  auto* layout = new QVBoxLayout(inner);
+  area->setWidget(inner);
+  auto* outer = new QVBoxLayout(this);
+  outer->addWidget(area);
+  outer->addLayout(buttons);
   layout->addLayout(form);
   layout->addWidget(Absolute);
   layout->addWidget(Replace);
   layout->addWidget(Progress);
   layout->addWidget(Current);
   layout->addWidget(Summary);
-  layout->addLayout(buttons);
+  // Wide enough for the choices, as tall as they are or the screen allows.
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  const int bar = area->verticalScrollBar()->sizeHint().width();
+  area->setMinimumWidth(inner->sizeHint().width() + bar);
+  const QSize screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry().size();
+  resize(QSize(inner->sizeHint().width() + bar + 24, inner->sizeHint().height() + 80).boundedTo(screen * 0.9));
   ConfirmReplace = [this] {
     return QMessageBox::question(this, "Batch", "The outputs will replace the original pictures. Go on?") ==
            QMessageBox::Yes;
@@ -175,6 +197,7 @@ bool TBatchDialog::Start() {
        << Name->text();
   if (!Format->currentData().toString().isEmpty()) args << "--format" << Format->currentData().toString();
   if (Absolute->isChecked()) args << "--absolute";
+  if (!KeepMetadata->isChecked()) args << "--strip";
   // An input is written over only when the output folder is its own and that was confirmed.
   bool ownFolder = false;
   const QString out = QFileInfo(OutDir->text()).canonicalFilePath();

@@ -13,7 +13,9 @@
 #include <QUrl>
 
 #include "app/AppErrors.h"
+#include "app/ClipboardPicture.h"
 #include "app/DravioU.h"
+#include "app/PasteSources.h"
 #include "app/QtHost.h"
 #include "platform/bitmap.h"
 #include "platform/host.h"
@@ -81,20 +83,29 @@ void TDravioF::OpenFromCommandLine(const std::string& path) {
 }
 
 void TDravioF::PasteAsNewClick() {
-  QImage img = QApplication::clipboard()->image();
-  if (img.isNull() || img.width() <= 0 || img.height() <= 0) {
-    Host().ShowMessage("The clipboard holds no picture.");
+  // A picture file copied in a file manager opens as if dropped.
+  const QMimeData* mime = QApplication::clipboard()->mimeData();
+  if (const QString file = ClipboardPictureFile(mime); !file.isEmpty()) {
+    if (MayDiscardChanges()) OpenFile(file.toStdString());
     return;
   }
-  if (!MayDiscardChanges()) return;
   TBitmap pasted;
-  ImageToPicture(img, pasted);
+  if (!DecodeClipboardPicture(mime, pasted)) {
+    QImage img = QApplication::clipboard()->image();
+    if (img.isNull() || img.width() <= 0 || img.height() <= 0) {
+      Host().ShowMessage("The clipboard holds no picture.");
+      return;
+    }
+    ImageToPicture(img, pasted);
+  }
+  if (!MayDiscardChanges()) return;
   LeaveSelectionTool();
   SelectNone(*art_);
   {
     TStepScope step(*art_, "Paste as New Picture");
     art_->SetAutoSize(true);
     art_->Picture().Assign(std::move(pasted));
+    art_->History().SetMetadata(nullptr);
     art_->NotifyChanges();
     art_->History().SetFileName("");  // a new document, not saved yet
   }
@@ -103,7 +114,7 @@ void TDravioF::PasteAsNewClick() {
   ShowNewPicture();
 }
 
-void TDravioF::CopyPictureClick() { QApplication::clipboard()->setImage(PictureToImage(art_->Picture())); }
+void TDravioF::CopyPictureClick() { QApplication::clipboard()->setMimeData(new TPictureMimeData(art_->Picture())); }
 
 QStringList TDravioF::RecentFiles() { return QSettings().value(kRecentKey).toStringList(); }
 

@@ -137,7 +137,7 @@ bool TDravioF::SaveTo(const std::string& path) {
       else prefs::SetJpegQuality(quality);
       if (kind == TPictureKind::Webp) settings.setValue("save/webpLossless", lossless);
     }
-    if (!SavePictureFile(*art_, path, quality, lossless)) {
+    if (!SavePictureFile(*art_, path, quality, lossless, prefs::KeepMetadata())) {
       Host().ShowMessage(UnsupportedPictureMessage(path, true));
       return false;
     }

@@ -162,14 +162,24 @@ void TDravioF::BuildGuide() {
   connect(ToolPalette1, &QAction::toggled, this, [this](bool on) {
     if (isVisible()) QSettings().setValue("view/toolPalette", on);
   });
-  // The window grows by the palette where the screen has room, so that the picture keeps its.
-  if (!ToolPalette->isHidden())
+  // At first start the window keeps its own first size and place: the palette floats beside it
+  // where the screen has room (right, else left). Later starts find it as the user left it (the
+  // window state).
+  if (!ToolPalette->isHidden() && !QSettings().contains("window/state"))
     if (QScreen* s = screen()) {
       const QRect room = s->availableGeometry();
-      const int w = std::min(width() + ToolPalette->minimumWidth(), room.width() - 8);
-      if (w > width()) {
-        resize(w, height());
-        move(std::max(room.left(), std::min(x(), room.right() - w - 4)), y());
+      const int w = std::max(ToolPalette->minimumWidth(), ToolPalette->sizeHint().width()), gap = 12;
+      int px = -1;
+      if (x() + width() + gap + w <= room.right()) px = x() + width() + gap;
+      else if (x() - gap - w >= room.left()) px = x() - gap - w;
+      if (px >= 0) {
+        ToolPalette->setFloating(true);
+        ToolPalette->setGeometry(px, y(), w, height());
+      } else if (const int grown = std::min(width() + ToolPalette->minimumWidth(), room.width() - 8); grown > width()) {
+        // A screen too small for both side by side: docked, the window grows by the palette
+        // where it can, so that the picture keeps its room.
+        resize(grown, height());
+        move(std::max(room.left(), std::min(x(), room.right() - grown - 4)), y());
       }
     }
 

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "app/Glyphs.h"
+#include "app/KeepMetadata.h"
 #include "app/SaveQualityDialog.h"
 #include "app/SurfaceView.h"
 #include "platform/bitmap.h"
@@ -188,12 +189,16 @@ void ImageToPicture(const QImage& image, TBitmap& picture) {
 QStringList PictureNameFilters(bool saving) {
   QStringList f;
   if (!saving) f << "All pictures (*.bmp *.dib *.jpg *.jpeg *.jpe *.jfif *.png *.webp *.tif *.tiff *.gif)";
-  f << QStringList{"BMP and JPG Images (*.bmp *jpg)", "BMP Images (*.bmp *.dib)",
-                   "JPEG Images (*.jpg *.jpeg *.jpe *.jfif)", "PNG Images (*.png)", "WebP Images (*.webp)"};
-  if (!saving)
-    f << "TIFF Images (*.tif *.tiff)"
-      << "GIF Images (*.gif)";
-  if (saving) f << "All pictures (*.bmp *.dib *.jpg *.jpeg *.jpe *.jfif *.png *.webp)";
+  f << QStringList{"BMP and JPG Images (*.bmp *jpg)",
+                   "BMP Images (*.bmp *.dib)",
+                   "JPEG Images (*.jpg *.jpeg *.jpe *.jfif)",
+                   "PNG Images (*.png)",
+                   "WebP Images (*.webp)",
+                   "TIFF Images (*.tif *.tiff)"};
+  if (!saving) f << "GIF Images (*.gif)";
+  // GIF is only opened; the save list says so.
+  if (saving)
+    f << "All pictures (GIF is opened only) (*.bmp *.dib *.jpg *.jpeg *.jpe *.jfif *.png *.webp *.tif *.tiff)";
   return f;
 }
 
@@ -202,6 +207,7 @@ QString ExtensionOfFilter(const QString& filter) {
   if (filter.startsWith("JPEG Images")) return ".jpg";
   if (filter.startsWith("PNG Images")) return ".png";
   if (filter.startsWith("WebP Images")) return ".webp";
+  if (filter.startsWith("TIFF Images")) return ".tif";
   return "";
 }
 
@@ -209,7 +215,8 @@ QString ExtensionForBareName(const QString& filter, const QString& start) {
   const QString one = ExtensionOfFilter(filter);
   if (!one.isEmpty()) return one;
   const QString own = QFileInfo(start).suffix().toLower();
-  const qsizetype open = filter.indexOf('('), close = filter.lastIndexOf(')');
+  // The patterns are in the last parentheses (the name may hold some of its own).
+  const qsizetype open = filter.lastIndexOf('('), close = filter.lastIndexOf(')');
   const QStringList patterns = filter.mid(open + 1, close - open - 1).split(' ', Qt::SkipEmptyParts);
   if (!own.isEmpty() && open >= 0 && QDir::match(patterns, "name." + own)) return "." + own;
   return filter.startsWith("All pictures") ? ".png" : ".bmp";
@@ -246,6 +253,7 @@ bool TQtHost::ChooseFile(TFileDialog kind, std::string& path) {
       QObject::connect(&dlg, &QFileDialog::currentChanged, preview,
                        [preview](const QString& f) { preview->ShowFile(f); });
     }
+    if (kind == TFileDialog::SavePicture) AddKeepMetadataBox(dlg);
   }
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
   QString file = dlg.selectedFiles().first();

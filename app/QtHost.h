@@ -41,6 +41,10 @@ class TQtHost : public THost {
   void SetWindows(QWidget* mainWindow, QWidget* pictureView);
   // Shows the tool windows, once they exist.
   std::function<void(TToolWindow)> onShowToolWindow;
+  // The preview window's shown part and its early pixels (THost's PreviewShownPart and
+  // ShowPreviewPart), once it exists.
+  std::function<bool(int, int, TRect&)> onPreviewShownPart;
+  std::function<void(const TBitmap&, int, int)> onShowPreviewPart;
 
   void ShowMessage(const std::string& text) override;
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
@@ -50,6 +54,12 @@ class TQtHost : public THost {
   void MoveCursorTo(TPoint picturePoint) override;
   uint32_t GetTickCount() override;
   void ShowToolWindow(TToolWindow which) override;
+  bool PreviewShownPart(int w, int h, TRect& part) override {
+    return onPreviewShownPart && onPreviewShownPart(w, h, part);
+  }
+  void ShowPreviewPart(const TBitmap& part, int x, int y) override {
+    if (onShowPreviewPart) onShowPreviewPart(part, x, y);
+  }
   // The picture dialogs start in the folder last used (QSettings "files/lastFolder").
   bool ChooseFile(TFileDialog kind, std::string& path) override;
   bool ChooseSaveQuality(bool webp, const TBitmap& picture, int& quality, bool& lossless) override;

@@ -12,6 +12,7 @@
 #include "app/JpegPreviewU.h"
 #include "app/Preferences.h"
 #include "app/QtHost.h"
+#include "app/preview_parts.h"
 #include "app/SurfaceView.h"
 
 namespace {
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     vorbel::TDravioF DravioF;
     host.SetWindows(&DravioF, DravioF.ArtView());
     host.onShowToolWindow = [&DravioF](vorbel::TToolWindow which) { DravioF.ShowToolWindow(which); };
+    vorbel::ConnectPreviewParts(host, DravioF);
     TFirstFrameQuit firstFrame(&DravioF, std::getenv("VORBEL_SCREENSHOT"));
     if (std::getenv("VORBEL_EXIT_AFTER_FIRST_FRAME") || std::getenv("VORBEL_SCREENSHOT"))
       DravioF.installEventFilter(&firstFrame);

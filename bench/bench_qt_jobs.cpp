@@ -32,6 +32,7 @@
 #include "app/DravioU.h"
 #include "app/JpegPreviewU.h"
 #include "app/QtHost.h"
+#include "app/preview_parts.h"
 #include "app/SurfaceView.h"
 #include "bench/bench_photo.h"
 #include "platform/bitmap.h"
@@ -56,6 +57,7 @@ struct TApp {
     main = std::make_unique<TDravioF>();
     host.SetWindows(main.get(), main->ArtView());
     host.onShowToolWindow = [this](TToolWindow w) { main->ShowToolWindow(w); };
+    ConnectPreviewParts(host, *main);
     jpeg = std::make_unique<TJpegPreviewF>(main->Art(), main.get());
     main->JpegPreviewF = jpeg.get();
     main->Art().Picture().Assign(bench::Photo());
@@ -183,13 +185,20 @@ BENCHMARK(BM_BarMoveToProgressRepaint)->Iterations(8)->UseManualTime()->Unit(ben
 
 // ---- Bar move to the new preview on screen, effect by effect ----
 
-// Notes when the preview's picture first paints after being armed.
+// Notes when the preview's picture first paints a new pixmap after being armed (a repaint of
+// the picture shown before does not count).
 class TPreviewPaint : public QObject {
  public:
   Clock::time_point painted{};
   bool armed = false;
+  QLabel* label = nullptr;
+  qint64 before = 0;
+  void Arm() {
+    armed = true;
+    before = label->pixmap().cacheKey();
+  }
   bool eventFilter(QObject*, QEvent* e) override {
-    if (armed && e->type() == QEvent::Paint) {
+    if (armed && e->type() == QEvent::Paint && label->pixmap().cacheKey() != before) {
       painted = Clock::now();
       armed = false;
     }
@@ -208,14 +217,15 @@ void BM_BarMoveToPreview(benchmark::State& state, int index) {
   app.Choose(e.Caption);
   QCoreApplication::processEvents();
   TPreviewPaint watch;
-  QWidget* image = app.main->PreviewWindow->Image1;
+  QLabel* image = app.main->PreviewWindow->Image1;
+  watch.label = image;
   image->installEventFilter(&watch);
   QScrollBar* bar = app.Fx().EBar;
   const int base = bar->value(), other = base < bar->maximum() ? base + 1 : base - 1;
   double total = 0;
   int n = 0, missed = 0;
   for (auto _ : state) {
-    watch.armed = true;
+    watch.Arm();
     const Clock::time_point moved = Clock::now();
     bar->setValue(bar->value() == base ? other : base);
     // The repaint follows from the events the result posted.

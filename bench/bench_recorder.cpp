@@ -1,6 +1,9 @@
 // What recording costs: a freehand stroke of 1,000 moves on the photograph, recorded and not,
-// timed alternately in the same run (goal: recorded / plain <= 1.05).
+// timed alternately in the same run (goal: recorded / plain <= 1.05). For the figure run it with
+// --benchmark_min_time=2 --benchmark_repetitions=3.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <cmath>
 
@@ -13,6 +16,14 @@ using namespace vorbel;
 namespace {
 
 constexpr int Moves = 1000;
+
+// The stroke runs on this thread (a stroke's segments are too small for the pool): its CPU time
+// leaves out what other processes on the machine take.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
 void Stroke(TzelDrawImage& art) {
   art.MouseDown(mbLeft, {}, 100, 100);
@@ -37,18 +48,18 @@ void BM_RecordingOverhead(benchmark::State& state) {
     // Each side goes first every other time, so that neither gains from what the other left in
     // the caches.
     auto plainStroke = [&] {
-      auto t0 = bench::Clock::now();
+      const double t0 = ThreadSeconds();
       Stroke(art);
-      plain += bench::Seconds(t0, bench::Clock::now());
+      plain += ThreadSeconds() - t0;
     };
     auto recordedStroke = [&] {
-      auto t0 = bench::Clock::now();
+      const double t0 = ThreadSeconds();
       {
         TScriptRecorder rec(art);
         Stroke(art);
         benchmark::DoNotOptimize(rec.Steps());
       }
-      recorded += bench::Seconds(t0, bench::Clock::now());
+      recorded += ThreadSeconds() - t0;
     };
     if (recordFirst) recordedStroke();
     plainStroke();
@@ -60,7 +71,7 @@ void BM_RecordingOverhead(benchmark::State& state) {
   state.counters["ratio"] = recorded / plain;
   state.SetLabel(bench::PhotoLabel());
 }
-BENCHMARK(BM_RecordingOverhead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RecordingOverhead)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // Image > Scale's resampler (ScaleArea) on the 5120 x 2880 photograph, shrunk to 1280 x 720
 // with Lanczos-3: its time over libvips' Lanczos-3 resize of the same picture at the same
 // thread count (vips_ratio; one thread and all cores, measured in the same run), and the PSNR
-// of every filter against the double precision rule (psnr_db), libvips' beside it. Without
+// of every filter against the double precision rule (psnr_db), libvips' and the effects'
+// resampler's (StretchFiltered) beside it. Without
 // libvips the time is against a memcpy of the source bytes (floor_ratio).
 #include <cmath>
 #include <thread>
@@ -82,6 +83,17 @@ BENCHMARK(BM_ScaleAreaPsnr)
     ->DenseRange(0, static_cast<int>(FilterTable.size()) - 1)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The specified resampler, which the effects use (corner-to-corner mapping), beside it.
+void BM_StretchFilteredLanczos3Psnr(benchmark::State& state) {
+  const TFilterEntry& f = *FindFilter("Lanczos3");
+  TBitmap src, dst(kW, kH, pf24bit);
+  src.Assign(Photo());
+  for (auto _ : state) StretchFiltered(src, dst, f.Filter, f.Support);
+  state.counters["psnr_db"] = reference::PsnrAgainst(dst, Exact(f));
+  state.SetLabel(PhotoLabel());
+}
+BENCHMARK(BM_StretchFilteredLanczos3Psnr)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 #ifdef VORBEL_HAVE_VIPS
 void BM_VipsLanczos3Psnr(benchmark::State& state) {

@@ -273,13 +273,15 @@ TAction ParseOpen(const TArgs& a) {
 
 TAction ParseSave(const TArgs& a) {
   a.CheckOptions({"quality"});
-  a.CheckFlags(1, {"lossless"});
+  a.CheckFlags(1, {"lossless", "strip"});
   std::string path = a.Positional(0, "path");
   int quality = ToolbarJpegQuality;
   if (auto v = a.Option("quality")) quality = static_cast<int>(ParseInt(*v, 1, 100, "quality"));
   bool lossless = a.Flag("lossless");
-  return [path, quality, lossless](TContext& c) {
-    if (!SavePictureFile(c.art, path, quality, lossless)) c.host.ShowMessage(UnsupportedPictureMessage(path, true));
+  bool keepMetadata = !a.Flag("strip");
+  return [path, quality, lossless, keepMetadata](TContext& c) {
+    if (!SavePictureFile(c.art, path, quality, lossless, keepMetadata))
+      c.host.ShowMessage(UnsupportedPictureMessage(path, true));
   };
 }
 
@@ -763,6 +765,20 @@ TAction ParsePaste(const TArgs& a) {
   };
 }
 
+// moveselection X Y [copy]: the selection's pixels lifted (the hole filled with the brush colour,
+// or left as it was with copy) and floated with their top left at X, Y, as dragging them does.
+TAction ParseMoveSelection(const TArgs& a) {
+  a.CheckOptions({});
+  a.CheckFlags(2, {"copy"});
+  const TPoint to{Coord(a, 0, "x"), Coord(a, 1, "y")};
+  const bool copy = a.Flag("copy");
+  return [to, copy](TContext& c) {
+    // One step, as the window's drag is.
+    TStepScope step(c.art, "Move");
+    if (LiftSelection(c.art, copy)) MoveSelectionTo(c.art, c.At(to));
+  };
+}
+
 TAction ParseDelete(const TArgs& a) {
   if (!a.Raw().empty()) throw ParseError{"delete takes no arguments"};
   return [](TContext& c) { DeleteSelection(c.art); };
@@ -879,6 +895,7 @@ const std::map<std::string, TParser>& Commands() {
       {"copy", ParseCopy},
       {"paste", ParsePaste},
       {"delete", ParseDelete},
+      {"moveselection", ParseMoveSelection},
       {"scale", ParseScale},
       {"crop", ParseCrop},
       {"rotate", ParseRotate},

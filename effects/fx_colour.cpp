@@ -227,6 +227,7 @@ void TzelPaintFX::Blend(TBitmap& Src1, TBitmap& Src2, TBitmap& Dst, extended Amo
   const extended scaled = Amount * 32768;
   const int weight = scaled >= 1 && scaled <= 32767 ? static_cast<int>(Round(scaled)) : 0;
   const bool quick = fx::QuickPaths() && weight > 0 && Amount > 0 && Amount < 1;
+  const bool exact = quick && static_cast<extended>(weight) == scaled;
   const auto kernel = fx::HasAvx2() ? fx::BlendBytesAvx2 : fx::BlendBytesSse2;
   ParallelRows(0, h, [&](int yb, int ye) {
     const uint8_t* const table = mix.get();
@@ -239,7 +240,7 @@ void TzelPaintFX::Blend(TBitmap& Src1, TBitmap& Src2, TBitmap& Dst, extended Amo
       if (y < rows2) {
         const uint8_t* b = Src2.ScanLine(y);
         if (quick) {
-          kernel(a, b, d, count2, weight, table);
+          kernel(a, b, d, count2, weight, exact, table);
           i = count2;
         }
         for (; i < count2; ++i) d[i] = table[a[i] << 8 | b[i]];

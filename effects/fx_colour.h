@@ -26,9 +26,12 @@ void GrayRowSsse3(uint8_t* row, int w);
 // Blend of n bytes, d = Round(keep a + amount b) for 0 < amount < 1, in 32-bit fixed point with
 // weights summing to 2^15 (SSE2 only; fx_colour_sse2.cpp). The fixed-point value lies within
 // 1/256 of the exact one; a byte whose value lies that close to a rounding edge takes the entry
-// of `table` (the rule's value of every pair, a << 8 | b).
-void BlendBytesSse2(const uint8_t* a, const uint8_t* b, uint8_t* d, size_t n, int weight, const uint8_t* table);
+// of `table` (the rule's value of every pair, a << 8 | b). exact: amount is weight / 2^15
+// exactly, the fixed-point value is the rule's, and halves round to even.
+void BlendBytesSse2(const uint8_t* a, const uint8_t* b, uint8_t* d, size_t n, int weight, bool exact,
+                    const uint8_t* table);
 // The same 32 bytes at a time (AVX2 only; fx_colour_avx2.cpp).
-void BlendBytesAvx2(const uint8_t* a, const uint8_t* b, uint8_t* d, size_t n, int weight, const uint8_t* table);
+void BlendBytesAvx2(const uint8_t* a, const uint8_t* b, uint8_t* d, size_t n, int weight, bool exact,
+                    const uint8_t* table);
 
 }  // namespace vorbel::fx

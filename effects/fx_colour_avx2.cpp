@@ -6,8 +6,11 @@
 
 namespace vorbel::fx {
 
-__attribute__((target("avx2"))) void BlendBytesAvx2(const uint8_t* a, const uint8_t* b, uint8_t* d, size_t n,
-                                                    int weight, const uint8_t* table) {
+namespace {
+
+template <bool Exact>
+__attribute__((target("avx2"))) void BlendBytes(const uint8_t* a, const uint8_t* b, uint8_t* d, size_t n, int weight,
+                                                const uint8_t* table) {
   const __m256i w = _mm256_set1_epi32((weight << 16) | ((1 << 15) - weight));
   const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi32(1 << 14), frac = _mm256_set1_epi32(0x7FFF);
   const __m256i edgeLo = _mm256_set1_epi16((1 << 14) - 130), edgeHi = _mm256_set1_epi16((1 << 14) + 130);
@@ -40,7 +43,15 @@ __attribute__((target("avx2"))) void BlendBytesAvx2(const uint8_t* a, const uint
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_load_si256(reinterpret_cast<const __m256i*>(t)));
   }
-  BlendBytesSse2(a + i, b + i, d + i, n - i, weight, table);
+  BlendBytesSse2(a + i, b + i, d + i, n - i, weight, Exact, table);
+}
+
+}  // namespace
+
+void BlendBytesAvx2(const uint8_t* a, const uint8_t* b, uint8_t* d, size_t n, int weight, bool exact,
+                    const uint8_t* table) {
+  if (exact) BlendBytes<true>(a, b, d, n, weight, table);
+  else BlendBytes<false>(a, b, d, n, weight, table);
 }
 
 }  // namespace vorbel::fx

@@ -143,16 +143,24 @@ TColor TzelPaintFX::PaletteColor(int Index) {
 
 void TzelPaintFX::Fractal(TBitmap& Bmp, int Count, extended X1, extended Y1, extended X2, extended Y2,
                           bool Mandelbrot) {
+  Fractal(Bmp, Count, X1, Y1, X2, Y2, Mandelbrot, TPart{0, 0, Bmp.Width(), Bmp.Height()});
+}
+
+void TzelPaintFX::Fractal(TBitmap& Bmp, int Count, extended X1, extended Y1, extended X2, extended Y2, bool Mandelbrot,
+                          const TPart& Part) {
   Ensure24(Bmp);
   static const TPaletteBytes palette;
   const int64_t count = std::max(Count, 16);
-  const int w = Bmp.Width(), h = Bmp.Height();
-  if (w <= 0 || h <= 0) return;
-  const double dx = static_cast<double>((X2 - X1) / w);
-  const double dy = static_cast<double>((Y2 - Y1) / h);
+  // The steps follow the whole picture; Bmp holds pixels Part.X .. and Part.Y .. of it.
+  const int W = Part.FullW, H = Part.FullH;
+  const int w = std::min(Bmp.Width(), W - Part.X), h = std::min(Bmp.Height(), H - Part.Y);
+  if (W <= 0 || H <= 0 || w <= 0 || h <= 0 || Part.X < 0 || Part.Y < 0) return;
+  const double dx = static_cast<double>((X2 - X1) / W);
+  const double dy = static_cast<double>((Y2 - Y1) / H);
   // z = (x dx + X1) + (y dy + Y1) i, each part rounded to double from the extended sum.
   std::vector<double> re(static_cast<size_t>(w));
-  for (int x = 0; x < w; ++x) re[static_cast<size_t>(x)] = static_cast<double>(static_cast<extended>(x) * dx + X1);
+  for (int x = 0; x < w; ++x)
+    re[static_cast<size_t>(x)] = static_cast<double>(static_cast<extended>(Part.X + x) * dx + X1);
 
   // Palette entry per loop count, for the counts a picture can give (k runs 1 .. count + 1).
   std::vector<uint8_t> indexOf;
@@ -172,7 +180,7 @@ void TzelPaintFX::Fractal(TBitmap& Bmp, int Count, extended X1, extended Y1, ext
   ParallelRows(0, h, [&](int yb, int ye) {
     for (int y = yb; y < ye; ++y) {
       uint8_t* row = Bmp.ScanLine(y);
-      const double im = static_cast<double>(static_cast<extended>(y) * dy + Y1);
+      const double im = static_cast<double>(static_cast<extended>(Part.Y + y) * dy + Y1);
       int x = 0;
       for (; x + 4 <= w; x += 4) {
         const V2d p0 = {re[x], re[x + 1]}, p1 = {re[x + 2], re[x + 3]};

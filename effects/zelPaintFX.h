@@ -167,6 +167,9 @@ class TzelPaintFX {
   // the iterations; points that never escape are black, the others take palette colour
   // Round((k - 1) / (Count / 16)) after k steps (white beyond the palette).
   static void Fractal(TBitmap& Bmp, int Count, extended X1, extended Y1, extended X2, extended Y2, bool Mandelbrot);
+  // The part of that picture (the whole FullW x FullH) from (Part.X, Part.Y), over Bmp's size.
+  static void Fractal(TBitmap& Bmp, int Count, extended X1, extended Y1, extended X2, extended Y2, bool Mandelbrot,
+                      const TPart& Part);
   // The 16 colours of Fractal: black, navy, green, aqua, red, purple, maroon, silver, grey,
   // blue, lime, olive, fuchsia, teal, yellow; white for every other index.
   static TColor PaletteColor(int Index);

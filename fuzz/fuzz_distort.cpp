@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto& rules = reference::WingsRules();
   for (int step = 0; step < 4; ++step) {
     const bool alias = &dst == &src;
-    switch (in.Byte() % 20) {
+    const int op = in.Byte() % 20;
+    switch (op) {
       case 0: {
         const int a = in.Amount(), kind = in.Byte() % 4, inference = in.Amount();
         auto plain = CopyOf(src);
@@ -162,8 +163,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         break;
       }
-      case 13: FX::FishEye(src, dst, 0.55L + (in.Byte() % 46) / 100.0L); break;
-      case 14: FX::Twist(src, dst, 1 + in.Byte()); break;
+      case 13:
+      case 14: {
+        // The quick positions and vector samples against the same operation on its plain path.
+        const extended lens = 0.55L + (in.Byte() % 46) / 100.0L;
+        const int turn = 1 + in.Byte();
+        auto run = [&](TBitmap& s, TBitmap& d) {
+          if (op == 13) FX::FishEye(s, d, lens);
+          else FX::Twist(s, d, turn);
+        };
+        auto plainSrc = CopyOf(src), plainDst = CopyOf(dst);
+        run(src, dst);
+        if (!alias) {
+          const bool was = fx::QuickPaths();
+          fx::SetQuickPaths(false);
+          run(*plainSrc, *plainDst);
+          fx::SetQuickPaths(was);
+          ExpectSame(dst, *plainDst);
+        }
+        break;
+      }
       default: {
         // The wings on wider rows, where their planned moves take over.
         TBitmap wide(120 + in.Byte(), 1 + in.Byte() % 6, pf24bit);

@@ -1,4 +1,4 @@
-// The picture formats beside BMP and JPEG, one file each: PNG and WebP (read and write), TIFF and
+// The picture formats beside BMP and JPEG, one file each: PNG, WebP and TIFF (read and write),
 // GIF (read). Every decoder follows the BMP reader's rules: sizes are checked against
 // TBitmap::MaxPixels before anything is allocated, a file that cannot be read throws
 // (EInvalidGraphic for its contents, ELimitError for its size) and leaves dest as it was, and
@@ -29,12 +29,12 @@ constexpr int WebpMaxSize = 16383;
 void DecodeWebp(const uint8_t* data, size_t size, TBitmap& dest);
 std::vector<uint8_t> EncodeWebp(const TBitmap& src, int quality, bool lossless);
 
-// TIFF: the first page, in any layout libtiff's RGBA interface reads. Strips or tiles whose data
-// does not decode show grey, and the result is true (a damaged file); a file none of whose data
-// decodes is refused.
+// TIFF: the first page, in any layout libtiff's RGBA interface reads and the layouts of
+// tiff_samples.h, turned upright as its Orientation tag says. Strips or tiles whose data does
+// not decode show grey, and the result is true (a damaged file); a file none of whose data
+// decodes is refused. Written (by Save and the batch) as 8-bit RGB, deflate with the horizontal
+// predictor, marked sRGB by an embedded profile.
 bool DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest);
-// A TIFF file of the picture: 8-bit RGB, LZW with the horizontal predictor (the batch's
-// --format tiff; Save itself writes no TIFF).
 std::vector<uint8_t> EncodeTiff(const TBitmap& src);
 
 // GIF: the first frame on its logical screen (white where the frame does not reach or is

@@ -55,6 +55,13 @@ class THost {
   virtual uint32_t GetTickCount() = 0;
   // Shows one of the surface's tool windows.
   virtual void ShowToolWindow(TToolWindow which) {}
+  // The part of a preview of w x h pixels that the preview window shows (at 1:1), when it shows
+  // one of that size; false otherwise. An effect that can compute a part of its result puts
+  // that part on screen first (ShowPreviewPart), then computes the whole.
+  virtual bool PreviewShownPart(int w, int h, TRect& part) { return false; }
+  // Puts finished pixels of the next preview on screen at (x, y) of the preview shown; the
+  // preview itself (what Use draws) changes only when the whole is done.
+  virtual void ShowPreviewPart(const TBitmap& part, int x, int y) {}
   // Asks for a file name; false when the user cancels. A path given starts the dialog at that
   // file (Save As starts from the picture's own name and folder).
   virtual bool ChooseFile(TFileDialog kind, std::string& path) { return false; }

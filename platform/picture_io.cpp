@@ -19,6 +19,7 @@
 #include "platform/codecs.h"
 #include "platform/errors.h"
 #include "platform/jpeg.h"
+#include "platform/metadata.h"
 #include "platform/orientation.h"
 #include "platform/parallel.h"
 
@@ -71,11 +72,11 @@ TPictureKind PictureKindOf(const std::string& path) {
 
 bool CanSavePictureKind(TPictureKind kind) {
   return kind == TPictureKind::Bmp || kind == TPictureKind::Jpeg || kind == TPictureKind::Png ||
-         kind == TPictureKind::Webp;
+         kind == TPictureKind::Webp || kind == TPictureKind::Tiff;
 }
 
 std::string OpenedExtensionsText() { return ".bmp, .jpg, .jpeg, .png, .webp, .tif, .tiff or .gif"; }
-std::string SavedExtensionsText() { return ".bmp, .jpg, .jpeg, .png or .webp"; }
+std::string SavedExtensionsText() { return ".bmp, .jpg, .jpeg, .png, .webp, .tif or .tiff"; }
 
 TPictureKind SniffPictureKind(const uint8_t* data, size_t size) {
   auto starts = [&](const char* magic, size_t n, size_t at = 0) {
@@ -108,13 +109,26 @@ TPictureKind OpenedPictureKind(const std::string& path) {
 
 namespace {
 
+void AddNote(TLoadReport& report, const char* note) {
+  if (!report.Note.empty()) report.Note += "; ";
+  report.Note += note;
+}
+
+// The file's EXIF, XMP and IPTC, kept for saving; metadata exiv2 refuses is noted.
+void ReadMetadata(const uint8_t* data, size_t size, TLoadReport& report) {
+  bool unreadable = false;
+  report.Metadata = TPictureMetadata::Read(data, size, &unreadable);
+  if (unreadable) AddNote(report, "its metadata cannot be read and will not be saved");
+}
+
 // A JPEG's pixels turned as its EXIF Orientation says; an unusable tag is noted.
 void DecodeJpeg(const TJPEGImage& jpg, TBitmap& dest, TLoadReport& report) {
   TBitmap decoded;
   jpg.DecodeTo(decoded, &report.Damaged);
   const std::vector<uint8_t>& data = jpg.Data();
   TOrientationTag tag = JpegOrientation(data.data(), data.size());
-  if (tag.Malformed) report.Note = "its EXIF block cannot be read; the picture is shown as stored";
+  if (tag.Malformed) AddNote(report, "its EXIF block cannot be read; the picture is shown as stored");
+  ReadMetadata(data.data(), data.size(), report);
   OrientUpright(decoded, tag.Value);
   TakeDecoded(dest, decoded);
 }
@@ -130,9 +144,18 @@ TLoadReport DecodeAs(TPictureKind kind, const uint8_t* data, size_t size, TBitma
       DecodeJpeg(jpg, dest, report);
       return report;
     }
-    case TPictureKind::Png: DecodePngReporting(data, size, dest, report.Damaged); return report;
-    case TPictureKind::Webp: DecodeWebp(data, size, dest); return report;
-    case TPictureKind::Tiff: report.Damaged = DecodeTiff(data, size, dest); return report;
+    case TPictureKind::Png:
+      DecodePngReporting(data, size, dest, report.Damaged);
+      ReadMetadata(data, size, report);
+      return report;
+    case TPictureKind::Webp:
+      DecodeWebp(data, size, dest);
+      ReadMetadata(data, size, report);
+      return report;
+    case TPictureKind::Tiff:
+      report.Damaged = DecodeTiff(data, size, dest);
+      ReadMetadata(data, size, report);
+      return report;
     case TPictureKind::Gif: DecodeGif(data, size, dest); return report;
     default: throw EInvalidGraphic("The picture type is not supported; use " + OpenedExtensionsText());
   }
@@ -212,11 +235,13 @@ std::vector<uint8_t> EncodePicture(TPictureKind kind, const TBitmap& src, int qu
     }
     case TPictureKind::Png: return EncodePng(src);
     case TPictureKind::Webp: return EncodeWebp(src, quality, lossless);
+    case TPictureKind::Tiff: return EncodeTiff(src);
     default: throw EInvalidGraphic("Vorbel saves only " + SavedExtensionsText() + " pictures");
   }
 }
 
-void SavePicture(const std::string& path, const TBitmap& src, int quality, bool lossless) {
+void SavePicture(const std::string& path, const TBitmap& src, int quality, bool lossless,
+                 const TPictureMetadata* metadata) {
   // Under a job, a cancel before the file is written leaves the file as it was.
   TPictureKind kind = PictureKindOf(path);
   switch (kind) {
@@ -229,12 +254,20 @@ void SavePicture(const std::string& path, const TBitmap& src, int quality, bool 
       jpg.SetCompressionQuality(quality);
       jpg.Compress(src);
       CheckCancelled();
-      jpg.SaveToFile(path);
+      if (!metadata) {
+        jpg.SaveToFile(path);
+        return;
+      }
+      std::vector<uint8_t> bytes = jpg.Data();
+      metadata->WriteInto(bytes, src.Width(), src.Height());
+      WriteFileAtomically(path, bytes.data(), bytes.size());
       return;
     }
     case TPictureKind::Png:
-    case TPictureKind::Webp: {
+    case TPictureKind::Webp:
+    case TPictureKind::Tiff: {
       std::vector<uint8_t> bytes = EncodePicture(kind, src, quality, lossless);
+      if (metadata) metadata->WriteInto(bytes, src.Width(), src.Height());
       CheckCancelled();
       WriteFileAtomically(path, bytes.data(), bytes.size());
       return;

@@ -1,16 +1,18 @@
 // Opening and saving pictures by file extension, in any case: ".bmp", ".dib", ".jpg", ".jpeg",
-// ".jpe", ".jfif", ".png", ".webp" (opened and saved), ".tif", ".tiff", ".gif" (opened), and by
+// ".jpe", ".jfif", ".png", ".webp", ".tif", ".tiff" (opened and saved), ".gif" (opened), and by
 // content where the extension does not fit; and the file and size checks the codecs share.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vorbel {
 
 class TBitmap;
+class TPictureMetadata;
 
 enum class TPictureKind { Unknown, Bmp, Jpeg, Png, Webp, Tiff, Gif };
 
@@ -31,8 +33,10 @@ struct TLoadReport {
   // Something beside the pixels could not be used (an unreadable EXIF block): what, for a
   // message after the file's name; empty when all was well.
   std::string Note;
+  // The file's EXIF, XMP and IPTC (JPEG, PNG, WebP, TIFF), for saving; null when it has none.
+  std::shared_ptr<const TPictureMetadata> Metadata;
 };
-// Whether Vorbel writes pictures of that kind (TIFF and GIF are only read).
+// Whether Vorbel writes pictures of that kind (GIF is only read).
 bool CanSavePictureKind(TPictureKind kind);
 // The extensions Vorbel opens, or saves, for messages: ".bmp, .jpg, ..., .tiff or .gif".
 std::string OpenedExtensionsText();
@@ -46,10 +50,12 @@ TLoadReport LoadPicture(const std::string& path, TBitmap& dest);
 // Decodes a whole file held in memory, of the given kind (or, when that decoder refuses it, of
 // the kind its first bytes show), into dest (untouched on failure).
 TLoadReport DecodePicture(TPictureKind kind, const uint8_t* data, size_t size, TBitmap& dest);
-// Saves; JPEG and lossy WebP at the given quality, WebP lossless when asked. The old file stays
+// Saves; JPEG and lossy WebP at the given quality, WebP lossless when asked, with the metadata
+// when given (JPEG, PNG, WebP and TIFF; left out when exiv2 cannot write it). The old file stays
 // intact when writing fails. An extension Vorbel does not save throws EInvalidGraphic and writes
 // nothing.
-void SavePicture(const std::string& path, const TBitmap& src, int quality = 25, bool lossless = false);
+void SavePicture(const std::string& path, const TBitmap& src, int quality = 25, bool lossless = false,
+                 const TPictureMetadata* metadata = nullptr);
 // The bytes SavePicture writes for that kind.
 std::vector<uint8_t> EncodePicture(TPictureKind kind, const TBitmap& src, int quality = 25, bool lossless = false);
 

@@ -50,6 +50,9 @@ struct DecodeJob {
   TBitmap bitmap;
   std::vector<png_bytep> rows;
   std::vector<uint8_t> profile;
+  // 16-bit samples kept whole for the profile (B, G, R and maybe A a pixel), when there is one.
+  std::vector<uint16_t> deep;
+  int deepChannels = 0;
   bool grey = false;
   std::exception_ptr error;
 
@@ -63,6 +66,16 @@ struct DecodeJob {
     }
   }
 };
+
+// 16-bit samples (B, G, R and maybe A) reduced to the bitmap's 8-bit pixels.
+void Reduce16Rows(const uint16_t* samples, int channels, TBitmap& bmp) {
+  const int w = bmp.Width();
+  for (int y = 0; y < bmp.Height(); ++y) {
+    const uint16_t* s = samples + static_cast<size_t>(y) * w * channels;
+    uint8_t* d = bmp.ScanLine(y);
+    for (int i = 0; i < w * channels; ++i) d[i] = Reduce16(s[i]);
+  }
+}
 
 void ReadFn(png_structp png, png_bytep out, size_t n) {
   auto* job = static_cast<DecodeJob*>(png_get_io_ptr(png));
@@ -112,16 +125,31 @@ bool RunDecode(DecodeJob& job, Messages& msg) {
   }
   job.grey = !(type & PNG_COLOR_MASK_COLOR);
   png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, a transparent colour to alpha
-  png_set_scale_16(png);
+  // 16-bit samples with a profile are converted from all 16 bits; others are reduced here.
+  const bool deep = depth == 16 && !job.profile.empty();
+  if (deep) png_set_swap(png);
+  else png_set_scale_16(png);
   png_set_gray_to_rgb(png);
   png_set_bgr(png);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  const bool alpha = png_get_channels(png, info) == 4;
+  const int channels = png_get_channels(png, info);
+  const bool alpha = channels == 4;
   ok = job.Guard([&] {
     AllocateDecoded(job.bitmap, static_cast<int>(width), static_cast<int>(height), alpha ? pf32bit : pf24bit);
     job.rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) job.rows[y] = job.bitmap.ScanLine(static_cast<int>(y));
+    if (deep) {
+      const size_t row = static_cast<size_t>(width) * channels;
+      try {
+        job.deep.resize(row * height);
+      } catch (const std::bad_alloc&) {
+        throw ELimitError("Not enough memory for the 16-bit samples of the PNG picture");
+      }
+      job.deepChannels = channels;
+      for (png_uint_32 y = 0; y < height; ++y) job.rows[y] = reinterpret_cast<png_bytep>(job.deep.data() + y * row);
+    } else {
+      for (png_uint_32 y = 0; y < height; ++y) job.rows[y] = job.bitmap.ScanLine(static_cast<int>(y));
+    }
   });
   if (!ok) {
     png_destroy_read_struct(&png, &info, nullptr);
@@ -235,7 +263,13 @@ void DecodePngReporting(const uint8_t* data, size_t size, TBitmap& dest, bool& d
     throw EInvalidGraphic(std::string("Not a valid PNG picture: ") + (msg.text[0] ? msg.text : "libpng refused it"));
   }
   // The profile describes the colours, not their composite over white: convert first.
-  if (!job.profile.empty()) ConvertProfileToSrgb(job.profile.data(), job.profile.size(), job.bitmap, job.grey);
+  if (job.deepChannels) {
+    if (!ConvertProfile16ToSrgb(job.profile.data(), job.profile.size(), job.deep.data(), job.deepChannels == 4,
+                                job.grey, job.bitmap))
+      Reduce16Rows(job.deep.data(), job.deepChannels, job.bitmap);
+  } else if (!job.profile.empty()) {
+    ConvertProfileToSrgb(job.profile.data(), job.profile.size(), job.bitmap, job.grey);
+  }
   if (job.bitmap.PixelFormat() == pf32bit) FlattenAlpha(job.bitmap);
   damaged = msg.badCrc;
   TakeDecoded(dest, job.bitmap);

@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/icc.h"
 #include "platform/orientation.h"
+#include "platform/tiff_samples.h"
 #include "platform/picture_io.h"
 
 namespace vorbel {
@@ -172,6 +173,15 @@ bool DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest) {
   if (!TIFFIsCODECConfigured(compression))
     throw EInvalidGraphic("This TIFF picture is not supported: its compression (" + std::to_string(compression) +
                           ") is unknown");
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(h.tif, TIFFTAG_ORIENTATION, &orientation);
+  if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) orientation = ORIENTATION_TOPLEFT;
+  // Layouts the RGBA interface below gets wrong are read from their samples.
+  if (TBitmap special; DecodeTiffSamples(h.tif, w, ht, special)) {
+    OrientUpright(special, orientation);
+    TakeDecoded(dest, special);
+    return false;
+  }
   char why[1024] = "";
   if (!TIFFRGBAImageOK(h.tif, why)) throw EInvalidGraphic(std::string("This TIFF picture is not supported: ") + why);
 
@@ -182,9 +192,6 @@ bool DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest) {
   src.errors = 0;
   // Read as stored (asking for the file's own orientation makes libtiff flip nothing), then
   // turned upright below: libtiff's own turn only flips, which mirrors 5..8.
-  uint16_t orientation = ORIENTATION_TOPLEFT;
-  TIFFGetFieldDefaulted(h.tif, TIFFTAG_ORIENTATION, &orientation);
-  if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) orientation = ORIENTATION_TOPLEFT;
   if (!TIFFReadRGBAImageOriented(h.tif, w, ht, raster, orientation, 0))
     Bad(src.message[0] ? src.message : "the picture data cannot be read");
   // libtiff goes on past data it cannot decode and says so only to the error handler: a damaged
@@ -224,78 +231,6 @@ bool DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest) {
   OrientUpright(flat, orientation);
   TakeDecoded(dest, flat);
   return damaged;
-}
-
-namespace {
-
-// A file growing in memory, for libtiff's writer.
-struct Sink {
-  std::vector<uint8_t> bytes;
-  toff_t pos = 0;
-};
-
-tmsize_t SinkRead(thandle_t h, void* buf, tmsize_t n) {
-  Sink& s = *static_cast<Sink*>(h);
-  const toff_t avail = s.pos < s.bytes.size() ? s.bytes.size() - s.pos : 0;
-  const toff_t take = std::min<toff_t>(avail, static_cast<toff_t>(n));
-  std::memcpy(buf, s.bytes.data() + s.pos, take);
-  s.pos += take;
-  return static_cast<tmsize_t>(take);
-}
-tmsize_t SinkWrite(thandle_t h, void* buf, tmsize_t n) {
-  Sink& s = *static_cast<Sink*>(h);
-  if (s.pos + static_cast<toff_t>(n) > s.bytes.size()) s.bytes.resize(s.pos + static_cast<toff_t>(n));
-  std::memcpy(s.bytes.data() + s.pos, buf, static_cast<size_t>(n));
-  s.pos += static_cast<toff_t>(n);
-  return n;
-}
-toff_t SinkSeek(thandle_t h, toff_t off, int whence) {
-  Sink& s = *static_cast<Sink*>(h);
-  const int64_t base = whence == SEEK_CUR   ? static_cast<int64_t>(s.pos)
-                       : whence == SEEK_END ? static_cast<int64_t>(s.bytes.size())
-                                            : 0;
-  const int64_t to = base + static_cast<int64_t>(off);
-  if (to < 0) return static_cast<toff_t>(-1);
-  s.pos = static_cast<toff_t>(to);
-  return s.pos;
-}
-toff_t SinkSize(thandle_t h) { return static_cast<Sink*>(h)->bytes.size(); }
-int NoMap(thandle_t, void**, toff_t*) { return 0; }
-
-}  // namespace
-
-std::vector<uint8_t> EncodeTiff(const TBitmap& src) {
-  TBitmap rgb;
-  rgb.Assign(src);
-  rgb.SetPixelFormat(pf24bit);
-  const int w = rgb.Width(), h = rgb.Height();
-  Sink sink;
-  TIFF* t = TIFFClientOpen("picture.tif", "w", &sink, SinkRead, SinkWrite, SinkSeek, Close, SinkSize, NoMap, Unmap);
-  if (!t) throw EVorbelError("Cannot write a TIFF picture.");
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(w));
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(h));
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-  TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
-  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
-  bool ok = true;
-  for (int y = 0; y < h && ok; ++y) {
-    // The bitmap holds blue first; TIFF red first.
-    const uint8_t* p = rgb.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      row[static_cast<size_t>(x) * 3] = p[x * 3 + 2];
-      row[static_cast<size_t>(x) * 3 + 1] = p[x * 3 + 1];
-      row[static_cast<size_t>(x) * 3 + 2] = p[x * 3];
-    }
-    ok = TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0) >= 0;
-  }
-  TIFFClose(t);
-  if (!ok) throw EVorbelError("Cannot write a TIFF picture.");
-  return std::move(sink.bytes);
 }
 
 }  // namespace vorbel

@@ -33,29 +33,52 @@ void TFixedBars::SetExtra(int Position) {
 
 // ---- Effects of the surface itself ----
 
+namespace {
+
+// Row y of the shear (w pixels, src into dst, which starts white): the row moves within itself,
+// later pixels winning, in order.
+void ShearRow(const uint8_t* src, uint8_t* dst, int w, int y, extended shear, extended s) {
+  const extended o = static_cast<extended>(Round(shear * y));
+  for (int x = 0; x < w; ++x) {
+    const extended v = (o + x) * s;
+    // Columns outside the row (tall pictures, negative amounts) are dropped.
+    if (!(v > -1 && v < w)) continue;
+    const int64_t col = Round(v);
+    if (col < 0 || col >= w) continue;
+    std::memcpy(dst + col * 3, src + static_cast<size_t>(x) * 3, 3);
+  }
+}
+
+}  // namespace
+
 void ShearClip(TBitmap& Bmp, int Amount) {
   const int w = Bmp.Width(), h = Bmp.Height();
   TBitmap work(w, h, pf24bit);
   if (Bmp.PixelFormat() != pf24bit) Bmp.SetPixelFormat(pf24bit);
   const extended shear = static_cast<extended>(Amount) / 100;
   const extended s = w / (shear * h + w);
-  // A row moves within itself (later pixels win, in order): bands of rows on the pool.
+  // Rows are independent: bands of rows on the pool.
   ParallelRows(0, h, [&](int yb, int ye) {
-    for (int y = yb; y < ye; ++y) {
-      const extended o = static_cast<extended>(Round(shear * y));
-      const uint8_t* src = Bmp.ScanLine(y);
-      uint8_t* dst = work.ScanLine(y);
-      for (int x = 0; x < w; ++x) {
-        const extended v = (o + x) * s;
-        // Columns outside the row (tall pictures, negative amounts) are dropped.
-        if (!(v > -1 && v < w)) continue;
-        const int64_t col = Round(v);
-        if (col < 0 || col >= w) continue;
-        std::memcpy(dst + col * 3, src + static_cast<size_t>(x) * 3, 3);
-      }
-    }
+    for (int y = yb; y < ye; ++y) ShearRow(Bmp.ScanLine(y), work.ScanLine(y), w, y, shear, s);
   });
   Bmp.Assign(std::move(work));
+}
+
+void ShearClipPart(const TBitmap& Src, TBitmap& Dst, int Amount, const TzelPaintFX::TPart& Part) {
+  const int w = Src.Width(), h = Src.Height();
+  if (Src.PixelFormat() != pf24bit || Dst.PixelFormat() != pf24bit || Part.X < 0 || Part.Y < 0) return;
+  const int pw = std::min(Dst.Width(), w - Part.X), ph = std::min(Dst.Height(), h - Part.Y);
+  if (pw <= 0 || ph <= 0) return;
+  const extended shear = static_cast<extended>(Amount) / 100;
+  const extended s = w / (shear * h + w);
+  ParallelRows(0, ph, [&](int yb, int ye) {
+    TBitmap row(w, 1, pf24bit);  // white
+    for (int py = yb; py < ye; ++py) {
+      if (py > yb) std::memset(row.ScanLine(0), 255, static_cast<size_t>(w) * 3);
+      ShearRow(Src.ScanLine(Part.Y + py), row.ScanLine(0), w, Part.Y + py, shear, s);
+      std::memcpy(Dst.ScanLine(py), row.ScanLine(0) + static_cast<size_t>(Part.X) * 3, static_cast<size_t>(pw) * 3);
+    }
+  });
 }
 
 void SplitLightClip(TBitmap& Bmp, const std::array<uint8_t, 256>& Table, int Count) {
@@ -130,6 +153,92 @@ void WithResult(S_& S, F run) {
   S.TakePreview(result);
 }
 
+// For an effect that can compute any part of its result (part(clip, piece, where) gives the
+// pixels of `where` as the whole would have them): when the preview window shows a small part
+// of a preview of FClip's size, that part is computed and put on screen first. True when it was.
+template <class P>
+bool ShowPartFirst(S_& S, P part) {
+  TRect shown;
+  if (!Host().PreviewShownPart(S.FClip.Width(), S.FClip.Height(), shown)) return false;
+  TBitmap piece;
+  ComputeOnClip(S, [&](TBitmap& clip) {
+    piece.Assign(TBitmap(shown.Width(), shown.Height(), pf24bit));
+    part(clip, piece, FX::TPart{shown.Left, shown.Top, clip.Width(), clip.Height()});
+  });
+  Host().ShowPreviewPart(piece, shown.Left, shown.Top);
+  return true;
+}
+
+// The whole after an early part: as ComputeOnClip, and a cancel has the window show the
+// preview as it is again (the part shown early belongs to no preview).
+template <class F>
+void ComputeWhole(S_& S, bool early, F&& run) {
+  try {
+    ComputeOnClip(S, run);
+  } catch (const ECancelled&) {
+    if (early) Host().ShowToolWindow(TToolWindow::Preview);
+    throw;
+  }
+}
+
+// WithResult with the part in view first (the preview itself changes only with the whole).
+template <class P, class F>
+void WithResultShownFirst(S_& S, P part, F run) {
+  Prepare(S);
+  const bool early = ShowPartFirst(S, part);
+  TBitmap result;
+  ComputeWhole(S, early, [&](TBitmap& clip) {
+    result.Assign(TBitmap(clip.Width(), clip.Height(), pf24bit));
+    run(clip, result);
+  });
+  S.TakePreview(result);
+}
+
+// InPlace with the part in view first.
+template <class P, class F>
+void InPlaceShownFirst(S_& S, P part, F run) {
+  Prepare(S);
+  const bool early = ShowPartFirst(S, part);
+  ComputeWhole(S, early, run);
+  S.TakePreview(S.FClip);
+}
+
+// The pixels of FClip under `where` into piece (both 24-bit; piece has where's size).
+void CopyWindowInto(const TBitmap& clip, TBitmap& piece, const FX::TPart& where) {
+  const int w = std::min(piece.Width(), clip.Width() - where.X), h = std::min(piece.Height(), clip.Height() - where.Y);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(piece.ScanLine(y), clip.ScanLine(where.Y + y) + static_cast<size_t>(where.X) * 3,
+                static_cast<size_t>(w) * 3);
+}
+
+// A per-pixel rule in place, taking the main bar's position: any part is the rule on that
+// part's pixels.
+template <void (*Op)(TBitmap&, int)>
+void PerPixelByMainBar(S_& S, B_& B) {
+  const int amount = B.EBar();
+  InPlaceShownFirst(
+      S,
+      [&](TBitmap& c, TBitmap& r, const FX::TPart& p) {
+        CopyWindowInto(c, r, p);
+        Op(r, amount);
+      },
+      [&](TBitmap& c) { Op(c, amount); });
+}
+
+// A per-pixel rule from FClip into a result, taking the main bar's position.
+template <void (*Op)(TBitmap&, TBitmap&, int)>
+void PerPixelIntoResultByMainBar(S_& S, B_& B) {
+  const int amount = B.EBar();
+  WithResultShownFirst(
+      S,
+      [&](TBitmap& c, TBitmap& r, const FX::TPart& p) {
+        TBitmap window(r.Width(), r.Height(), pf24bit);
+        CopyWindowInto(c, window, p);
+        Op(window, r, amount);
+      },
+      [&](TBitmap& c, TBitmap& r) { Op(c, r, amount); });
+}
+
 // An in-place engine operation that takes the main bar's position.
 template <void (*Op)(TBitmap&, int)>
 void ByMainBar(S_& S, B_& B) {
@@ -148,10 +257,17 @@ void Wings(S_& S, B_& B) {
   WithResult(S, [&](TBitmap& c, TBitmap& r) { Op(c, r, static_cast<extended>(B.Extra()), B.EBar()); });
 }
 
-// The channel filters: Min from extrabar, Max from the main bar.
+// The channel filters: Min from extrabar, Max from the main bar; per pixel, so parts first.
 template <void (*Op)(TBitmap&, int, int)>
 void Channel(S_& S, B_& B) {
-  InPlace(S, [&](TBitmap& c) { Op(c, B.Extra(), B.EBar()); });
+  const int lo = B.Extra(), hi = B.EBar();
+  InPlaceShownFirst(
+      S,
+      [&](TBitmap& c, TBitmap& r, const FX::TPart& p) {
+        CopyWindowInto(c, r, p);
+        Op(r, lo, hi);
+      },
+      [&](TBitmap& c) { Op(c, lo, hi); });
 }
 
 template <int Kind>
@@ -173,15 +289,27 @@ void WaveInference(S_& S, B_& B) {
   InPlace(S, [&](TBitmap& c) { FX::Wave(c, B.Extra(), 2, B.EBar()); });
 }
 
+void Twist(S_& S, B_& B) {
+  const int amount = B.EBar();
+  WithResultShownFirst(
+      S, [&](TBitmap& c, TBitmap& r, const FX::TPart& p) { FX::Twist(c, r, amount, p); },
+      [&](TBitmap& c, TBitmap& r) { FX::Twist(c, r, amount); });
+}
+
 void FishEye(S_& S, B_& B) {
   // The quotient is kept in single precision: 60 gives 0.60000002384...
   const float amount = static_cast<float>(static_cast<extended>(B.EBar()) / 100);
-  WithResult(S, [&](TBitmap& c, TBitmap& r) { FX::FishEye(c, r, amount); });
+  WithResultShownFirst(
+      S, [&](TBitmap& c, TBitmap& r, const FX::TPart& p) { FX::FishEye(c, r, amount, p); },
+      [&](TBitmap& c, TBitmap& r) { FX::FishEye(c, r, amount); });
 }
 
 void Rotate(S_& S, B_& B) {
   const extended angle = B.EBar();
-  WithResult(S, [&](TBitmap& c, TBitmap& r) { FX::RotateBilinear(c, r, B.CX(), B.CY(), angle); });
+  const int cx = B.CX(), cy = B.CY();
+  WithResultShownFirst(
+      S, [&](TBitmap& c, TBitmap& r, const FX::TPart& p) { FX::RotateBilinear(c, r, cx, cy, angle, p); },
+      [&](TBitmap& c, TBitmap& r) { FX::RotateBilinear(c, r, cx, cy, angle); });
 }
 
 void SplitLight(S_& S, B_& B) {
@@ -195,7 +323,10 @@ void Emboss(S_& S, B_&) {
 }
 
 void Shear(S_& S, B_& B) {
-  InPlace(S, [&](TBitmap& c) { ShearClip(c, B.EBar()); });
+  const int amount = B.EBar();
+  InPlaceShownFirst(
+      S, [&](TBitmap& c, TBitmap& r, const FX::TPart& p) { ShearClipPart(c, r, amount, p); },
+      [&](TBitmap& c) { ShearClip(c, amount); });
 }
 
 void Plasma(S_& S, B_& B) {
@@ -223,7 +354,9 @@ template <bool Mandelbrot>
 void Fractal(S_& S, B_& B) {
   const extended x1 = B.EBar() * 0.028L - 2.25L;
   const extended y1 = B.Extra() * 0.009L - 1.5L;
-  InPlace(S, [&](TBitmap& c) { FX::Fractal(c, 16, x1, y1, 0.75L, 1.5L, Mandelbrot); });
+  InPlaceShownFirst(
+      S, [&](TBitmap&, TBitmap& r, const FX::TPart& p) { FX::Fractal(r, 16, x1, y1, 0.75L, 1.5L, Mandelbrot, p); },
+      [&](TBitmap& c) { FX::Fractal(c, 16, x1, y1, 0.75L, 1.5L, Mandelbrot); });
 }
 
 void Blend(S_& S, B_& B) {
@@ -245,9 +378,9 @@ void Blend(S_& S, B_& B) {
 constexpr uint8_t M = ReadsMainOnly, E = ReadsExtra, C = ReadsCentre;
 
 constexpr auto kTable = std::to_array<TEffectEntry>({
-    {0, "Contrast", "", {100, 0, 0}, M, ByMainBar<FX::Contrast>},
-    {1, "Saturation", "", {255, 0, 0}, M, ByMainBar<FX::Saturation>},
-    {2, "Brightness", "", {100, 0, 0}, M, ByMainBar<FX::Lightness>},
+    {0, "Contrast", "", {100, 0, 0}, M, PerPixelByMainBar<FX::Contrast>},
+    {1, "Saturation", "", {255, 0, 0}, M, PerPixelByMainBar<FX::Saturation>},
+    {2, "Brightness", "", {100, 0, 0}, M, PerPixelByMainBar<FX::Lightness>},
     {3, "Gaussian Blur", "Blur", {20, 0, 0}, M, ByMainBar<FX::GaussianBlur>},
     {4, "Split Blur", "Blur", {30, 0, 0}, M, ByMainBar<FX::SplitBlur>},
     {5, "Color", "Noise", {200, 0, 0}, M, ByMainBar<FX::AddColorNoise>},
@@ -256,7 +389,7 @@ constexpr auto kTable = std::to_array<TEffectEntry>({
     {7, "Smooth", "", {20, 0, 0}, M, ByMainBar<FX::Smooth>},
     {8, "Seamless", "", {15, 3, 5}, M, ByMainBar<FX::MakeSeamless>},
     {9, "Mosaic", "", {30, 2, 15}, M, ByMainBar<FX::Mosaic>},
-    {10, "Twist", "", {50, 1, 10}, M, IntoResultByMainBar<FX::Twist>},
+    {10, "Twist", "", {50, 1, 10}, M, Twist},
     {11, "Fisheye", "", {100, 55, 60}, M, FishEye},
     {12, "Normal", "Wave", {200, 1, 15}, M, Wave<0>},
     {13, "Extra", "Wave", {200, 1, 15}, M, Wave<1>},
@@ -301,8 +434,8 @@ constexpr auto kTable = std::to_array<TEffectEntry>({
     {50, "Overlap", "Texturize", {100, 3, 3}, M, ByMainBar<FX::TexturizeOverlap>},
     {51, "Map", "", {100, 1, 1}, M, ByMainBar<FX::HeightMap>},
     {52, "Blend", "", {100, 0, 0}, M, Blend},
-    {53, "Solarize", "", {255, 0, 1}, M, IntoResultByMainBar<FX::Solarize>},
-    {54, "Posterize", "", {255, 1, 1}, M, IntoResultByMainBar<FX::Posterize>},
+    {53, "Solarize", "", {255, 0, 1}, M, PerPixelIntoResultByMainBar<FX::Solarize>},
+    {54, "Posterize", "", {255, 1, 1}, M, PerPixelIntoResultByMainBar<FX::Posterize>},
 });
 
 constexpr bool IndicesInOrder() {

@@ -14,6 +14,8 @@
 #include <functional>
 #include <span>
 
+#include "effects/zelPaintFX.h"
+
 namespace vorbel {
 
 class TBitmap;
@@ -91,6 +93,9 @@ inline int EffectCount() { return static_cast<int>(EffectsTable().size()); }
 // Bmp sheared right by Amount percent of its height and squeezed back into its width; white
 // where nothing lands. Pixels that land outside their row are dropped.
 void ShearClip(TBitmap& Bmp, int Amount);
+// The part of ShearClip's result from (Part.X, Part.Y) over Dst's size, from a 24-bit Src (the
+// whole); white where nothing lands, as there.
+void ShearClipPart(const TBitmap& Src, TBitmap& Dst, int Amount, const TzelPaintFX::TPart& Part);
 // Every channel of Bmp (made 24-bit) through Table, Count times (nothing for Count <= 0).
 void SplitLightClip(TBitmap& Bmp, const std::array<uint8_t, 256>& Table, int Count);
 

@@ -87,6 +87,9 @@ struct TStep {
   TShape Shape;        // the other picture's shape (for Whole steps)
   std::vector<TTile> Tiles;
   int64_t Bytes = 0;
+  // The metadata of the other state, when the step changed it.
+  bool HasMetadata = false;
+  std::shared_ptr<const TPictureMetadata> Metadata;
   // The step began another document: the other one's file name and saved marker.
   bool Document = false;
   std::string FileName;
@@ -196,6 +199,9 @@ struct THistory::TImpl {
   std::string Name;
   bool AnyTouch = false;
   bool SizeTouched = false;
+  // The document's metadata, and what it was when the open step first changed it.
+  std::shared_ptr<const TPictureMetadata> Metadata, MetadataBefore;
+  bool MetadataTouched = false;
   std::vector<int> Dirty;          // tiles marked in the open step, each once
   std::vector<uint8_t> DirtyFlag;  // per shadow tile
   bool NewDocument = false;        // the open step set the file name
@@ -252,6 +258,8 @@ struct THistory::TImpl {
     for (int i : Dirty) DirtyFlag[i] = 0;
     Dirty.clear();
     AnyTouch = SizeTouched = false;
+    MetadataTouched = false;
+    MetadataBefore.reset();
   }
 
   // The open step's document change, once the step is recorded (or dropped).
@@ -291,6 +299,10 @@ struct THistory::TImpl {
   bool Record() {
     TStep step;
     step.Name = Name;
+    if (MetadataTouched && MetadataBefore != Metadata) {
+      step.HasMetadata = true;
+      step.Metadata = MetadataBefore;
+    }
     const TShape now = TShape::Of(Pic);
     if (!(now == ShadowShape)) {
       step.Whole = true;
@@ -323,7 +335,7 @@ struct THistory::TImpl {
       PackWherePaying(step.Tiles);
     }
     ClearDirty();
-    if (step.Tiles.empty() && !step.Whole && !NewDocument) return false;
+    if (step.Tiles.empty() && !step.Whole && !NewDocument && !step.HasMetadata) return false;
     // A new change discards what could be redone.
     for (size_t i = Pos; i < Steps.size(); ++i) Bytes -= Steps[i].Bytes;
     Steps.resize(Pos);
@@ -365,6 +377,7 @@ struct THistory::TImpl {
   // state and the step holds the one it left.
   void Swap(TStep& step) {
     Bytes -= step.Bytes;
+    if (step.HasMetadata) std::swap(Metadata, step.Metadata);
     if (step.Document) {
       std::swap(step.FileName, FileName);
       std::swap(step.SavedId, SavedId);
@@ -403,6 +416,7 @@ struct THistory::TImpl {
   }
 
   void Cancel() {
+    if (MetadataTouched) Metadata = MetadataBefore;
     if (Off) {
       // Nothing was kept to put back.
     } else if (!(TShape::Of(Pic) == ShadowShape)) {
@@ -452,7 +466,7 @@ bool THistory::End() {
   TImpl& h = *impl_;
   if (h.Depth == 0) return false;
   if (--h.Depth > 0) return false;
-  const bool recorded = (h.AnyTouch || h.NewDocument) && !h.Off && h.Record();
+  const bool recorded = (h.AnyTouch || h.NewDocument || h.MetadataTouched) && !h.Off && h.Record();
   if (!recorded) h.EndDocumentChange(nullptr);
   h.ClearDirty();
   h.Name.clear();
@@ -494,6 +508,17 @@ bool THistory::Redo() {
   ++h.Pos;
   h.Trim();
   return true;
+}
+
+const std::shared_ptr<const TPictureMetadata>& THistory::Metadata() const { return impl_->Metadata; }
+
+void THistory::SetMetadata(std::shared_ptr<const TPictureMetadata> metadata) {
+  TImpl& h = *impl_;
+  if (h.Depth > 0 && !h.Off && !h.MetadataTouched) {
+    h.MetadataBefore = h.Metadata;
+    h.MetadataTouched = true;
+  }
+  h.Metadata = std::move(metadata);
 }
 
 bool THistory::Modified() const { return impl_->CurrentId() != impl_->SavedId; }

@@ -36,6 +36,7 @@
 
 namespace vorbel {
 
+class TPictureMetadata;
 class TzelDrawImage;
 
 // The picture as the last recorded step left it, in the history's 64 x 64 tiles (smaller at
@@ -100,6 +101,12 @@ class THistory {
   // Restore the picture and mark what they restored on it; false when there is nothing to do.
   bool Undo();
   bool Redo();
+
+  // The metadata of the file the picture came from (null: none). Set inside a step, it is part
+  // of that step: undo and redo bring back the metadata that went with the pixels, and a step
+  // that changes only the metadata is still a step. Set outside any step, it just changes.
+  const std::shared_ptr<const TPictureMetadata>& Metadata() const;
+  void SetMetadata(std::shared_ptr<const TPictureMetadata> metadata);
 
   // The picture differs from the one MarkSaved was last called for (or from the base).
   bool Modified() const;

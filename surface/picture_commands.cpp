@@ -17,6 +17,7 @@ void NewPainting(TzelDrawImage& art) {
   TRecordScope rec(art);
   if (rec) rec->Operation("new");
   TStepScope step(art, "New");
+  art.History().SetMetadata(nullptr);
   TCanvas& c = art.Canvas();
   c.Brush().SetColor(clWhite);
   c.Pen().SetStyle(psSolid);
@@ -81,6 +82,7 @@ bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpe
   TLoadReport report = LoadPicture(path, loaded);
   TStepScope step(art, "Open");
   art.Picture().Assign(std::move(loaded));
+  art.History().SetMetadata(std::move(report.Metadata));
   art.NotifyChanges();
   // The step begins the file's document: undo brings back the one before, with its name.
   art.History().SetFileName(path);
@@ -90,7 +92,7 @@ bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpe
   return true;
 }
 
-bool SavePictureFile(TzelDrawImage& art, const std::string& path, int quality, bool lossless) {
+bool SavePictureFile(TzelDrawImage& art, const std::string& path, int quality, bool lossless, bool keepMetadata) {
   if (!CanSavePictureKind(PictureKindOf(path))) return false;
   // Encoding a large picture takes seconds (PNG above all): computation like an effect's, which
   // the program runs off the window's thread with progress and Cancel. The picture is only read.
@@ -98,7 +100,7 @@ bool SavePictureFile(TzelDrawImage& art, const std::string& path, int quality, b
   const TBitmap& picture = art.Picture();
   try {
     Host().Compute({TWorkKind::Picture, static_cast<int64_t>(picture.Width()) * picture.Height()}, [&] {
-      SavePicture(path, picture, quality, lossless);
+      SavePicture(path, picture, quality, lossless, keepMetadata ? art.History().Metadata().get() : nullptr);
       written = true;
     });
   } catch (const ECancelled&) {

@@ -40,15 +40,17 @@ struct TOpenColours {
 // EVorbelError on a bad file (picture untouched); returns false for an unsupported extension
 // (nothing loaded). A file that decodes only in part opens, and the host shows
 // DamagedPictureMessage. The Open step names the document after the file and counts it as saved
-// (undo brings back the document before). Either way the pen and brush then take the given colours (which makes the
+// (undo brings back the document before); the file's metadata becomes the document's in the same
+// step. Either way the pen and brush then take the given colours (which makes the
 // brush solid); without colours they stay as they were.
 bool OpenPicture(TzelDrawImage& art, const std::string& path, std::optional<TOpenColours> colours);
 
 // Save: by extension, JPEG and lossy WebP at the quality given (ToolbarJpegQuality unless told
-// otherwise), WebP lossless when asked; false for an extension Vorbel does not save. The old file
-// survives a failed write (throws EVorbelError) and a cancel before the write (ECancelled).
+// otherwise), WebP lossless when asked, with the metadata of the file the picture was opened from
+// unless keepMetadata is off; false for an extension Vorbel does not save. The old file survives
+// a failed write (throws EVorbelError) and a cancel before the write (ECancelled).
 bool SavePictureFile(TzelDrawImage& art, const std::string& path, int quality = ToolbarJpegQuality,
-                     bool lossless = false);
+                     bool lossless = false, bool keepMetadata = true);
 
 class TBitmap;
 

@@ -5,12 +5,15 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <exception>
 
+#include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/host.h"
 #include "platform/random.h"
+#include "surface/selection.h"
 #include "surface/edit_commands.h"
 #include "surface/kwAirBrush.h"
 #include "surface/quick_backgrounds.h"
@@ -41,14 +44,6 @@ const char* AirShapeWord(int s) {
   return "round";
 }
 
-std::string Mods(TShiftState s) {
-  std::string m;
-  if (s.Shift()) m += " shift";
-  if (s.Ctrl()) m += " ctrl";
-  if (s.Alt()) m += " alt";
-  return m;
-}
-
 }  // namespace
 
 TScriptRecorder::TScriptRecorder(TzelDrawImage& art) : art_(art) {
@@ -66,7 +61,8 @@ TScriptRecorder::TScriptRecorder(TzelDrawImage& art) : art_(art) {
   text_ += "shape " + Quote(s.Shape) + "\n";
   text_ += "set stars " + std::to_string(s.Stars) + "\nset starpoints " + std::to_string(s.StarPoints) +
            "\nset blocks " + std::to_string(s.Blocks) + "\nset spirals " + std::to_string(s.Spirals) +
-           "\nset polygonchecked " + (s.PolygonChecked ? "true" : "false") + "\n";
+           "\nset tolerance " + std::to_string(s.Tolerance) + "\nset polygonchecked " +
+           (s.PolygonChecked ? "true" : "false") + "\n";
   text_ += "airbrush size=" + std::to_string(s.AirSize) + " intensity=" + std::to_string(s.AirIntensity) +
            " color=" + Hex(s.AirColor) + " interval=" + std::to_string(s.AirInterval) +
            " shape=" + AirShapeWord(s.AirShape) + "\n";
@@ -109,6 +105,7 @@ TScriptRecorder::TState TScriptRecorder::Now(bool withTick) const {
                 art_.starpoints(),
                 art_.blocks(),
                 art_.spirals(),
+                art_.FillTolerance(),
                 art_.polygonchecked(),
                 ab.Size(),
                 ab.Intensity(),
@@ -126,9 +123,10 @@ bool TScriptRecorder::LiveMatches() const {
   return c.Pen().Color() == o.PenColor && c.Pen().Width() == o.PenWidth && c.Pen().Style() == o.PenStyle &&
          c.Pen().Mode() == o.PenMode && c.Brush().Color() == o.BrushColor && c.Brush().Style() == o.BrushStyle &&
          art_.stars() == o.Stars && art_.starpoints() == o.StarPoints && art_.blocks() == o.Blocks &&
-         art_.spirals() == o.Spirals && art_.polygonchecked() == o.PolygonChecked && ab.Size() == o.AirSize &&
-         ab.Intensity() == o.AirIntensity && ab.Interval() == o.AirInterval && ab.Color() == o.AirColor &&
-         static_cast<int>(ab.Shape()) == o.AirShape && art_.Shape() == o.Shape;
+         art_.spirals() == o.Spirals && art_.FillTolerance() == o.Tolerance &&
+         art_.polygonchecked() == o.PolygonChecked && ab.Size() == o.AirSize && ab.Intensity() == o.AirIntensity &&
+         ab.Interval() == o.AirInterval && ab.Color() == o.AirColor && static_cast<int>(ab.Shape()) == o.AirShape &&
+         art_.Shape() == o.Shape;
 }
 
 void TScriptRecorder::SyncLive() {
@@ -170,6 +168,7 @@ void TScriptRecorder::Sync(const TState& s) {
   if (s.StarPoints != o.StarPoints) text_ += "set starpoints " + std::to_string(s.StarPoints) + "\n";
   if (s.Blocks != o.Blocks) text_ += "set blocks " + std::to_string(s.Blocks) + "\n";
   if (s.Spirals != o.Spirals) text_ += "set spirals " + std::to_string(s.Spirals) + "\n";
+  if (s.Tolerance != o.Tolerance) text_ += "set tolerance " + std::to_string(s.Tolerance) + "\n";
   if (s.PolygonChecked != o.PolygonChecked)
     text_ += std::string("set polygonchecked ") + (s.PolygonChecked ? "true" : "false") + "\n";
   std::string air;
@@ -195,7 +194,9 @@ void TScriptRecorder::FlushHeld() {
   const TKind kind = w_.HeldKind;
   w_.HeldKind = TKind::None;
   Sync(w_.HeldState);
-  if (kind == TKind::Paste) Write("paste " + std::to_string(w_.PasteAt.X) + " " + std::to_string(w_.PasteAt.Y));
+  const std::string at = std::to_string(w_.PasteAt.X) + " " + std::to_string(w_.PasteAt.Y);
+  if (kind == TKind::Paste) Write("paste " + at);
+  else if (kind == TKind::Move) Write("moveselection " + at + (w_.MoveCopy ? " copy" : ""));
   else Write(w_.Held);
   if (kind == TKind::Preview) w_.Script.Seed = w_.HeldSeedAfter;
 }
@@ -216,26 +217,36 @@ void TScriptRecorder::Operation(std::string_view line) {
 void TScriptRecorder::Mouse(const char* what, TMouseButton button, TShiftState shift, int x, int y) {
   const bool move = what[0] == 'm';
   if (move && !art_.Stroke.Drawing) return;
-  // Built in place: a stroke's moves come by the thousand.
+  // Built in a buffer on the stack: a stroke's moves come by the thousand.
   char line[96];
-  char* p = line;
-  for (const char* w = what; *w; ++w) *p++ = *w;
-  *p++ = ' ';
-  p = std::to_chars(p, line + sizeof line, x).ptr;
-  *p++ = ' ';
-  p = std::to_chars(p, line + sizeof line, y).ptr;
-  auto add = [&p](const char* word) {
-    while (*word) *p++ = *word++;
+  size_t n = 0;
+  auto add = [&](std::string_view part) {
+    const size_t k = std::min(part.size(), sizeof line - n);
+    std::memcpy(line + n, part.data(), k);
+    n += k;
   };
+  auto number = [&](int v) {
+    char digits[16];
+    add(std::string_view(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits)));
+  };
+  add(what);  // "down", "move" or "up"
+  add(" ");
+  number(x);
+  add(" ");
+  number(y);
   if (!move && button != mbLeft) add(button == mbRight ? " button=right" : " button=middle");
   if (shift.Shift()) add(" shift");
   if (shift.Ctrl()) add(" ctrl");
   if (shift.Alt()) add(" alt");
-  Operation(std::string_view(line, static_cast<size_t>(p - line)));
+  Operation(std::string_view(line, n));
+  // After a move only the generator's state is taken over, the comparison of the rest is left out
+  // (a stroke has a thousand moves). Should a tool change a setting on a move, the next event
+  // writes it again: a line that sets what the replay holds already.
+  w_.OnlySeedAfter = move;
 }
 
 void TScriptRecorder::Hold(TKind kind, const std::string& line) {
-  const bool replaces = w_.HeldKind == kind && kind != TKind::Paste;
+  const bool replaces = w_.HeldKind == kind && (kind == TKind::Preview || kind == TKind::Selection);
   if (!replaces) FlushHeld();
   w_.Before = THeld{w_.HeldKind, w_.Held, w_.HeldState, w_.HeldSeedAfter, w_.PasteAt};
   w_.HoldChanged = true;
@@ -250,26 +261,81 @@ void TScriptRecorder::Hold(TKind kind, const std::string& line) {
 void TScriptRecorder::Preview(const std::string& line) { Hold(TKind::Preview, line); }
 void TScriptRecorder::Selection(const std::string& line) { Hold(TKind::Selection, line); }
 
-void TScriptRecorder::Paste(TPoint at) {
+namespace {
+
+// FNV-1a over the size and the 24-bit rows.
+uint64_t Digest(const TBitmap& b) {
+  TBitmap rgb;
+  const TBitmap* p = &b;
+  if (b.PixelFormat() != pf24bit) {
+    rgb.Assign(b);
+    rgb.SetPixelFormat(pf24bit);
+    p = &rgb;
+  }
+  uint64_t h = 1469598103934665603ull;
+  auto add = [&h](uint8_t v) { h = (h ^ v) * 1099511628211ull; };
+  for (int v : {p->Width(), p->Height()})
+    for (int i = 0; i < 4; ++i) add(static_cast<uint8_t>(v >> (8 * i)));
+  for (int y = 0; y < p->Height(); ++y) {
+    const uint8_t* r = p->ScanLine(y);
+    for (size_t i = 0; i < static_cast<size_t>(p->Width()) * 3; ++i) add(r[i]);
+  }
+  return h;
+}
+
+}  // namespace
+
+void TScriptRecorder::Copied(const TBitmap& copied) { copied_ = Digest(copied); }
+
+void TScriptRecorder::Paste(TPoint at, const TBitmap& pasted) {
+  if (!copied_ || *copied_ != Digest(pasted))
+    Unrecorded("the picture pasted next came from outside the recording (a clipboard line can give it)");
   Hold(TKind::Paste, "");
   w_.PasteAt = at;
 }
 
-void TScriptRecorder::PasteMoved(TPoint to) {
-  if (w_.HeldKind == TKind::Paste) w_.PasteAt = to;
-  else Unrecorded("a selection moved by dragging or the arrow keys");
+bool TScriptRecorder::Floats() const { return w_.HeldKind == TKind::Paste || w_.HeldKind == TKind::Move; }
+
+void TScriptRecorder::MoveFrom(TPoint to, bool copy) {
+  const TSelection& sel = art_.Selection();
+  if (!sel.Active()) return;
+  if (sel.Floating()) {
+    // Floating pixels this recording has no line for.
+    Unrecorded("a selection moved by dragging or the arrow keys");
+    return;
+  }
+  Hold(TKind::Move, "");
+  w_.MoveCopy = copy;
+  w_.PasteAt = to;
 }
 
-void TScriptRecorder::PasteNudged(int dx, int dy) { PasteMoved(TPoint{w_.PasteAt.X + dx, w_.PasteAt.Y + dy}); }
+void TScriptRecorder::PasteMoved(TPoint to) {
+  if (Floats()) w_.PasteAt = to;
+  else MoveFrom(to, false);  // a resting selection is lifted first, the hole filled
+}
+
+void TScriptRecorder::PasteNudged(int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  if (Floats()) {
+    w_.PasteAt = TPoint{w_.PasteAt.X + dx, w_.PasteAt.Y + dy};
+  } else {
+    const TRect& r = art_.Selection().Rect();
+    MoveFrom(TPoint{r.Left + dx, r.Top + dy}, false);
+  }
+}
 
 void TScriptRecorder::Committed() {
-  if (w_.HeldKind == TKind::Paste) FlushHeld();
+  if (Floats()) FlushHeld();
 }
 
 void TScriptRecorder::Lifted(bool keepHole) {
-  // Pasted pixels lifted again simply float on.
-  if (w_.HeldKind == TKind::Paste && !keepHole) return;
-  Unrecorded(keepHole ? "a copy of a selection left behind" : "a selection lifted to be moved");
+  if (Floats()) {
+    // Lifted pixels lifted again simply float on; a copy of them stamped behind has no line.
+    if (keepHole) Unrecorded("a copy of a floating selection left behind");
+    return;
+  }
+  const TRect& r = art_.Selection().Rect();
+  MoveFrom(TPoint{r.Left, r.Top}, keepHole);
 }
 
 void TScriptRecorder::Opened(const std::string& path) {
@@ -351,8 +417,9 @@ TRecordScope::~TRecordScope() {
       w.PasteAt = w.Before.PasteAt;
     }
     w.Script.PenColor = w.Script.BrushColor = TScriptRecorder::NoColour;
-    w.Script.Shape = "\n";
-    w.Script.Stars = w.Script.StarPoints = w.Script.Blocks = w.Script.Spirals = w.Script.AirSize = INT32_MIN;
+    w.Script.Shape.assign(1, '\n');  // no tool has this name
+    w.Script.Stars = w.Script.StarPoints = w.Script.Blocks = w.Script.Spirals = w.Script.Tolerance = w.Script.AirSize =
+        INT32_MIN;
     w.Script.Seed = ~RandSeed();
   } else if (w.SeedAfterPending) {
     // The replay's generator is where the window's is after the same operation. So is everything
@@ -361,7 +428,7 @@ TRecordScope::~TRecordScope() {
     if (w.HeldKind == TScriptRecorder::TKind::Preview) {
       w.HeldSeedAfter = RandSeed();
     } else if (w.HeldKind == TScriptRecorder::TKind::None) {
-      if (rec_->LiveMatches()) {
+      if (w.OnlySeedAfter || rec_->LiveMatches()) {
         w.Script.Seed = RandSeed();
       } else {
         const uint32_t tick = w.Script.Tick;
@@ -371,6 +438,7 @@ TRecordScope::~TRecordScope() {
     }
   }
   w.SeedAfterPending = false;
+  w.OnlySeedAfter = false;
   rec_->lock_.unlock();
 }
 

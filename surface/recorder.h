@@ -25,6 +25,8 @@ struct TQuickBackState;
 struct TTextLook;
 enum class TEditCommand;
 
+class TBitmap;
+
 class TScriptRecorder {
  public:
   // Starts recording `art` (art.Recorder points here until the recorder goes).
@@ -51,8 +53,12 @@ class TScriptRecorder {
   void Preview(const std::string& line);
   // A selection box: replaced by the next box until something else happens.
   void Selection(const std::string& line);
-  // A paste at `at`; moves of the pasted pixels update where it lands.
-  void Paste(TPoint at);
+  // A paste at `at`; moves of the pasted pixels update where it lands. A resting selection lifted
+  // and moved (dragged, nudged) is written as one moveselection line where it was put down.
+  void Paste(TPoint at, const TBitmap& pasted);
+  // What a copy or cut put on the clipboard: a paste of anything else came from outside the
+  // recording, which a replay cannot have.
+  void Copied(const TBitmap& copied);
   void PasteMoved(TPoint to);
   void PasteNudged(int dx, int dy);
   // A floating selection put down, or lifted (with keepHole a copy stays behind).
@@ -82,7 +88,7 @@ class TScriptRecorder {
     TColor BrushColor;
     TBrushStyle BrushStyle;
     std::string Shape;
-    int Stars, StarPoints, Blocks, Spirals;
+    int Stars, StarPoints, Blocks, Spirals, Tolerance;
     bool PolygonChecked;
     int AirSize, AirIntensity, AirInterval;
     TColor AirColor;
@@ -90,7 +96,7 @@ class TScriptRecorder {
     uint32_t Seed;
     uint32_t Tick;
   };
-  enum class TKind { None, Preview, Selection, Paste };
+  enum class TKind { None, Preview, Selection, Paste, Move };
 
   TState Now(bool withTick = true) const;
   // Whether the surface's settings are those the script holds (the generator and clock aside).
@@ -105,9 +111,14 @@ class TScriptRecorder {
   void FlushHeld();
   void Hold(TKind kind, const std::string& line);
   void Stepped();
+  // Held pasted or moved pixels float.
+  bool Floats() const;
+  // A resting selection lifted (as a copy) to be moved to `to`.
+  void MoveFrom(TPoint to, bool copy);
 
   TzelDrawImage& art_;
-  mutable std::mutex lock_;  // held by the scope of each operation; Text and Steps take it
+  std::optional<uint64_t> copied_;  // the pixels' digest of the last copy or cut
+  mutable std::mutex lock_;         // held by the scope of each operation; Text and Steps take it
   std::string text_;
   struct THeld {
     TKind Kind = TKind::None;
@@ -123,10 +134,12 @@ class TScriptRecorder {
     std::string Held;
     TState HeldState{};
     uint32_t HeldSeedAfter = 0;
-    TPoint PasteAt{};
+    TPoint PasteAt{};       // where held pasted or moved pixels have their top left
+    bool MoveCopy = false;  // the moved pixels were lifted as a copy
     int Steps = 0;
     // Set while an operation runs: the random state after it goes to the script state.
     bool SeedAfterPending = false;
+    bool OnlySeedAfter = false;  // ... and nothing else changed (a move)
     // The held line before this operation replaced it, put back when the operation fails.
     bool HoldChanged = false;
     THeld Before;

@@ -73,20 +73,20 @@ TQuickPreviewF::~TQuickPreviewF() = default;
 
 // The picture as a window-system image in one pass on the pool: 32-bit pixels, the format the
 // screen's pixmaps take without another conversion (the pixmap then shares the image's memory).
+// Into the image shown before when it has the size: the label lets go of its pixmap first, so
+// that nothing else holds the image, and the pages are not faulted in afresh on every bar move.
 QImage TQuickPreviewF::OpaqueImageOf(const TBitmap& Bmp) {
   const int w = Bmp.Width(), h = Bmp.Height();
-  // Into a kept image of the size that nothing else holds any more (the pixmap shown holds the
-  // other): no fresh pages to fault in on every bar move.
-  QImage* slot = nullptr;
-  for (QImage& kept : FSpare)
-    if (kept.size() == QSize(w, h) && kept.isDetached()) slot = &kept;
-  if (!slot) {
-    slot = FSpare[0].isDetached() ? &FSpare[0] : &FSpare[1];
-    *slot = QImage(w, h, QImage::Format_RGB32);
-    if (slot->isNull()) return QImage();
+  Image1->setPixmap(QPixmap());
+  QImage img;
+  img.swap(FShown);
+  if (img.size() != QSize(w, h) || img.format() != QImage::Format_RGB32 || !img.isDetached()) {
+    img = QImage();
+    img = QImage(w, h, QImage::Format_RGB32);
+    if (img.isNull()) return img;
   }
-  uchar* bits = slot->bits();
-  const qsizetype step = slot->bytesPerLine();
+  uchar* bits = img.bits();
+  const qsizetype step = img.bytesPerLine();
   ParallelRowsQuiet(0, h, [&](int b, int e) {
     for (int y = b; y < e; ++y) {
       const uint8_t* s = Bmp.ScanLine(y);
@@ -94,7 +94,7 @@ QImage TQuickPreviewF::OpaqueImageOf(const TBitmap& Bmp) {
       for (int x = 0; x < w; ++x, s += 3) d[x] = 0xFF000000u | uint32_t{s[2]} << 16 | uint32_t{s[1]} << 8 | s[0];
     }
   });
-  return *slot;
+  return img;
 }
 
 void TQuickPreviewF::ShowPreview() {
@@ -126,6 +126,33 @@ void TQuickPreviewF::ShowPreview() {
   Image1->repaint();
 }
 
+bool TQuickPreviewF::ShownPart(int w, int h, TRect& part) const {
+  if (!isVisible() || btnFit->isChecked() || FShown.size() != QSize(w, h)) return false;
+  QWidget* view = ScrollBox1->viewport();
+  const QRect seen = QRect(Image1->mapFrom(view, QPoint(0, 0)), view->size()).intersected(QRect(0, 0, w, h));
+  if (seen.isEmpty() || int64_t{seen.width()} * seen.height() * 4 > int64_t{w} * h) return false;
+  part = TRect{seen.left(), seen.top(), seen.right() + 1, seen.bottom() + 1};
+  return true;
+}
+
+void TQuickPreviewF::ShowPart(const TBitmap& part, int x, int y) {
+  if (FShown.isNull() || part.PixelFormat() != pf24bit || x < 0 || y < 0 || x + part.Width() > FShown.width() ||
+      y + part.Height() > FShown.height())
+    return;
+  // The label lets go of the image, so that it is written where it is.
+  Image1->setPixmap(QPixmap());
+  uchar* bits = FShown.bits();
+  const qsizetype step = FShown.bytesPerLine();
+  for (int r = 0; r < part.Height(); ++r) {
+    const uint8_t* s = part.ScanLine(r);
+    auto* d = reinterpret_cast<uint32_t*>(bits + (y + r) * step) + x;
+    for (int c = 0; c < part.Width(); ++c, s += 3)
+      d[c] = 0xFF000000u | uint32_t{s[2]} << 16 | uint32_t{s[1]} << 8 | s[0];
+  }
+  ShowImage();
+  Image1->repaint();
+}
+
 void TQuickPreviewF::ShowImage() {
   if (btnFit->isChecked() && !FShown.isNull()) {
     const QSize room = ScrollBox1->maximumViewportSize();
@@ -150,6 +177,9 @@ void TQuickPreviewF::resizeEvent(QResizeEvent* e) {
 void TQuickPreviewF::btnUseClick() {
   if (FDrawImage) FDrawImage->UsePreview();
   hide();
+  // The preview is on the picture now: the window lets go of its copy until the next one.
+  Image1->setPixmap(QPixmap());
+  FShown = QImage();
 }
 
 }  // namespace vorbel

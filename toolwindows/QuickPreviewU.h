@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include "platform/types.h"
+
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -26,6 +28,11 @@ class TQuickPreviewF : public QWidget {
   void SetDrawImage(TzelDrawImage* Surface) { FDrawImage = Surface; }
   // Shows the window with the surface's preview bitmap, repainted at once.
   void ShowPreview();
+  // The part of the preview the window shows, in the preview's pixels: when it is visible,
+  // shows a preview of w x h at 1:1 (not fitted) and less than a quarter of it is in view.
+  bool ShownPart(int w, int h, TRect& part) const;
+  // Writes part's pixels at (x, y) into the preview shown and repaints it at once.
+  void ShowPart(const TBitmap& part, int x, int y);
   void btnUseClick();
   // Fit: the whole preview scaled down into the window; off: 1:1.
   void btnFitClick();
@@ -44,7 +51,6 @@ class TQuickPreviewF : public QWidget {
   QImage OpaqueImageOf(const TBitmap& Bmp);
   TzelDrawImage* FDrawImage = nullptr;
   QImage FShown;         // the preview at 1:1
-  QImage FSpare[2];      // the images of the last two previews, for reuse
   bool FPlaced = false;  // placed beside the main window once; after that where the user left it
 };
 

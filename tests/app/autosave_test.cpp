@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <chrono>
@@ -148,6 +149,22 @@ TEST_F(Autosave, TimerCopiesAfterAChangeAndNotWithoutOne) {
   ReadRecoveryFile(win->Autosave->Path().toStdString(), back);
   EXPECT_TRUE(SamePixels(back, win->Art().Picture()));
   EXPECT_LT(win->Autosave->LastBlockNs(), 5'000'000);
+}
+
+TEST_F(Autosave, IntervalFollowsTheSetting) {
+  struct Case {
+    const char* value;
+    int ms;
+  } cases[] = {{nullptr, 2 * 60000}, {"5", 5 * 60000},    {" 1 ", 60000},      {"0", 0},
+               {"-3", 2 * 60000},    {"soon", 2 * 60000}, {"1441", 2 * 60000}, {"1440", 1440 * 60000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "unset");
+    if (c.value) QSettings().setValue("autosave/intervalMinutes", c.value);
+    else QSettings().remove("autosave/intervalMinutes");
+    win->Autosave->ReadSettings();
+    EXPECT_EQ(win->Autosave->IntervalMs(), c.ms);
+  }
+  QSettings().remove("autosave/intervalMinutes");
 }
 
 TEST_F(Autosave, SaveDiscardAndACleanEndRemoveTheCopy) {

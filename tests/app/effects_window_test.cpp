@@ -182,3 +182,35 @@ TEST_F(EffectsWindow, PreviewShowsThePreviewsPixels) {
       }
   }
 }
+
+// The part in view: the viewport's rectangle over the preview at 1:1 (none when fitted, hidden or
+// of another size); pixels written there show at once and leave the rest as it was.
+TEST_F(EffectsWindow, PreviewPartInViewTakesEarlyPixels) {
+  win->show();
+  TBitmap pic(2000, 1000, pf24bit);
+  win->Art().ShowPreview(pic);
+  TQuickPreviewF& pv = *win->PreviewWindow;
+  pv.ShowPreview();
+  TRect part{};
+  ASSERT_TRUE(pv.ShownPart(2000, 1000, part));
+  const QSize view = pv.ScrollBox1->viewport()->size();
+  EXPECT_EQ(part.Left, 0);
+  EXPECT_EQ(part.Top, 0);
+  EXPECT_EQ(part.Width(), std::min(view.width(), 2000));
+  EXPECT_EQ(part.Height(), std::min(view.height(), 1000));
+  EXPECT_FALSE(pv.ShownPart(2000, 999, part));
+  TBitmap piece(3, 2, pf24bit);
+  piece.SetPixel(0, 0, RGB(1, 2, 3));
+  piece.SetPixel(2, 1, RGB(200, 100, 50));
+  pv.ShowPart(piece, 10, 20);
+  const QImage shown = pv.Image1->pixmap().toImage();
+  EXPECT_EQ(shown.pixel(10, 20), qRgb(1, 2, 3));
+  EXPECT_EQ(shown.pixel(12, 21), qRgb(200, 100, 50));
+  EXPECT_EQ(shown.pixel(9, 20), qRgb(255, 255, 255));
+  EXPECT_EQ(shown.size(), QSize(2000, 1000));
+  pv.btnFit->click();
+  EXPECT_FALSE(pv.ShownPart(2000, 1000, part));
+  pv.btnFit->click();
+  pv.hide();
+  EXPECT_FALSE(pv.ShownPart(2000, 1000, part));
+}

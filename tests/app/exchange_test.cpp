@@ -24,6 +24,8 @@
 #include <fstream>
 
 #include "app/DravioU.h"
+#include "app/KeepMetadata.h"
+#include "app/Preferences.h"
 #include "app/QtHost.h"
 #include "app/SaveQualityDialog.h"
 #include "platform/bitmap.h"
@@ -151,6 +153,68 @@ TEST_F(Exchange, PasteAsNewPictureTakesTheSystemClipboardOverWhite) {
   Answer(QMessageBox::Cancel);
   win->PasteAsNewAction->trigger();
   EXPECT_EQ(win->Art().Picture().Width(), w0);
+}
+
+TEST_F(Exchange, PasteAsNewPictureReadsWebpTiffAndCopiedFiles) {
+  // Encoded WebP and TIFF, which Qt itself does not decode here.
+  TBitmap b(9, 4, pf24bit);
+  b.Canvas().Brush().SetColor(RGB(10, 120, 230));
+  b.Canvas().FillRect(TRect{0, 0, 9, 4});
+  for (auto [type, kind] : {std::pair{"image/webp", TPictureKind::Webp}, std::pair{"image/tiff", TPictureKind::Tiff}}) {
+    const std::vector<uint8_t> bytes = EncodePicture(kind, b, 90, true);
+    auto* mime = new QMimeData;
+    mime->setData(type, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    QApplication::clipboard()->setMimeData(mime);
+    if (win->Art().Modified()) Answer(QMessageBox::Discard);
+    win->PasteAsNewAction->trigger();
+    ASSERT_EQ(win->Art().Picture().Width(), 9) << type;
+    EXPECT_EQ(win->Art().Picture().GetPixel(4, 2), RGB(10, 120, 230)) << type;
+    EXPECT_EQ(win->Art().UndoName(), "Paste as New Picture") << type;
+    EXPECT_TRUE(win->FileName().empty()) << type;
+  }
+  // A file copied in a file manager opens as if dropped, after the unsaved-changes question;
+  // names that are no picture, or not local, are passed over.
+  const std::string png = Picture("copied.png", 13, 6, clLime);
+  std::ofstream(File("notes.txt")) << "no picture";
+  for (const char* format : {"x-special/gnome-copied-files", "text/uri-list"}) {
+    win->Art().Undo();
+    Draw();
+    auto* mime = new QMimeData;
+    const QString uris = QUrl::fromLocalFile(QString::fromStdString(File("notes.txt"))).toString() + "\n" +
+                         QUrl::fromLocalFile(QString::fromStdString(png)).toString() + "\n";
+    if (std::string(format) == "text/uri-list")
+      mime->setUrls({QUrl("https://example.invalid/a.png"),
+                     QUrl::fromLocalFile(QString::fromStdString(File("notes.txt"))),
+                     QUrl::fromLocalFile(QString::fromStdString(png))});
+    else mime->setData(format, ("copy\n" + uris).toUtf8());
+    QApplication::clipboard()->setMimeData(mime);
+    Answer(QMessageBox::Cancel);
+    win->PasteAsNewAction->trigger();
+    EXPECT_NE(win->Art().Picture().Width(), 13) << format;
+    Answer(QMessageBox::Discard);
+    win->PasteAsNewAction->trigger();
+    EXPECT_EQ(win->Art().Picture().Width(), 13) << format;
+    EXPECT_EQ(win->FileName(), png) << format;
+    EXPECT_FALSE(win->Art().Modified()) << format;
+  }
+}
+
+TEST_F(Exchange, TheSaveDialogKeepsMetadataUnlessTurnedOff) {
+  EXPECT_TRUE(prefs::KeepMetadata());  // on by default
+  QFileDialog dlg;
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  AddKeepMetadataBox(dlg);
+  auto* box = dlg.findChild<QCheckBox*>("keepMetadata");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), "Keep metadata");
+  EXPECT_TRUE(box->isChecked());
+  box->setChecked(false);
+  EXPECT_FALSE(prefs::KeepMetadata());
+  EXPECT_FALSE(QSettings().value("save/keepMetadata").toBool());
+  QFileDialog again;
+  again.setOption(QFileDialog::DontUseNativeDialog, true);
+  AddKeepMetadataBox(again);
+  EXPECT_FALSE(again.findChild<QCheckBox*>("keepMetadata")->isChecked());
 }
 
 TEST_F(Exchange, CopyPicturePutsTheWholePictureOnTheClipboardAndTheHostReadsItBack) {
@@ -340,12 +404,15 @@ TEST_F(Exchange, DialogFiltersKeepTheirFirstEntryAndGiveNamesTheChosenExtension)
   EXPECT_TRUE(open.contains("TIFF Images (*.tif *.tiff)"));
   EXPECT_TRUE(open.contains("GIF Images (*.gif)"));
   EXPECT_FALSE(save.contains("GIF Images (*.gif)"));
+  EXPECT_TRUE(save.contains("TIFF Images (*.tif *.tiff)"));
+  EXPECT_NE(save.back().indexOf("GIF is opened only"), -1);
   EXPECT_TRUE(save.back().startsWith("All pictures ("));
   // Every extension the desktop gives those types.
   for (const char* ext : {"*.dib", "*.jpe", "*.jfif", "*.tiff"}) EXPECT_TRUE(open.front().contains(ext)) << ext;
   for (auto [filter, ext] : {std::pair{"PNG Images (*.png)", ".png"},
                              {"WebP Images (*.webp)", ".webp"},
                              {"BMP Images (*.bmp)", ".bmp"},
+                             {"TIFF Images (*.tif *.tiff)", ".tif"},
                              {"JPEG Images (*.jpg *.jpeg)", ".jpg"},
                              {"BMP and JPG Images (*.bmp *jpg)", ""},
                              {"All pictures (*.png)", ""}})
@@ -357,7 +424,8 @@ TEST_F(Exchange, DialogFiltersKeepTheirFirstEntryAndGiveNamesTheChosenExtension)
                                     {both, "/p/photo.bmp", ".bmp"},
                                     {all, "", ".png"},
                                     {all, "/p/photo.jpeg", ".jpeg"},
-                                    {all, "/p/scan.tif", ".png"},  // TIFF is not written
+                                    {all, "/p/scan.tif", ".tif"},
+                                    {all, "/p/anim.gif", ".png"},  // GIF is not written
                                     {QString("PNG Images (*.png)"), "/p/photo.jpg", ".png"}})
     EXPECT_EQ(ExtensionForBareName(filter, start), ext) << filter.toStdString() << " " << start;
 

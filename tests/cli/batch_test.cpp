@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "cli/batch.h"
 #include "cli/runner.h"
 #include "platform/bitmap.h"
+#include "platform/metadata.h"
 #include "platform/picture_io.h"
 
 using namespace vorbel::script;
@@ -317,4 +319,51 @@ TEST(Batch, TiffOutputsHoldThePixelsExactly) {
     for (int y = 0; y < png.Height(); ++y)
       for (int x = 0; x < png.Width(); ++x) ASSERT_EQ(tiff.GetPixel(x, y), png.GetPixel(x, y)) << name << x << "," << y;
   }
+}
+
+TEST(Batch, ATerminatedRunEndsThePicturesInHandAndLeavesNoPartialFile) {
+  TempDir d("term");
+  MakeInputs(d);
+  std::string inputs;
+  for (int i = 0; i < 60; ++i) {
+    fs::copy_file(d / "a.png", d / ("p" + std::to_string(i) + ".png"));
+    inputs += " " + d / ("p" + std::to_string(i) + ".png");
+  }
+  WriteFile(d / "slow.vs", "scale 400%\neffect 3 ebar=3\nuse\n");
+  const std::string tool = std::string(VORBEL_BINARY_DIR) + "/vorbel-script";
+  const std::string cmd = "sh -c '" + tool + " --each" + inputs + " --out-dir " + d / "out" + " --jobs 2 " +
+                          d / "slow.vs" + " 2>" + d / "err.txt" + " & p=$!; sleep 0.1; kill -TERM $p; wait $p'";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  const std::string err = ReadFile(d / "err.txt");
+  size_t written = 0;
+  if (fs::exists(d / "out"))
+    for (const auto& e : fs::directory_iterator(d / "out")) {
+      // Only whole pictures: no temporary left behind, each one opens.
+      ASSERT_EQ(e.path().extension(), ".png") << e.path();
+      vorbel::TBitmap b;
+      EXPECT_NO_THROW(vorbel::LoadPicture(e.path().string(), b)) << e.path();
+      ++written;
+    }
+  EXPECT_NE(err.find(std::to_string(written) + " written, 0 failed, "), std::string::npos) << err;
+  // Stopped early (exit 1: not every picture written) unless it was quicker than the signal.
+  EXPECT_EQ(WEXITSTATUS(status), written == 60 ? 0 : 1) << err;
+}
+
+TEST(Batch, TheMetadataIsKeptAsSaveKeepsItUnlessStripped) {
+  TempDir d("strip");
+  const std::string photo = std::string(VORBEL_SOURCE_DIR) + "/tests/platform/photos/meta.jpg";
+  WriteFile(d / "s.vs", "scale 50%\n");
+  for (const char* how : {"kept", "bare"}) {
+    TToolRun r = RunTool("--each " + photo + " --out-dir " + d / how +
+                         (how == std::string("bare") ? " --strip " : " ") + d / "s.vs");
+    ASSERT_EQ(r.rc, 0) << r.err;
+  }
+  auto gps = [&](const std::string& path) {
+    std::vector<uint8_t> b = vorbel::ReadFileBytes(path, 1 << 24);
+    auto m = vorbel::TPictureMetadata::Read(b.data(), b.size());
+    return m ? m->Value("Exif.GPSInfo.GPSLatitude") : std::string();
+  };
+  EXPECT_NE(gps(d / "kept/meta.jpg"), "");
+  EXPECT_EQ(gps(d / "bare/meta.jpg"), "");
 }

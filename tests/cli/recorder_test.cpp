@@ -100,6 +100,8 @@ TEST(Recorder, ReplayGivesTheBytesOfTheRecordedSurface) {
     }
     art.SetShape("floodfill");
     Stroke(art, {{250, 250}}, mbRight);
+    art.SetFillTolerance(60);
+    Stroke(art, {{5, 250}});
     // An effect whose bars moved twice (one line kept), a preview never used, then a tool that
     // draws at random: the generator must be where the window's is.
     RunEffectAt(art, 5, 40, 1, 128, 128);
@@ -117,6 +119,17 @@ TEST(Recorder, ReplayGivesTheBytesOfTheRecordedSurface) {
     PasteFloating(art, clip, {100, 20});
     MoveSelectionTo(art, {140, 160});
     CommitSelection(art);
+    // A resting selection dragged (two moves), one nudged three times, one dragged as a copy.
+    SelectCorners(art, {150, 150}, {200, 190});
+    LiftSelection(art, false);
+    MoveSelectionTo(art, {100, 30});
+    MoveSelectionTo(art, {120, 40});
+    CommitSelection(art);
+    SelectCorners(art, {10, 200}, {60, 240});
+    for (int i = 0; i < 3; ++i) NudgeSelection(art, 4, -1);
+    SelectCorners(art, {0, 0}, {40, 40});
+    LiftSelection(art, true);
+    MoveSelectionTo(art, {200, 90});
     SelectNone(art);
     TTextLook look;
     look.Caption = "Hi \"there\"";
@@ -149,6 +162,10 @@ TEST(Recorder, ReplayGivesTheBytesOfTheRecordedSurface) {
   EXPECT_NE(script.find("effect 5 ebar=90"), std::string::npos) << script;
   EXPECT_NE(script.find("text \"Hi \\\"there\\\"\""), std::string::npos) << script;
   EXPECT_NE(script.find("paste 140 160\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("moveselection 120 40\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("moveselection 22 197\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("moveselection 200 90 copy\n"), std::string::npos) << script;
+  EXPECT_EQ(script.find("not recorded"), std::string::npos) << script;
 }
 
 TEST(Recorder, MovesWithoutAGestureAndCancelledWorkAreLeftOut) {
@@ -174,4 +191,20 @@ TEST(Recorder, MovesWithoutAGestureAndCancelledWorkAreLeftOut) {
   EXPECT_NE(after.find("shape \"line\"\nset stars 1\n"), std::string::npos) << after;
   art.MouseUp(mbLeft, {}, 7, 8);
   EXPECT_EQ(rec.Steps(), 5);
+  // A paste of pixels no recorded copy put on the clipboard is marked; a copied one is not.
+  TBitmap outside(6, 4, pf24bit);
+  outside.Canvas().Brush().SetColor(RGB(1, 2, 3));
+  outside.Canvas().FillRect(TRect{0, 0, 6, 4});
+  PasteFloating(art, outside, {2, 3});
+  CommitSelection(art);
+  EXPECT_NE(rec.Text().find("# not recorded: the picture pasted next came from outside the recording"),
+            std::string::npos);
+  EXPECT_NE(rec.Text().find("paste 2 3\n"), std::string::npos);
+  TBitmap copied;
+  SelectCorners(art, {0, 0}, {9, 9});
+  CopySelection(art, copied);
+  const size_t marks = rec.Text().find("# not recorded");
+  PasteFloating(art, copied, {20, 20});
+  CommitSelection(art);
+  EXPECT_EQ(rec.Text().find("# not recorded", marks + 1), std::string::npos) << rec.Text();
 }

@@ -12,6 +12,8 @@
 
 #include "cli/lexer.h"
 #include "cli/runner.h"
+#include "platform/metadata.h"
+#include "platform/picture_io.h"
 
 using namespace vorbel::script;
 
@@ -151,10 +153,30 @@ TEST(ScriptRunner, SaveTakesAQualityAndTheFormatOfTheExtension) {
   EXPECT_GT(size("x.webp"), size("h.webp"));
   EXPECT_GT(size("p.PNG"), 0u);
   EXPECT_FALSE(std::filesystem::exists(dir + "/g.gif"));
-  EXPECT_NE(r.out.find("message: Vorbel saves only .bmp, .jpg, .jpeg, .png or .webp pictures"), std::string::npos)
+  EXPECT_NE(r.out.find("message: Vorbel saves only .bmp, .jpg, .jpeg, .png, .webp, .tif or .tiff pictures"),
+            std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("size 160 120\nsize 160 120\n"), std::string::npos) << r.out;
   EXPECT_EQ(RunText("save a.jpg quality=0\n").err, "line 1: quality out of range: 0\n");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ScriptRunner, SaveStripLeavesTheOpenedFilesMetadataOut) {
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / ("vorbel-strip-" + std::to_string(::getpid()))).string();
+  std::filesystem::create_directories(dir);
+  const std::string photo = std::string(VORBEL_SOURCE_DIR) + "/tests/platform/photos/meta.jpg";
+  Result r = RunText("open " + photo + "\nsave " + dir + "/kept.jpg\nsave " + dir + "/bare.jpg strip\nprint size\n");
+  EXPECT_EQ(r.rc, ExitOk) << r.err;
+  EXPECT_NE(r.out.find("size 16 24"), std::string::npos) << r.out;  // opened upright
+  auto gps = [&](const char* name) {
+    std::vector<uint8_t> b = vorbel::ReadFileBytes(dir + "/" + name, 1 << 24);
+    auto m = vorbel::TPictureMetadata::Read(b.data(), b.size());
+    return m ? m->Value("Exif.GPSInfo.GPSLatitude") : std::string();
+  };
+  EXPECT_NE(gps("kept.jpg"), "");
+  EXPECT_EQ(gps("bare.jpg"), "");
+  EXPECT_EQ(RunText("save a.jpg strip=1\n").rc, ExitMalformed);
   std::filesystem::remove_all(dir);
 }
 

@@ -356,9 +356,10 @@ TEST(Blend, QuickEqualsPlainForEveryPair) {
     if (!(scaled >= 1 && scaled <= 32767)) continue;
     for (int p = 0; p < 65536; ++p) table[p] = Clamp(std::llrintl((1 - amount) * (p >> 8) + amount * (p & 255)));
     const int weight = static_cast<int>(std::llrintl(scaled));
+    const bool exact = weight == scaled;
     for (auto kernel : {fx::BlendBytesSse2, fx::BlendBytesAvx2}) {
       if (kernel == fx::BlendBytesAvx2 && !fx::HasAvx2()) continue;
-      kernel(a.ScanLine(0), b.ScanLine(0), got.data(), got.size(), weight, table.data());
+      kernel(a.ScanLine(0), b.ScanLine(0), got.data(), got.size(), weight, exact, table.data());
       for (size_t i = 0; i < got.size(); ++i)
         ASSERT_EQ(got[i], table[a.ScanLine(0)[i] << 8 | b.ScanLine(0)[i]]) << static_cast<double>(amount) << " " << i;
     }

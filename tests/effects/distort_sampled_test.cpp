@@ -293,6 +293,27 @@ TEST(QuickSampling, TwistAndFishEyeMatchThePlainRuleOnRandomInput) {
   }
 }
 
+// Parts of the result (the brushes' dabs compute the shown part of their square): a window of
+// the whole result at an offset, quick against plain.
+TEST(QuickSampling, PartsMatchThePlainRule) {
+  std::mt19937 gen(77);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  for (int trial = 0; trial < 20; ++trial) {
+    const int n = pick(8, 180);
+    auto src = fxtest::Noise(n, n, static_cast<uint32_t>(100 + trial));
+    const FX::TPart part{pick(0, n / 2), pick(0, n / 2), n, n};
+    const int pw = pick(1, n - part.X), ph = pick(1, n - part.Y);
+    const int twist = pick(1, 40);
+    const long double lens = std::uniform_real_distribution<double>(0.55, 0.99)(gen);
+    ExpectQuickEqualsPlain(
+        *src, pw, ph, [&](TBitmap& s, TBitmap& d) { FX::Twist(s, d, twist, part); },
+        "Twist part " + std::to_string(trial));
+    ExpectQuickEqualsPlain(
+        *src, pw, ph, [&](TBitmap& s, TBitmap& d) { FX::FishEye(s, d, lens, part); },
+        "FishEye part " + std::to_string(trial));
+  }
+}
+
 }  // namespace
 }  // namespace vorbel
 

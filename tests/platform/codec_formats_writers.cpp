@@ -80,19 +80,29 @@ void WriteTiff(const std::string& path, int w, int h, const TTiffLayout& l, cons
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, l.spp);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, l.bits);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, l.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    const int photometric =
+        l.photometric >= 0 ? l.photometric : l.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, l.compression);
-    if (l.spp == 4) {
-      uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    if (l.floats) TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+    if (l.spp == 2 || (l.spp == 4 && photometric == PHOTOMETRIC_RGB)) {
+      uint16_t extra = static_cast<uint16_t>(l.extra);
       TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
+    if (!l.icc.empty()) TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(l.icc.size()), l.icc.data());
     const size_t bps = l.bits / 8, px = static_cast<size_t>(l.spp) * bps;
     auto sample = [&](int x, int y, int c) -> uint16_t {
       return page == 0 ? samples[(static_cast<size_t>(y) * w + x) * l.spp + c] : 0;
     };
     auto put = [&](uint8_t* d, uint16_t v) {
-      if (bps == 2) std::memcpy(d, &v, 2);
-      else *d = static_cast<uint8_t>(v);
+      if (bps == 4) {
+        const float f = static_cast<int16_t>(v) / 1000.0f;
+        std::memcpy(d, &f, 4);
+      } else if (bps == 2) {
+        std::memcpy(d, &v, 2);
+      } else {
+        *d = static_cast<uint8_t>(v);
+      }
     };
     if (l.tiled) {
       const int tw = 16, th = 16;

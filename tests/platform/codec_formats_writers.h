@@ -22,15 +22,21 @@ struct TPngPalette {
 std::vector<uint8_t> WritePng(int w, int h, const TPngLayout& layout, const std::vector<uint16_t>& samples,
                               const TPngPalette& palette = {}, const std::vector<uint8_t>& icc = {});
 
-// A TIFF file written by libtiff to path: samples per pixel 1 (grey), 3 (RGB) or 4 (RGBA,
-// unassociated alpha), 8 or 16 bits, optionally tiled and compressed; pages after the first are
-// filled with `otherPages`.
+// A TIFF file written by libtiff to path: samples per pixel 1 (grey), 2 (grey + alpha), 3 (RGB)
+// or 4 (RGBA, unassociated alpha unless told otherwise; or CMYK), 8, 16 or 32 (float) bits,
+// optionally tiled and compressed; pages after the first are filled with zeros.
 struct TTiffLayout {
   int spp = 3;
   int bits = 8;
   int compression = 1;  // COMPRESSION_NONE
   bool tiled = false;
   int pages = 1;
+  // The photometric tag (-1: RGB from 3 samples, else grey), the kind of the extra sample of
+  // grey + alpha and RGBA, 32-bit float samples (given as thousandths), an ICC profile.
+  int photometric = -1;
+  int extra = 2;  // EXTRASAMPLE_UNASSALPHA
+  bool floats = false;
+  std::vector<uint8_t> icc = {};
 };
 void WriteTiff(const std::string& path, int w, int h, const TTiffLayout& layout, const std::vector<uint16_t>& samples);
 

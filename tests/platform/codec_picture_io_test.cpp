@@ -113,13 +113,13 @@ TEST(PictureIO, UnsupportedTypesAndWrongContentsThrowAndChangeNothing) {
   TBitmap pic;
   Picture(pic);
   // Unknown types, and the types Vorbel only reads, are refused with the list of what it saves.
-  for (const char* name : {"a.xcf", "b.gif", "c.TIF"}) {
+  for (const char* name : {"a.xcf", "b.gif", "c.GIF"}) {
     try {
       SavePicture(dir / name, pic);
       ADD_FAILURE() << "saved " << name;
     } catch (const EInvalidGraphic& e) {
       EXPECT_NE(std::string(e.what()).find("not supported"), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find(".png or .webp"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(".webp, .tif or .tiff"), std::string::npos) << e.what();
     }
   }
   EXPECT_TRUE(fs::is_empty(dir.path));
@@ -320,7 +320,7 @@ TEST(PictureIO, ACancelledSaveLeavesTheOldFileAndEncodersReportProgress) {
     bool lossless, progress;
   };
   for (const TCase& c : {TCase{"a.bmp", false, false}, TCase{"b.jpg", false, true}, TCase{"c.png", true, true},
-                         TCase{"d.webp", false, true}, TCase{"e.webp", true, true}}) {
+                         TCase{"d.webp", false, true}, TCase{"e.webp", true, true}, TCase{"f.tif", true, true}}) {
     const std::string path = dir / c.name;
     { std::ofstream(path, std::ios::binary) << "old contents"; }
     TJob cancelled;

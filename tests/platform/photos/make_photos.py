@@ -6,10 +6,13 @@ stored turned as Orientation N says, so that each opens as the same upright pict
 sniff_*: pictures whose extension names another format, or none.
 damaged_*.png: critical chunks that fail their CRC.
 animated.webp: two frames; profile.webp: an ICCP profile, profile_webp_expected.png its colours.
+meta.jpg, meta.png: EXIF (with GPS and a thumbnail), XMP and IPTC, stored with Orientation 6.
 cmyk_profile.jpg: CMYK with an embedded CMYK profile; cmyk_profile_expected.png its sRGB colours.
 """
 import io
 import os
+import shutil
+import subprocess
 
 from PIL import Image
 
@@ -120,6 +123,31 @@ def main():
         ImageCms.profileToProfile(
             mid, ImageCms.getOpenProfile(io.BytesIO(icc)), ImageCms.createProfile("sRGB"), outputMode="RGB"
         ).save(os.path.join(HERE, "profile_webp_expected.png"))
+    # A photograph's metadata: camera, date and Orientation 6 from Pillow; GPS, XMP rights, IPTC
+    # copyright and a thumbnail from Debian's exiv2 tool. meta.png holds the same in a PNG.
+    if shutil.which("exiv2"):
+        exif = Image.Exif()
+        exif[0x0112] = 6
+        exif[0x010F] = "Vorbel Test Camera"
+        exif[0x0132] = "2024:05:06 07:08:09"
+        stored = up.transpose(Image.Transpose.ROTATE_90)
+        meta = os.path.join(HERE, "meta.jpg")
+        stored.save(meta, quality=100, subsampling=0, exif=exif.tobytes())
+        stored.resize((4, 6)).save(os.path.join(HERE, "meta-thumb.jpg"))
+        sets = [
+            "set Exif.GPSInfo.GPSLatitudeRef N",
+            "set Exif.GPSInfo.GPSLatitude 52/1 13/1 30/1",
+            "set Exif.GPSInfo.GPSLongitudeRef E",
+            "set Exif.GPSInfo.GPSLongitude 13/1 24/1 0/1",
+            "set Xmp.dc.rights lang=x-default Vorbel Test Rights",
+            "set Iptc.Application2.Copyright Vorbel Test Copyright",
+        ]
+        subprocess.run(["exiv2"] + [a for m in sets for a in ("-M", m)] + [meta], check=True)
+        subprocess.run(["exiv2", "-it", meta], check=True)
+        os.remove(os.path.join(HERE, "meta-thumb.jpg"))
+        png = os.path.join(HERE, "meta.png")
+        stored.save(png)
+        subprocess.run(["exiv2"] + [a for m in sets + ["set Exif.Image.Make Vorbel Test Camera"] for a in ("-M", m)] + [png], check=True)
     with open(os.path.join(HERE, "sniff_text.jpg"), "wb") as f:
         f.write(b"this is no picture at all\n")
 

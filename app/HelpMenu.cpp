@@ -85,7 +85,7 @@ QString AboutText() {
              "<li>Qt %2 (LGPL 3)</li><li>oneTBB (Apache 2.0)</li><li>libjpeg-turbo (IJG, BSD 3-clause, zlib)</li>"
              "<li>libpng (libpng licence)</li><li>libwebp (BSD 3-clause)</li><li>libtiff (libtiff licence)</li>"
              "<li>giflib (MIT)</li><li>Little CMS (MIT)</li><li>LZ4 (BSD 2-clause)</li><li>zlib (zlib licence)</li>"
-             "<li>Highway (Apache 2.0 or BSD 3-clause)</li>"
+             "<li>Highway (Apache 2.0 or BSD 3-clause)</li><li>Exiv2 (GPL 2 or later)</li>"
              "<li>FreeType (FreeType licence) and Fontconfig (MIT)</li></ul>")
       .arg(QStringLiteral(VORBEL_VERSION), QString::fromLatin1(qVersion()));
 }

@@ -512,7 +512,7 @@ TEST_F(Guide, AboutNamesEveryLibrary) {
   });
   win->ShowHelp("about");
   for (const char* library : {"Qt", "oneTBB", "libjpeg-turbo", "libpng", "libwebp", "libtiff", "giflib", "Little CMS",
-                              "LZ4", "zlib", "Highway", "FreeType", "Fontconfig"})
+                              "LZ4", "zlib", "Highway", "Exiv2", "FreeType", "Fontconfig"})
     EXPECT_TRUE(text.contains(library)) << library;
 }
 

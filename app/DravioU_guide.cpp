@@ -31,6 +31,7 @@
 
 #include "app/AppErrors.h"
 #include "app/ColourPair.h"
+#include "app/ElidedLabel.h"
 #include "app/DravioU.h"
 #include "app/SelectionTool.h"
 #include "app/SurfaceView.h"
@@ -193,7 +194,7 @@ void TDravioF::BuildGuide() {
   }
 
   // ---- Status bar: the active tool's title and what its next click does ----
-  StatusHint = new QLabel(this);
+  StatusHint = new TElidedLabel(this);
   StatusHint->setObjectName("StatusHint");
   statusBar()->addWidget(StatusHint, 1);
 

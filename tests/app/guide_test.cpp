@@ -27,6 +27,7 @@
 #include <set>
 
 #include "app/ColourPair.h"
+#include "app/ElidedLabel.h"
 #include "app/DravioU.h"
 #include "app/SurfaceView.h"
 #include "app/Thumbnails.h"
@@ -514,6 +515,29 @@ TEST_F(Guide, AboutNamesEveryLibrary) {
   for (const char* library : {"Qt", "oneTBB", "libjpeg-turbo", "libpng", "libwebp", "libtiff", "giflib", "Little CMS",
                               "LZ4", "zlib", "Highway", "Exiv2", "FreeType", "Fontconfig"})
     EXPECT_TRUE(text.contains(library)) << library;
+}
+
+// In the window's first width the status hint is shortened with an ellipsis, never cut off in
+// mid-word with the rest lost: the whole hint shows as its tooltip.
+TEST_F(Guide, StatusHintShortensAndTellsItWhole) {
+  ShowActive();
+  win->resize(700, win->height());
+  win->SelectTool("mbSplitWaste");
+  QApplication::processEvents();
+  auto* hint = dynamic_cast<TElidedLabel*>(win->StatusHint);
+  ASSERT_NE(hint, nullptr);
+  const QString whole = hint->text();
+  ASSERT_GT(hint->fontMetrics().horizontalAdvance(whole), hint->width());
+  EXPECT_TRUE(hint->ShownText().endsWith(QChar(0x2026))) << hint->ShownText().toStdString();
+  const QPoint at = hint->rect().center();
+  QHelpEvent help(QEvent::ToolTip, at, hint->mapToGlobal(at));
+  QApplication::sendEvent(hint, &help);
+  EXPECT_EQ(QToolTip::text(), whole);
+  // Wide enough, it shows whole.
+  win->resize(1500, win->height());
+  QApplication::processEvents();
+  EXPECT_EQ(hint->ShownText(), whole);
+  EXPECT_LE(hint->minimumSizeHint().width(), 60);
 }
 
 // The palette shows at first start, and then as the user left it; closing the window is no

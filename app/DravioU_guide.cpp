@@ -66,10 +66,22 @@ void ExplainEffectsWindow(TVorbelEffectsF* w) {
     const int i = (*it)->data(0, Qt::UserRole).toInt();
     if (i >= 0) (*it)->setToolTip(0, EffectDescription(i));
   }
-  // The thumbnails beside the items take room from the captions: the column grows with its widest
-  // item and the tree scrolls sideways, rather than cutting a caption short.
-  w->ETree->header()->setStretchLastSection(false);
-  w->ETree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  // The thumbnails beside the items take room from the captions: the column is as wide as the
+  // tree, or as its widest shown item when that is wider, and the tree then scrolls sideways
+  // rather than cutting a caption short.
+  struct TTree : QTreeWidget {
+    using QTreeWidget::sizeHintForColumn;
+  };
+  QTreeWidget* tree = w->ETree;
+  tree->header()->setStretchLastSection(false);
+  auto fit = [tree] {
+    const int widest = static_cast<TTree*>(tree)->sizeHintForColumn(0);
+    tree->header()->resizeSection(0, std::max(tree->viewport()->width(), widest));
+  };
+  QObject::connect(tree, &QTreeView::expanded, tree, [tree, fit] { QTimer::singleShot(0, tree, fit); });
+  QObject::connect(tree, &QTreeView::collapsed, tree, [tree, fit] { QTimer::singleShot(0, tree, fit); });
+  fit();
+  QTimer::singleShot(0, tree, fit);
   auto selected = [w, line] {
     const int i = w->SelectedIndex();
     line->setText(i >= 0 ? EffectDescription(i) : QString());

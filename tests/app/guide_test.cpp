@@ -95,7 +95,9 @@ TEST(GuideTexts, EveryToolAndEffectHasTitleDescriptionAndFamily) {
     EXPECT_FALSE(ToolTitle(t).isEmpty()) << t.Name;
     EXPECT_GT(ToolDescription(t).size(), 15) << t.Name;
     EXPECT_TRUE(families.count(t.Family)) << t.Name;
-    if (t.Key) EXPECT_TRUE(keys.insert(t.Key).second) << t.Name << " shares its key";
+    if (t.Key) {
+      EXPECT_TRUE(keys.insert(t.Key).second) << t.Name << " shares its key";
+    }
     EXPECT_EQ(FindToolText(t.Name), &t);
   }
   // S belongs to the selection tool, X to the colour swap.
@@ -625,9 +627,11 @@ TEST_F(Guide, ListItemsShowThePalettesTooltips) {
 TEST_F(Guide, ColourPairOverlapsNoSidePanelControl) {
   QApplication::processEvents();
   const QRect pair = win->ColourPair->geometry();
-  for (QWidget* w : win->Panel2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    if (w != win->ColourPair && !w->geometry().isEmpty())
+  for (QWidget* w : win->Panel2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w != win->ColourPair && !w->geometry().isEmpty()) {
       EXPECT_FALSE(w->geometry().intersects(pair)) << w->metaObject()->className() << " at " << w->geometry().y();
+    }
+  }
 }
 
 // Settings seen lately come back from the cache: no thumbnail is rendered again for them.

@@ -401,6 +401,8 @@ TEST(PictureIO, SavingOverAFileKeepsItsOwnerGroupAndOtherLinks) {
   const std::string target = dir / "pic.bmp", other = dir / "other name.bmp";
   TBitmap(5, 5).SaveToFile(target);
   ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
+  // A killed save's temporary goes on this path too.
+  { std::ofstream(dir / ".pic.bmp.vorbel-st4le1") << "x"; }
   struct stat old {};
   ::stat(target.c_str(), &old);
   pic.SaveToFile(target);

@@ -250,15 +250,15 @@ class TDravioF : public QMainWindow {
   QAction* FitToWindow1 = nullptr;
   QAction* PixelGrid1 = nullptr;
   QAction* TextColour1 = nullptr;
-  QLabel* StatusPosition = nullptr;        // "x, y" in picture pixels, blank off the picture
-  QLabel* StatusColour = nullptr;          // "#RRGGBB" under the cursor
-  QLabel* StatusSize = nullptr;            // "W × H"
-  TZoomBox* StatusZoom = nullptr;          // "100%", editable
-  QLabel* StatusSelection = nullptr;       // "Selection W × H" while one exists
-  QLabel* StatusTool = nullptr;            // the active tool's name
+  QLabel* StatusPosition = nullptr;             // "x, y" in picture pixels, blank off the picture
+  QLabel* StatusColour = nullptr;               // "#RRGGBB" under the cursor
+  QLabel* StatusSize = nullptr;                 // "W × H"
+  TZoomBox* StatusZoom = nullptr;               // "100%", editable
+  QLabel* StatusSelection = nullptr;            // "Selection W × H" while one exists
+  QLabel* StatusTool = nullptr;                 // the active tool's name
   class TRecordScript* RecordScript = nullptr;  // Tools > Record Script
   class TRunScript* RunScript = nullptr;        // File > Run Script…
-  QScrollArea* ToolbarScroller = nullptr;  // holds Panel1, scrolling it sideways when narrow
+  QScrollArea* ToolbarScroller = nullptr;       // holds Panel1, scrolling it sideways when narrow
   void ZoomInClick();
   void ZoomOutClick();
   void ActualSizeClick();
@@ -306,7 +306,7 @@ class TDravioF : public QMainWindow {
   // The settings read again: history budget, pixel grid, theme, threads.
   void ApplyPreferences();
   void FollowTheme();
-  void FileNewAsk();        // File > New...: size and background asked
+  void FileNewAsk();  // File > New...: size and background asked
   QAction* PreferencesAction = nullptr;
   // Flood fill's tolerance, under the side panel's sliders; the pen width box also takes a typed
   // width (1 to 500).

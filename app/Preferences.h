@@ -21,7 +21,7 @@ bool KeepMetadata();
 void SetKeepMetadata(bool keep);
 
 // The memory the history may hold, in MiB (1 .. 1 << 20; 1024 unless set).
-int64_t HistoryBudgetMiB();  // for the dialog: at most 1 TiB shown
+int64_t HistoryBudgetMiB();    // for the dialog: at most 1 TiB shown
 int64_t HistoryBudgetBytes();  // what the history is given
 void SetHistoryBudgetMiB(int64_t mib);
 

@@ -105,7 +105,8 @@ TEST_F(MainWindow, SavesByExtension) {
     } else {
       EXPECT_FALSE(fs::exists(File(c.name))) << c.name;
       ASSERT_FALSE(host.messages.empty());
-      EXPECT_NE(host.messages.back().find("saves only .bmp, .jpg, .jpeg, .png, .webp, .tif or .tiff"), std::string::npos);
+      EXPECT_NE(host.messages.back().find("saves only .bmp, .jpg, .jpeg, .png, .webp, .tif or .tiff"),
+                std::string::npos);
     }
   }
   EXPECT_TRUE(host.errors.empty());

@@ -80,8 +80,7 @@ void WriteTiff(const std::string& path, int w, int h, const TTiffLayout& l, cons
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, l.spp);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, l.bits);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    const int photometric =
-        l.photometric >= 0 ? l.photometric : l.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    const int photometric = l.photometric >= 0 ? l.photometric : l.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, l.compression);
     if (l.floats) TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_qt.h"
 #include "app/SurfaceView.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
@@ -150,10 +151,5 @@ int main(int argc, char** argv) {
     window.show();
     return app.exec();
   }
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return vorbel::bench::RunQtBenchmarks(argc, argv);
 }

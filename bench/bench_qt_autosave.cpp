@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench_qt.h"
 #include "app/Autosave.h"
 #include "app/DravioU.h"
 #include "bench_photo.h"
@@ -72,11 +73,4 @@ BENCHMARK(BM_AutosavePhoto)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vorbel::bench::RunQtBenchmarks(argc, argv); }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench_qt.h"
 #include "app/DravioU.h"
 #include "app/Thumbnails.h"
 #include "app/ToolPalette.h"
@@ -133,11 +134,4 @@ BENCHMARK(BM_PhotoCopyFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication qt(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vorbel::bench::RunQtBenchmarks(argc, argv); }

@@ -18,6 +18,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench_qt.h"
 #include "app/DravioU.h"
 #include "app/QtHost.h"
 #include "app/SurfaceView.h"
@@ -103,11 +104,4 @@ BENCHMARK_CAPTURE(BM_OpenEffectUseSave, Brightness, "Brightness")->Iterations(1)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication qt(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vorbel::bench::RunQtBenchmarks(argc, argv); }

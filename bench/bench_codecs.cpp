@@ -18,7 +18,12 @@
 
 #include "bench/bench_photo.h"
 #include "platform/codecs.h"
+#include "platform/parallel.h"
 #include "platform/picture_io.h"
+#include "platform/png_parallel.h"
+#ifdef VORBEL_HAVE_VIPS
+#include "bench/bench_vips.h"
+#endif
 
 extern char** environ;
 
@@ -117,6 +122,48 @@ void BM_PngSave(benchmark::State& state) {
   Compare(state, "png_save", [] { return EncodePng(Photo(), DefaultPngLevel).size(); });
 }
 
+// The photograph saved in parts on all cores against libvips' PNG save at level 6 (its default
+// filter, none) on all cores, rounds of each alternating; vips_ratio is our time over libvips'
+// (target at most 0.3). size_ratio is the file's size over the single stream's (libpng whole,
+// level 6; target at most 1.01); one_thread_ms is the same save on one thread.
+void BM_PngSaveInParts(benchmark::State& state) {
+  const TBitmap& photo = Photo();
+  double best = 1e30, one = 1e30, peer = 0;
+  size_t bytes = 0;
+#ifdef VORBEL_HAVE_VIPS
+  TVipsSource src;
+  vips_concurrency_set(0);
+  peer = 1e30;
+#endif
+  for (auto _ : state)
+    for (int r = 0; r < kRounds; ++r) {
+#ifdef VORBEL_HAVE_VIPS
+      peer = std::min(peer, BestOf(1, [&] {
+                        VipsImage* in = vips_image_new_from_memory(src.rgb.data(), src.rgb.size(), src.w, src.h, 3,
+                                                                   VIPS_FORMAT_UCHAR);
+                        void* mem = nullptr;
+                        size_t size = 0;
+                        if (vips_pngsave_buffer(in, &mem, &size, "compression", 6, nullptr)) vips_error_exit(nullptr);
+                        g_free(mem);
+                        g_object_unref(in);
+                      }));
+#endif
+      best = std::min(best, BestOf(1, [&] { bytes = EncodePng(photo, DefaultPngLevel).size(); }));
+    }
+  SetThreadCount(1);
+  one = BestOf(2, [&] { benchmark::DoNotOptimize(EncodePng(photo, DefaultPngLevel).size()); });
+  SetThreadCount(0);
+  const size_t whole = EncodePngWhole(photo, DefaultPngLevel).size();
+  state.counters["ours_ms"] = best * 1000;
+  state.counters["one_thread_ms"] = one * 1000;
+  state.counters["vips_ms"] = peer * 1000;
+  state.counters["vips_ratio"] = peer > 0 ? best / peer : 0;
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["size_ratio"] = static_cast<double>(bytes) / static_cast<double>(whole);
+  state.counters["threads"] = ThreadCount();
+  state.SetLabel(std::string(PhotoLabel()) + (peer > 0 ? "" : ", libvips not found"));
+}
+
 void BM_PngLoad(benchmark::State& state) {
   static const std::vector<uint8_t> file = ReadFileBytes(PngFile(), MaxPictureFileBytes());
   Compare(state, "png_load", [] {
@@ -133,6 +180,7 @@ void BM_WebpLossyEncode(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PngSave)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngSaveInParts)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebpLossyEncode)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -46,6 +46,17 @@ const std::string& PngFile() {
   return path;
 }
 
+// Where Pillow writes the TIFF and GIF files that both sides open.
+const std::string& Folder() {
+  static const std::string path = [] {
+    const std::filesystem::path p =
+        std::filesystem::temp_directory_path() / ("vorbel-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(p);
+    return p.string();
+  }();
+  return path;
+}
+
 // The Pillow process: one measure a request.
 class TPillow {
  public:
@@ -61,8 +72,9 @@ class TPillow {
     posix_spawn_file_actions_addclose(&fa, in[1]);
     posix_spawn_file_actions_addclose(&fa, out[0]);
     const std::string script = VORBEL_SOURCE_DIR "/scripts/pillow_codecs.py", quality = std::to_string(kWebpQuality);
-    const char* argv[] = {"/usr/bin/python3", script.c_str(),  photo.c_str(),
-                          PngFile().c_str(),  quality.c_str(), nullptr};
+    const std::string folder = Folder();
+    const char* argv[] = {"/usr/bin/python3", script.c_str(), photo.c_str(), PngFile().c_str(),
+                          quality.c_str(),    folder.c_str(), nullptr};
     if (posix_spawn(&pid_, argv[0], &fa, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&fa);
     ::close(in[0]);
@@ -173,6 +185,22 @@ void BM_PngLoad(benchmark::State& state) {
   });
 }
 
+// TIFF (uncompressed, LZW) and GIF files Pillow wrote of the photograph, opened by both.
+void OpenBoth(benchmark::State& state, const char* measure, const char* file, bool gif) {
+  Pillow();  // writes the files
+  const std::vector<uint8_t> bytes = ReadFileBytes(Folder() + "/" + file, MaxPictureFileBytes());
+  Compare(state, measure, [&] {
+    TBitmap out;
+    if (gif) DecodeGif(bytes.data(), bytes.size(), out);
+    else DecodeTiff(bytes.data(), bytes.size(), out);
+    return bytes.size();
+  });
+  state.counters["threads"] = ThreadCount();
+}
+void BM_TiffOpenUncompressed(benchmark::State& state) { OpenBoth(state, "tiff_none_load", "photo-none.tif", false); }
+void BM_TiffOpenLzw(benchmark::State& state) { OpenBoth(state, "tiff_lzw_load", "photo-lzw.tif", false); }
+void BM_GifOpen(benchmark::State& state) { OpenBoth(state, "gif_load", "photo.gif", true); }
+
 void BM_WebpLossyEncode(benchmark::State& state) {
   Compare(state, "webp_save", [] { return EncodeWebp(Photo(), kWebpQuality, false).size(); });
 }
@@ -182,6 +210,9 @@ void BM_WebpLossyEncode(benchmark::State& state) {
 BENCHMARK(BM_PngSave)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngSaveInParts)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TiffOpenUncompressed)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TiffOpenLzw)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebpLossyEncode)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -189,5 +220,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::filesystem::remove(PngFile());
+  std::filesystem::remove_all(Folder());
   return 0;
 }

@@ -145,7 +145,7 @@ void TAutosave::HistoryChanged() {
   TzelDrawImage& art = window_.Art();
   if (!art.History().Modified()) {
     // Saved, opened, new, or undone back to the saved picture: nothing to recover.
-    if (fileExists_) Queue(TTask{true, {}, {}});
+    if (fileExists_) Queue(TTask{true, {}, {}, {}});
     fileExists_ = false;
     copied_ = version_;
     workMs_ = 0;
@@ -157,7 +157,7 @@ void TAutosave::HistoryChanged() {
 }
 
 void TAutosave::Discarded() {
-  if (fileExists_) Queue(TTask{true, {}, {}});
+  if (fileExists_) Queue(TTask{true, {}, {}, {}});
   fileExists_ = false;
   copied_ = 0;  // should the picture stay (an open that failed), the next tick copies it again
 }

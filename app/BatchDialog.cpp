@@ -90,6 +90,9 @@ TBatchDialog::TBatchDialog(QWidget* parent) : QDialog(parent) {
   Name = new QLineEdit("{name}", this);
   Name->setToolTip("{name}: the picture's name without its extension; {n}: its number in the list");
   Absolute = new QCheckBox("Keep coordinates as recorded on pictures of another size", this);
+  KeepMetadata = new QCheckBox("Keep metadata", this);
+  KeepMetadata->setToolTip("The EXIF, XMP and IPTC of each picture go into its output, as Save keeps them");
+  KeepMetadata->setChecked(true);
   Replace = new QCheckBox("Replace the originals (when the output folder is the pictures' folder)", this);
   RunButton = new QPushButton("Run", this);
   CancelButton = new QPushButton("Cancel", this);
@@ -121,6 +124,7 @@ TBatchDialog::TBatchDialog(QWidget* parent) : QDialog(parent) {
   form->addRow("Format:", Format);
   form->addRow("Quality:", Quality);
   form->addRow("Names:", Name);
+  form->addRow("", KeepMetadata);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(RunButton);
@@ -193,6 +197,7 @@ bool TBatchDialog::Start() {
        << Name->text();
   if (!Format->currentData().toString().isEmpty()) args << "--format" << Format->currentData().toString();
   if (Absolute->isChecked()) args << "--absolute";
+  if (!KeepMetadata->isChecked()) args << "--strip";
   // An input is written over only when the output folder is its own and that was confirmed.
   bool ownFolder = false;
   const QString out = QFileInfo(OutDir->text()).canonicalFilePath();

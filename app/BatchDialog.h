@@ -35,9 +35,10 @@ class TBatchDialog : public QDialog {
   QLineEdit* OutDir = nullptr;
   QComboBox* Format = nullptr;  // "As the input", PNG, JPEG, WebP, BMP, TIFF
   QSpinBox* Quality = nullptr;
-  QLineEdit* Name = nullptr;      // "{name}", "{n}"
-  QCheckBox* Absolute = nullptr;  // coordinates as recorded
-  QCheckBox* Replace = nullptr;   // "Replace the originals"
+  QLineEdit* Name = nullptr;          // "{name}", "{n}"
+  QCheckBox* Absolute = nullptr;      // coordinates as recorded
+  QCheckBox* Replace = nullptr;       // "Replace the originals"
+  QCheckBox* KeepMetadata = nullptr;  // the pictures' EXIF, XMP and IPTC kept in the outputs
   QPushButton* RunButton = nullptr;
   QPushButton* CancelButton = nullptr;
   QProgressBar* Progress = nullptr;

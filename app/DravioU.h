@@ -305,6 +305,7 @@ class TDravioF : public QMainWindow {
   void PreferencesClick();  // Edit > Preferences
   // The settings read again: history budget, pixel grid, theme, threads.
   void ApplyPreferences();
+  void FollowTheme();
   void FileNewAsk();        // File > New...: size and background asked
   QAction* PreferencesAction = nullptr;
   // Flood fill's tolerance, under the side panel's sliders; the pen width box also takes a typed

@@ -26,6 +26,7 @@
 #include "app/DravioU.h"
 #include "app/NewPictureDialog.h"
 #include "app/Preferences.h"
+#include "app/ToolPalette.h"
 #include "app/PreferencesDialog.h"
 #include "app/Autosave.h"
 #include "surface/history.h"
@@ -185,10 +186,16 @@ void TDravioF::BuildDefaults() {
   PreferencesAction = Edit1->addAction("Pr&eferences...");
   PreferencesAction->setObjectName("PreferencesAction");
   PreferencesAction->setMenuRole(QAction::PreferencesRole);
-  PreferencesAction->setShortcut(QKeySequence::Preferences);
+  // The platform's key, or Ctrl+, where it has none.
+  const QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Preferences);
+  PreferencesAction->setShortcuts(keys.isEmpty() ? QList<QKeySequence>{QKeySequence("Ctrl+,")} : keys);
   connect(PreferencesAction, &QAction::triggered, this, [this] { Guarded([&] { PreferencesClick(); }); });
+  if (prefs::Theme() == prefs::TTheme::Dark) FollowTheme();
   // The docked panels as they were left (closeEvent keeps them beside the geometry).
   restoreState(QSettings().value("window/state").toByteArray());
+  // Where the tool palette docks comes from the state; whether it shows is the user's own
+  // choice, kept apart the moment it is made (a window state is written only on a clean quit).
+  if (ToolPalette) ToolPalette->setVisible(QSettings().value("view/toolPalette", true).toBool());
   ShowStatus();
 }
 
@@ -196,11 +203,12 @@ void TDravioF::PlaceToolWindowOnce(TToolWindow which) {
   const int bit = 1 << static_cast<int>(which);
   if (toolWindowsPlaced_ & bit) return;
   toolWindowsPlaced_ |= bit;
+  // The windows built so far (asking for one that is not would build it).
   auto windowOf = [this](TToolWindow w) -> QWidget* {
     switch (w) {
-      case TToolWindow::Effects: return EffectsWindow;
-      case TToolWindow::Preview: return PreviewWindow;
-      case TToolWindow::Backgrounds: return BackgroundsWindow;
+      case TToolWindow::Effects: return EffectsWindow.Built() ? EffectsWindow.get() : nullptr;
+      case TToolWindow::Preview: return PreviewWindow.Built() ? PreviewWindow.get() : nullptr;
+      case TToolWindow::Backgrounds: return BackgroundsWindow.Built() ? BackgroundsWindow.get() : nullptr;
     }
     return nullptr;
   };
@@ -290,6 +298,16 @@ void TDravioF::ApplyPreferences() {
   PixelGrid1->setEnabled(!(ArtView()->Zoom() < ArtView()->GridFrom()));
   prefs::ApplyToProgram();
   if (Autosave) Autosave->ReadSettings();
+  FollowTheme();
+}
+
+void TDravioF::FollowTheme() {
+  // The window's own button-face colour, except under the dark theme, whose text would not show
+  // on it.
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, prefs::Theme() == prefs::TTheme::Dark ? QApplication::palette().color(QPalette::Window)
+                                                                       : QColor(0xF0, 0xF0, 0xF0));
+  setPalette(pal);
 }
 
 void TDravioF::FileNewAsk() {

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "app/AppErrors.h"
+#include "app/ClipboardPicture.h"
 #include "app/DravioU.h"
 #include "app/PasteSources.h"
 #include "app/QtHost.h"
@@ -113,7 +114,7 @@ void TDravioF::PasteAsNewClick() {
   ShowNewPicture();
 }
 
-void TDravioF::CopyPictureClick() { QApplication::clipboard()->setImage(PictureToImage(art_->Picture())); }
+void TDravioF::CopyPictureClick() { QApplication::clipboard()->setMimeData(new TPictureMimeData(art_->Picture())); }
 
 QStringList TDravioF::RecentFiles() { return QSettings().value(kRecentKey).toStringList(); }
 

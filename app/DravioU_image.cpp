@@ -39,7 +39,7 @@ namespace {
 QIcon SelectionGlyph() {
   return GlyphAtEveryScale([](QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing, false);
-    QPen pen(Qt::black, 1, Qt::CustomDashLine);
+    QPen pen(QApplication::palette().color(QPalette::WindowText), 1, Qt::CustomDashLine);
     pen.setDashPattern({2, 2});
     p.setPen(pen);
     p.drawRect(1, 2, 13, 11);

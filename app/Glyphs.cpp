@@ -1,6 +1,8 @@
 #include "app/Glyphs.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QPainterPath>
 #include <QPixmap>
 
@@ -27,7 +29,9 @@ QIcon MakeGlyph(TGlyph g) {
 }
 
 void PaintGlyph(QPainter& p, TGlyph g) {
-  const QColor ink(40, 40, 40);
+  // Dark ink, light on a dark theme's window colour.
+  const bool dark = qApp && QApplication::palette().color(QPalette::Window).lightness() < 128;
+  const QColor ink = dark ? QColor(225, 225, 225) : QColor(40, 40, 40);
   p.setPen(QPen(ink, 1.2));
   switch (g) {
     case TGlyph::Open:

@@ -74,9 +74,9 @@ TNewPictureDialog::TNewPictureDialog(QWidget* parent, TColor backColour) : QDial
   Swap = new QToolButton(this);
   Swap->setText("\u21C4");
   Swap->setToolTip("Swap width and height");
-  row->addWidget(Width);
+  row->addWidget(Width, 1);
   row->addWidget(new QLabel("×", this));
-  row->addWidget(Height);
+  row->addWidget(Height, 1);
   row->addWidget(Swap);
   form->addRow("Width × height:", row);
 

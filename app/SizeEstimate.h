@@ -1,6 +1,7 @@
-// About how large a picture's JPEG or WebP file will be, from a sample of it: blocks spread over
-// the whole picture on a grid, put side by side and encoded, their data scaled by the picture's
-// area. Within about 10 % on photographs and drawings, and quick on a large photograph.
+// About how large a picture's JPEG or WebP file will be, from a sample of it: strips spread over
+// the picture on a grid, put side by side and encoded, their data scaled by the picture's area.
+// A JPEG's within about 10 % on photographs and drawings and quick on a large photograph; the
+// exact size comes from TBackgroundSize.
 #pragma once
 #include <cstdint>
 

@@ -299,6 +299,8 @@ bool ParseBatchArguments(const std::vector<std::string>& args, TBatchOptions& o,
       o.Absolute = true;
     } else if (a == "--overwrite") {
       o.Overwrite = true;
+    } else if (a == "--strip") {
+      o.KeepMetadata = false;
     } else if (scriptPath.empty() && (a == "-" || a.rfind("--", 0) != 0)) {
       scriptPath = a;
     } else {
@@ -394,7 +396,7 @@ TPictureOutcome RunOnPicture(const std::string& script, const TBatchItem& item, 
       }
     }
     if (!r.Reason.empty()) return r;
-    if (!SavePictureFile(art, item.Output, o.Quality, false)) {
+    if (!SavePictureFile(art, item.Output, o.Quality, false, o.KeepMetadata)) {
       r.Reason = UnsupportedPictureMessage(item.Output, true);
       return r;
     }

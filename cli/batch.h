@@ -25,6 +25,7 @@ struct TBatchOptions {
   int ShardK = 1, ShardN = 1;          // every N-th picture of the sorted list, from the K-th
   bool Absolute = false;               // coordinates as recorded on pictures of another size
   bool Overwrite = false;              // an output may replace an input
+  bool KeepMetadata = true;            // the input's EXIF, XMP and IPTC go into its output (--strip: not)
   std::optional<uint32_t> Seed;
 };
 

@@ -5,9 +5,11 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <exception>
 
+#include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/host.h"
 #include "platform/random.h"
@@ -40,14 +42,6 @@ const char* AirShapeWord(int s) {
   for (size_t i = 0; i < std::size(shapes); ++i)
     if (static_cast<int>(shapes[i]) == s) return words[i];
   return "round";
-}
-
-std::string Mods(TShiftState s) {
-  std::string m;
-  if (s.Shift()) m += " shift";
-  if (s.Ctrl()) m += " ctrl";
-  if (s.Alt()) m += " alt";
-  return m;
 }
 
 }  // namespace
@@ -223,22 +217,28 @@ void TScriptRecorder::Operation(std::string_view line) {
 void TScriptRecorder::Mouse(const char* what, TMouseButton button, TShiftState shift, int x, int y) {
   const bool move = what[0] == 'm';
   if (move && !art_.Stroke.Drawing) return;
-  // Built in place: a stroke's moves come by the thousand.
+  // Built in a buffer on the stack: a stroke's moves come by the thousand.
   char line[96];
-  char* p = line;
-  for (const char* w = what; *w; ++w) *p++ = *w;
-  *p++ = ' ';
-  p = std::to_chars(p, line + sizeof line, x).ptr;
-  *p++ = ' ';
-  p = std::to_chars(p, line + sizeof line, y).ptr;
-  auto add = [&p](const char* word) {
-    while (*word) *p++ = *word++;
+  size_t n = 0;
+  auto add = [&](std::string_view part) {
+    const size_t k = std::min(part.size(), sizeof line - n);
+    std::memcpy(line + n, part.data(), k);
+    n += k;
   };
+  auto number = [&](int v) {
+    char digits[16];
+    add(std::string_view(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits)));
+  };
+  add(what);  // "down", "move" or "up"
+  add(" ");
+  number(x);
+  add(" ");
+  number(y);
   if (!move && button != mbLeft) add(button == mbRight ? " button=right" : " button=middle");
   if (shift.Shift()) add(" shift");
   if (shift.Ctrl()) add(" ctrl");
   if (shift.Alt()) add(" alt");
-  Operation(std::string_view(line, static_cast<size_t>(p - line)));
+  Operation(std::string_view(line, n));
   // After a move only the generator's state is taken over, the comparison of the rest is left out
   // (a stroke has a thousand moves). Should a tool change a setting on a move, the next event
   // writes it again: a line that sets what the replay holds already.
@@ -261,7 +261,35 @@ void TScriptRecorder::Hold(TKind kind, const std::string& line) {
 void TScriptRecorder::Preview(const std::string& line) { Hold(TKind::Preview, line); }
 void TScriptRecorder::Selection(const std::string& line) { Hold(TKind::Selection, line); }
 
-void TScriptRecorder::Paste(TPoint at) {
+namespace {
+
+// FNV-1a over the size and the 24-bit rows.
+uint64_t Digest(const TBitmap& b) {
+  TBitmap rgb;
+  const TBitmap* p = &b;
+  if (b.PixelFormat() != pf24bit) {
+    rgb.Assign(b);
+    rgb.SetPixelFormat(pf24bit);
+    p = &rgb;
+  }
+  uint64_t h = 1469598103934665603ull;
+  auto add = [&h](uint8_t v) { h = (h ^ v) * 1099511628211ull; };
+  for (int v : {p->Width(), p->Height()})
+    for (int i = 0; i < 4; ++i) add(static_cast<uint8_t>(v >> (8 * i)));
+  for (int y = 0; y < p->Height(); ++y) {
+    const uint8_t* r = p->ScanLine(y);
+    for (size_t i = 0; i < static_cast<size_t>(p->Width()) * 3; ++i) add(r[i]);
+  }
+  return h;
+}
+
+}  // namespace
+
+void TScriptRecorder::Copied(const TBitmap& copied) { copied_ = Digest(copied); }
+
+void TScriptRecorder::Paste(TPoint at, const TBitmap& pasted) {
+  if (!copied_ || *copied_ != Digest(pasted))
+    Unrecorded("the picture pasted next came from outside the recording (a clipboard line can give it)");
   Hold(TKind::Paste, "");
   w_.PasteAt = at;
 }
@@ -389,7 +417,7 @@ TRecordScope::~TRecordScope() {
       w.PasteAt = w.Before.PasteAt;
     }
     w.Script.PenColor = w.Script.BrushColor = TScriptRecorder::NoColour;
-    w.Script.Shape = "\n";
+    w.Script.Shape.assign(1, '\n');  // no tool has this name
     w.Script.Stars = w.Script.StarPoints = w.Script.Blocks = w.Script.Spirals = w.Script.Tolerance = w.Script.AirSize =
         INT32_MIN;
     w.Script.Seed = ~RandSeed();

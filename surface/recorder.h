@@ -25,6 +25,8 @@ struct TQuickBackState;
 struct TTextLook;
 enum class TEditCommand;
 
+class TBitmap;
+
 class TScriptRecorder {
  public:
   // Starts recording `art` (art.Recorder points here until the recorder goes).
@@ -53,7 +55,10 @@ class TScriptRecorder {
   void Selection(const std::string& line);
   // A paste at `at`; moves of the pasted pixels update where it lands. A resting selection lifted
   // and moved (dragged, nudged) is written as one moveselection line where it was put down.
-  void Paste(TPoint at);
+  void Paste(TPoint at, const TBitmap& pasted);
+  // What a copy or cut put on the clipboard: a paste of anything else came from outside the
+  // recording, which a replay cannot have.
+  void Copied(const TBitmap& copied);
   void PasteMoved(TPoint to);
   void PasteNudged(int dx, int dy);
   // A floating selection put down, or lifted (with keepHole a copy stays behind).
@@ -112,7 +117,8 @@ class TScriptRecorder {
   void MoveFrom(TPoint to, bool copy);
 
   TzelDrawImage& art_;
-  mutable std::mutex lock_;  // held by the scope of each operation; Text and Steps take it
+  std::optional<uint64_t> copied_;  // the pixels' digest of the last copy or cut
+  mutable std::mutex lock_;         // held by the scope of each operation; Text and Steps take it
   std::string text_;
   struct THeld {
     TKind Kind = TKind::None;

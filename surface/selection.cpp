@@ -244,6 +244,7 @@ void CopySelection(TzelDrawImage& art, TBitmap& out) {
     out.Assign(art.Picture());
     out.SetPixelFormat(pf24bit);
   }
+  if (rec) rec->Copied(out);
 }
 
 void DeleteSelection(TzelDrawImage& art) {
@@ -264,11 +265,12 @@ void CutSelection(TzelDrawImage& art, TBitmap& out) {
   const TRect box = art.Selection().Active() ? art.Selection().Rect() : Bounds(art.Picture());
   FillWithBrushColour(art.Picture(), BrushColour(art), box);
   art.NotifyChanges();
+  if (rec) rec->Copied(out);
 }
 
 void PasteFloating(TzelDrawImage& art, const TBitmap& pasted, TPoint at) {
   TRecordScope rec(art);
-  if (rec) rec->Paste(at);
+  if (rec) rec->Paste(at, pasted);
   CommitSelection(art);
   TSelection& s = art.Selection();
   TBitmap& pic = art.Picture();

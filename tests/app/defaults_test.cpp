@@ -13,9 +13,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStyle>
 #include <QSpinBox>
 #include <QCheckBox>
 #include <QTimer>
@@ -25,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/ClipboardPicture.h"
 #include "app/DravioU.h"
 #include "app/NewPictureDialog.h"
 #include "app/Preferences.h"
@@ -33,6 +36,8 @@
 #include "app/SurfaceView.h"
 #include "app/ZoomBox.h"
 #include "app/view_layout.h"
+#include "toolwindows/VorbelEffectsU.h"
+#include <QScreen>
 #include "controls/zelTracker.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
@@ -164,7 +169,9 @@ TEST_F(Defaults, ZoomBoxTextsAndTypedValues) {
         Typed{"0", 0}, Typed{"-50", 0}, Typed{"10000", 0}, Typed{"", 0}, Typed{"50%%", 0}}) {
     const std::optional<TZoom> z = ParseZoomText(t.text);
     EXPECT_EQ(z.has_value(), t.scale > 0) << t.text;
-    if (z && t.scale > 0) EXPECT_NEAR(z->Scale(), t.scale, 1e-4) << t.text;
+    if (z && t.scale > 0) {
+      EXPECT_NEAR(z->Scale(), t.scale, 1e-4) << t.text;
+    }
   }
 
   // Typed into the box and Enter: the view zooms, the box shows the zoom it took.
@@ -519,4 +526,77 @@ TEST_F(Defaults, FileNewAsksSizeAndBackgroundTheToolbarNewAsksNothing) {
   win->btnnew->click();
   EXPECT_EQ(pic.Width(), 3508);
   EXPECT_EQ(pic.GetPixel(100, 100), clWhite);
+}
+
+TEST_F(Defaults, CopyPictureHandsOtherProgramsAPngEncodedOnceOffTheWindowsThread) {
+  TBitmap& pic = win->Art().Picture();
+  pic.SetSize(300, 200);
+  pic.Canvas().Brush().SetColor(RGB(10, 120, 230));
+  pic.Canvas().FillRect(TRect{0, 0, 300, 200});
+  pic.Canvas().SetPixels(299, 199, clRed);
+  win->CopyPictureAction->trigger();
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(data->hasFormat("image/png"));
+  EXPECT_TRUE(data->hasImage());
+  // What another program gets: a PNG of the picture, the same bytes at every request.
+  const QByteArray png = data->data("image/png");
+  EXPECT_EQ(data->data("image/png"), png);
+  ASSERT_TRUE(png.startsWith("\x89PNG"));
+  TBitmap back;
+  DecodePicture(TPictureKind::Png, reinterpret_cast<const uint8_t*>(png.data()), static_cast<size_t>(png.size()), back);
+  EXPECT_EQ(back.Width(), 300);
+  EXPECT_EQ(back.GetPixel(299, 199), clRed);
+  EXPECT_EQ(back.GetPixel(5, 5), RGB(10, 120, 230));
+  if (auto* own = qobject_cast<const TPictureMimeData*>(data)) {
+    EXPECT_EQ(own->Encodes(), 1);
+  }
+  // The picture changing afterwards leaves the copy as it was; Vorbel's own paste reads it.
+  pic.Canvas().SetPixels(0, 0, clBlack);
+  const QImage img = QApplication::clipboard()->image();
+  EXPECT_EQ(img.size(), QSize(300, 200));
+  EXPECT_EQ(img.pixel(0, 0), qRgb(10, 120, 230));
+}
+
+TEST_F(Defaults, DarkThemeDarkensTheWindowAndTheSystemThemeGivesItsColourBack) {
+  const QColor face(0xF0, 0xF0, 0xF0);
+  EXPECT_EQ(win->palette().color(QPalette::Window), face);
+  prefs::SetTheme(prefs::TTheme::Dark);
+  win->ApplyPreferences();
+  EXPECT_LT(win->palette().color(QPalette::Window).lightness(), 100);
+  EXPECT_GT(win->palette().color(QPalette::WindowText).lightness(), 180);
+  EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+  prefs::SetTheme(prefs::TTheme::System);
+  win->ApplyPreferences();
+  EXPECT_EQ(win->palette().color(QPalette::Window), face);
+  EXPECT_LT(win->palette().color(QPalette::WindowText).lightness(), 100);
+}
+
+TEST_F(Defaults, AKeyboardZoomShowsThePixelNowUnderThePointer) {
+  win->Art().Picture().SetSize(400, 300);
+  win->Art().NotifyChanges();
+  win->ActualSizeClick();
+  QApplication::processEvents();
+  // The pointer over picture pixel (100, 80) at 100 %.
+  const QPoint at = View().mapToGlobal(View().PictureToDevicePoint(TPoint{100, 80}));
+  QCursor::setPos(at);
+  const QPointF local = View().mapFromGlobal(at);
+  QMouseEvent move(QEvent::MouseMove, local, QPointF(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&View(), &move);
+  EXPECT_EQ(win->StatusPosition->text(), "100, 80");
+  // Zoom In from the keyboard: the picture moves under the still pointer, the status follows.
+  win->ZoomIn1->trigger();
+  const TPoint now = View().DeviceToPicture(View().mapFromGlobal(QCursor::pos()));
+  EXPECT_NE(now.X, 100);
+  EXPECT_EQ(win->StatusPosition->text(), QString("%1, %2").arg(now.X).arg(now.Y));
+}
+
+TEST_F(Defaults, PlacingAToolWindowBuildsNoOther) {
+  win->ShowToolWindow(TToolWindow::Effects);
+  EXPECT_TRUE(win->EffectsWindow.Built());
+  EXPECT_FALSE(win->PreviewWindow.Built());
+  EXPECT_FALSE(win->BackgroundsWindow.Built());
+  // Inside the screen.
+  const QRect screen = win->EffectsWindow->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(win->EffectsWindow->geometry().topLeft()));
 }

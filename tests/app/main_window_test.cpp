@@ -181,8 +181,9 @@ TEST_F(MainWindow, NewPaintingClearsToWhiteWithAClearBrush) {
 
 TEST_F(MainWindow, EditMenuRunsItsCommandsOnThePicture) {
   // The picture commands, in their order, beside the selection's commands placed before them.
-  const QStringList added{"Cu&t",        "&Copy",       "&Paste", "&Delete", "Copy &Picture", "Paste as &New Picture",
-                          "Select &All", "Select &None", "Pr&eferences..."};
+  const QStringList added{"Cu&t",        "&Copy",         "&Paste",
+                          "&Delete",     "Copy &Picture", "Paste as &New Picture",
+                          "Select &All", "Select &None",  "Pr&eferences..."};
   QStringList captions;
   for (QAction* a : win->Edit1->actions())
     if (!a->isSeparator() && !added.contains(a->text())) captions << a->text();

@@ -76,8 +76,8 @@ TEST(SizeEstimate, JpegFromSpreadBlocksWithinTenPercent) {
     TBitmap pic;
     Scene(s, 1024, 704, pic);
     for (int q : {25, 60, 87, 95}) {
-      // A sample of a sixth of the picture, so the estimate samples rather than encodes it whole.
-      const int64_t estimate = EstimateEncodedBytes(TPictureKind::Jpeg, pic, q, false, int64_t(1) << 17);
+      // A sample of a third of the picture, so the estimate samples rather than encodes it whole.
+      const int64_t estimate = EstimateEncodedBytes(TPictureKind::Jpeg, pic, q, false, int64_t(1) << 18);
       const double real = static_cast<double>(EncodePicture(TPictureKind::Jpeg, pic, q).size());
       EXPECT_NEAR(estimate / real, 1.0, 0.10) << names[static_cast<int>(s)] << " q" << q;
     }

@@ -14,6 +14,7 @@
 #include "cli/batch.h"
 #include "cli/runner.h"
 #include "platform/bitmap.h"
+#include "platform/metadata.h"
 #include "platform/picture_io.h"
 
 using namespace vorbel::script;
@@ -347,4 +348,22 @@ TEST(Batch, ATerminatedRunEndsThePicturesInHandAndLeavesNoPartialFile) {
   EXPECT_NE(err.find(std::to_string(written) + " written, 0 failed, "), std::string::npos) << err;
   // Stopped early (exit 1: not every picture written) unless it was quicker than the signal.
   EXPECT_EQ(WEXITSTATUS(status), written == 60 ? 0 : 1) << err;
+}
+
+TEST(Batch, TheMetadataIsKeptAsSaveKeepsItUnlessStripped) {
+  TempDir d("strip");
+  const std::string photo = std::string(VORBEL_SOURCE_DIR) + "/tests/platform/photos/meta.jpg";
+  WriteFile(d / "s.vs", "scale 50%\n");
+  for (const char* how : {"kept", "bare"}) {
+    TToolRun r = RunTool("--each " + photo + " --out-dir " + d / how +
+                         (how == std::string("bare") ? " --strip " : " ") + d / "s.vs");
+    ASSERT_EQ(r.rc, 0) << r.err;
+  }
+  auto gps = [&](const std::string& path) {
+    std::vector<uint8_t> b = vorbel::ReadFileBytes(path, 1 << 24);
+    auto m = vorbel::TPictureMetadata::Read(b.data(), b.size());
+    return m ? m->Value("Exif.GPSInfo.GPSLatitude") : std::string();
+  };
+  EXPECT_NE(gps(d / "kept/meta.jpg"), "");
+  EXPECT_EQ(gps(d / "bare/meta.jpg"), "");
 }

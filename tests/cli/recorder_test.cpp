@@ -191,4 +191,20 @@ TEST(Recorder, MovesWithoutAGestureAndCancelledWorkAreLeftOut) {
   EXPECT_NE(after.find("shape \"line\"\nset stars 1\n"), std::string::npos) << after;
   art.MouseUp(mbLeft, {}, 7, 8);
   EXPECT_EQ(rec.Steps(), 5);
+  // A paste of pixels no recorded copy put on the clipboard is marked; a copied one is not.
+  TBitmap outside(6, 4, pf24bit);
+  outside.Canvas().Brush().SetColor(RGB(1, 2, 3));
+  outside.Canvas().FillRect(TRect{0, 0, 6, 4});
+  PasteFloating(art, outside, {2, 3});
+  CommitSelection(art);
+  EXPECT_NE(rec.Text().find("# not recorded: the picture pasted next came from outside the recording"),
+            std::string::npos);
+  EXPECT_NE(rec.Text().find("paste 2 3\n"), std::string::npos);
+  TBitmap copied;
+  SelectCorners(art, {0, 0}, {9, 9});
+  CopySelection(art, copied);
+  const size_t marks = rec.Text().find("# not recorded");
+  PasteFloating(art, copied, {20, 20});
+  CommitSelection(art);
+  EXPECT_EQ(rec.Text().find("# not recorded", marks + 1), std::string::npos) << rec.Text();
 }

@@ -175,34 +175,32 @@ void AppendPngPixelChunks(const TBitmap& picture, int level, std::vector<uint8_t
   const int h = picture.Height(), rows = PngRowsPerPart(picture.Width());
   const int count = (h + rows - 1) / rows;
   std::vector<TPart> parts(static_cast<size_t>(count));
-  ParallelRows(0, count, [&](int b, int e) {
-    for (int i = b; i < e; ++i) {
-      const int y0 = i * rows;
-      MakePart(picture, level, y0, std::min(h, y0 + rows), i == count - 1, parts[static_cast<size_t>(i)]);
-    }
+  // One task a part, so that a thread the machine holds back delays only one part.
+  RunTaskGraph(std::vector<int>(static_cast<size_t>(count), 0), [&](int i, detail::TTaskRelease&) {
+    const int y0 = i * rows;
+    MakePart(picture, level, y0, std::min(h, y0 + rows), i == count - 1, parts[static_cast<size_t>(i)]);
   });
   uint32_t adler = 1;
-  size_t total = 0;
-  for (const TPart& p : parts) {
+  for (const TPart& p : parts)
     adler = static_cast<uint32_t>(adler32_combine(adler, p.adler, static_cast<z_off_t>(p.filtered)));
-    total += p.chunk.size() + 4;
-  }
-  out.reserve(out.size() + total + 4);
-  for (size_t i = 0; i < parts.size(); ++i) {
-    TPart& p = parts[i];
-    uint32_t crc = p.crc;
-    if (i + 1 == parts.size()) {
-      uint8_t tail[4];
-      PutBig32(tail, adler);
-      crc = static_cast<uint32_t>(crc32(crc, tail, 4));
-      p.chunk.insert(p.chunk.end(), tail, tail + 4);
+  TPart& last = parts.back();
+  uint8_t tail[4];
+  PutBig32(tail, adler);
+  last.crc = static_cast<uint32_t>(crc32(last.crc, tail, 4));
+  last.chunk.insert(last.chunk.end(), tail, tail + 4);
+  // Each chunk and its CRC copied to its place in the file on the pool.
+  std::vector<size_t> at(parts.size() + 1, out.size());
+  for (size_t i = 0; i < parts.size(); ++i) at[i + 1] = at[i] + parts[i].chunk.size() + 4;
+  out.resize(at.back());
+  ParallelRowsQuiet(0, count, [&](int b, int e) {
+    for (int i = b; i < e; ++i) {
+      TPart& p = parts[static_cast<size_t>(i)];
+      uint8_t* d = out.data() + at[static_cast<size_t>(i)];
+      std::memcpy(d, p.chunk.data(), p.chunk.size());
+      PutBig32(d + p.chunk.size(), p.crc);
+      std::vector<uint8_t>().swap(p.chunk);
     }
-    uint8_t crcBytes[4];
-    PutBig32(crcBytes, crc);
-    out.insert(out.end(), p.chunk.begin(), p.chunk.end());
-    out.insert(out.end(), crcBytes, crcBytes + 4);
-    std::vector<uint8_t>().swap(p.chunk);
-  }
+  });
 }
 
 }  // namespace vorbel

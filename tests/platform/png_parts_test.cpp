@@ -130,7 +130,7 @@ TEST(PngParts, EveryPartIsPrimedWithTheDataBeforeIt) {
   EXPECT_LT(file.size(), static_cast<size_t>(parts) * 900 * 3 * 3 / 2);
 }
 
-TEST(PngParts, TheSameBytesForAnyThreadCount) {
+TEST(PngParts, TheSameBytesForAnyThreadCountOnThePool) {
   TBitmap store;
   const TBitmap& pic = Smooth(store, 1000, 900, 3);
   SetThreadCount(1);

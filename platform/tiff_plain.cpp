@@ -1,22 +1,60 @@
 // TIFF strips of plain 8-bit layouts read straight into the picture. Uncompressed strips are
-// taken from the file's bytes in place, rows in parallel; compressed ones are decoded strip by
-// strip by libtiff into one strip's buffer.
+// taken from the file's bytes in place, rows in parallel; compressed ones are decoded by libtiff
+// in bands of strips on the pool, each band through a handle of its own.
 #include "platform/tiff_plain.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/codecs.h"
 #include "platform/icc.h"
 #include "platform/parallel.h"
+#include "platform/picture_io.h"
 
 namespace vorbel {
 
 namespace {
 
 std::atomic<bool> gPlainStrips{true};
+
+// The file in memory as libtiff reads it, for a handle of one band's own: libtiff decodes
+// strips through a handle's state, so bands decoding at once each open the file again.
+struct TMemoryFile {
+  const uint8_t* data;
+  toff_t size, pos = 0;
+  bool failed = false;
+};
+
+TIFF* OpenAgain(TMemoryFile& f, TIFFOpenOptions* options) {
+  auto read = [](thandle_t h, void* buf, tmsize_t n) -> tmsize_t {
+    auto* m = static_cast<TMemoryFile*>(h);
+    if (n <= 0 || m->pos >= m->size) return 0;
+    const toff_t k = std::min<toff_t>(static_cast<toff_t>(n), m->size - m->pos);
+    std::memcpy(buf, m->data + m->pos, static_cast<size_t>(k));
+    m->pos += k;
+    return static_cast<tmsize_t>(k);
+  };
+  auto seek = [](thandle_t h, toff_t off, int whence) -> toff_t {
+    auto* m = static_cast<TMemoryFile*>(h);
+    const toff_t base = whence == SEEK_CUR ? m->pos : whence == SEEK_END ? m->size : 0;
+    if (off > ~toff_t(0) - base) return static_cast<toff_t>(-1);
+    return m->pos = base + off;
+  };
+  auto map = [](thandle_t h, void** base, toff_t* size) {
+    auto* m = static_cast<TMemoryFile*>(h);
+    *base = const_cast<uint8_t*>(m->data);
+    *size = m->size;
+    return 1;
+  };
+  return TIFFClientOpenExt(
+      "TIFF picture", "r", &f, read, [](thandle_t, void*, tmsize_t) -> tmsize_t { return 0; }, seek,
+      [](thandle_t) { return 0; }, [](thandle_t h) { return static_cast<TMemoryFile*>(h)->size; }, map,
+      [](thandle_t, void*, toff_t) {}, options);
+}
 
 enum class TKind { Rgb, Grey, WhiteIsZero, Palette };
 
@@ -110,14 +148,45 @@ bool DecodeTiffPlainStrips(TIFF* tif, const uint8_t* data, size_t size, uint32_t
   } else {
     const tmsize_t stripSize = TIFFStripSize(tif);
     if (stripSize <= 0 || static_cast<uint64_t>(stripSize) < rowBytes * rps) return false;
-    std::vector<uint8_t> buffer(static_cast<size_t>(stripSize));
-    for (uint32_t i = 0; i < strips; ++i) {
-      const uint32_t rows = std::min(rps, h - i * rps);
-      const tmsize_t want = static_cast<tmsize_t>(rows * rowBytes);
-      if (TIFFReadEncodedStrip(tif, i, buffer.data(), want) != want) return false;
-      for (uint32_t r = 0; r < rows; ++r)
-        PutRow(kind, buffer.data() + r * rowBytes, w, table, out.ScanLine(static_cast<int>(i * rps + r)));
-    }
+    // Bands of strips on the pool, each through a handle of its own; any error in any strip
+    // sends the whole picture the RGBA way, which reports the damage.
+    std::atomic<bool> failed{false};
+    ParallelRowsQuiet(0, static_cast<int>(strips), [&](int s0, int s1) {
+      TMemoryFile file{data, static_cast<toff_t>(size)};
+      TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+      if (!options) return failed.store(true);
+      TIFFOpenOptionsSetErrorHandlerExtR(
+          options,
+          [](TIFF*, void* user, const char*, const char*, va_list) {
+            static_cast<TMemoryFile*>(user)->failed = true;
+            return 1;
+          },
+          &file);
+      TIFFOpenOptionsSetWarningHandlerExtR(
+          options, [](TIFF*, void*, const char*, const char*, va_list) { return 1; }, nullptr);
+      // The same bound on libtiff's buffers as the first handle's.
+      TIFFOpenOptionsSetMaxSingleMemAlloc(options,
+                                          static_cast<tmsize_t>(std::min<uint64_t>(MaxPictureFileBytes(), INT64_MAX)));
+      TIFF* own = OpenAgain(file, options);
+      std::vector<uint8_t> buffer;
+      try {
+        buffer.resize(static_cast<size_t>(stripSize));
+      } catch (const std::bad_alloc&) {
+        file.failed = true;
+      }
+      for (uint32_t i = static_cast<uint32_t>(s0); own && !file.failed && i < static_cast<uint32_t>(s1); ++i) {
+        const uint32_t rows = std::min(rps, h - i * rps);
+        const tmsize_t want = static_cast<tmsize_t>(rows * rowBytes);
+        if (TIFFReadEncodedStrip(own, i, buffer.data(), want) != want) file.failed = true;
+        else
+          for (uint32_t r = 0; r < rows; ++r)
+            PutRow(kind, buffer.data() + r * rowBytes, w, table, out.ScanLine(static_cast<int>(i * rps + r)));
+      }
+      if (!own || file.failed) failed.store(true);
+      if (own) TIFFClose(own);
+      TIFFOpenOptionsFree(options);
+    });
+    if (failed) return false;
   }
 
   uint32_t profileSize = 0;

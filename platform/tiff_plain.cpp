@@ -151,6 +151,7 @@ bool DecodeTiffPlainStrips(TIFF* tif, const uint8_t* data, size_t size, uint32_t
     // Bands of strips on the pool, each through a handle of its own; any error in any strip
     // sends the whole picture the RGBA way, which reports the damage.
     std::atomic<bool> failed{false};
+    const tdir_t directory = TIFFCurrentDirectory(tif);
     ParallelRowsQuiet(0, static_cast<int>(strips), [&](int s0, int s1) {
       TMemoryFile file{data, static_cast<toff_t>(size)};
       TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -168,6 +169,7 @@ bool DecodeTiffPlainStrips(TIFF* tif, const uint8_t* data, size_t size, uint32_t
       TIFFOpenOptionsSetMaxSingleMemAlloc(options,
                                           static_cast<tmsize_t>(std::min<uint64_t>(MaxPictureFileBytes(), INT64_MAX)));
       TIFF* own = OpenAgain(file, options);
+      if (own && TIFFCurrentDirectory(own) != directory && !TIFFSetDirectory(own, directory)) file.failed = true;
       std::vector<uint8_t> buffer;
       try {
         buffer.resize(static_cast<size_t>(stripSize));

@@ -188,7 +188,13 @@ void BM_PngLoad(benchmark::State& state) {
 // TIFF (uncompressed, LZW) and GIF files Pillow wrote of the photograph, opened by both.
 void OpenBoth(benchmark::State& state, const char* measure, const char* file, bool gif) {
   Pillow();  // writes the files
-  const std::vector<uint8_t> bytes = ReadFileBytes(Folder() + "/" + file, MaxPictureFileBytes());
+  const std::string path = Folder() + "/" + file;
+  if (!std::filesystem::exists(path)) {
+    for (auto _ : state) {}
+    state.SetLabel("Pillow not found: no file to open");
+    return;
+  }
+  const std::vector<uint8_t> bytes = ReadFileBytes(path, MaxPictureFileBytes());
   Compare(state, measure, [&] {
     TBitmap out;
     if (gif) DecodeGif(bytes.data(), bytes.size(), out);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QFrame>
 #include <QLabel>
@@ -30,6 +31,7 @@
 
 #include "app/AppErrors.h"
 #include "app/ColourPair.h"
+#include "app/ElidedLabel.h"
 #include "app/DravioU.h"
 #include "app/SelectionTool.h"
 #include "app/SurfaceView.h"
@@ -64,6 +66,22 @@ void ExplainEffectsWindow(TVorbelEffectsF* w) {
     const int i = (*it)->data(0, Qt::UserRole).toInt();
     if (i >= 0) (*it)->setToolTip(0, EffectDescription(i));
   }
+  // The thumbnails beside the items take room from the captions: the column is as wide as the
+  // tree, or as its widest shown item when that is wider, and the tree then scrolls sideways
+  // rather than cutting a caption short.
+  struct TTree : QTreeWidget {
+    using QTreeWidget::sizeHintForColumn;
+  };
+  QTreeWidget* tree = w->ETree;
+  tree->header()->setStretchLastSection(false);
+  auto fit = [tree] {
+    const int widest = static_cast<TTree*>(tree)->sizeHintForColumn(0);
+    tree->header()->resizeSection(0, std::max(tree->viewport()->width(), widest));
+  };
+  QObject::connect(tree, &QTreeView::expanded, tree, [tree, fit] { QTimer::singleShot(0, tree, fit); });
+  QObject::connect(tree, &QTreeView::collapsed, tree, [tree, fit] { QTimer::singleShot(0, tree, fit); });
+  fit();
+  QTimer::singleShot(0, tree, fit);
   auto selected = [w, line] {
     const int i = w->SelectedIndex();
     line->setText(i >= 0 ? EffectDescription(i) : QString());
@@ -113,6 +131,16 @@ class TListTips : public QObject {
   TToolPalette* palette_;
 };
 
+// A tool button's tooltip: its own hint first, then the tool's tooltip, whose title line the hint
+// takes when they name the same tool ("Rectangle" once, not twice).
+QString ToolButtonTip(const QString& hint, const QString& tip) {
+  const int end = tip.indexOf(QStringLiteral("</b>"));
+  if (tip.startsWith(QStringLiteral("<b>")) && end > 0 &&
+      tip.mid(3, end - 3).compare(hint.toHtmlEscaped(), Qt::CaseInsensitive) == 0)
+    return QStringLiteral("<b>%1</b>").arg(hint.toHtmlEscaped()) + tip.mid(end + 4);
+  return QStringLiteral("<b>%1</b><br>%2").arg(hint.toHtmlEscaped(), tip);
+}
+
 }  // namespace
 
 void TDravioF::BuildGuide() {
@@ -134,7 +162,7 @@ void TDravioF::BuildGuide() {
       if (t && name == tool) {
         // The button's own hint stays its first line.
         const QString hint = b->property("hint").toString();
-        b->setToolTip(QStringLiteral("<b>%1</b><br>%2").arg(hint, ToolPalette->ToolTip(name)));
+        b->setToolTip(ToolButtonTip(hint, ToolPalette->ToolTip(name)));
       }
   };
   ToolPalette1 = ToolPalette->toggleViewAction();
@@ -147,14 +175,24 @@ void TDravioF::BuildGuide() {
   connect(ToolPalette1, &QAction::toggled, this, [this](bool on) {
     if (isVisible()) QSettings().setValue("view/toolPalette", on);
   });
-  // The window grows by the palette where the screen has room, so that the picture keeps its.
-  if (!ToolPalette->isHidden())
+  // At first start the window keeps its own first size and place: the palette floats beside it
+  // where the screen has room (right, else left). Later starts find it as the user left it (the
+  // window state).
+  if (!ToolPalette->isHidden() && !QSettings().contains("window/state"))
     if (QScreen* s = screen()) {
       const QRect room = s->availableGeometry();
-      const int w = std::min(width() + ToolPalette->minimumWidth(), room.width() - 8);
-      if (w > width()) {
-        resize(w, height());
-        move(std::max(room.left(), std::min(x(), room.right() - w - 4)), y());
+      const int w = std::max(ToolPalette->minimumWidth(), ToolPalette->sizeHint().width()), gap = 12;
+      int px = -1;
+      if (x() + width() + gap + w <= room.right()) px = x() + width() + gap;
+      else if (x() - gap - w >= room.left()) px = x() - gap - w;
+      if (px >= 0) {
+        ToolPalette->setFloating(true);
+        ToolPalette->setGeometry(px, y(), w, height());
+      } else if (const int grown = std::min(width() + ToolPalette->minimumWidth(), room.width() - 8); grown > width()) {
+        // A screen too small for both side by side: docked, the window grows by the palette
+        // where it can, so that the picture keeps its room.
+        resize(grown, height());
+        move(std::max(room.left(), std::min(x(), room.right() - grown - 4)), y());
       }
     }
 
@@ -164,12 +202,11 @@ void TDravioF::BuildGuide() {
   cboShapes->view()->viewport()->installEventFilter(new TListTips(cboShapes, ToolPalette));
   for (auto [b, tool] : toolButtons) {
     b->setProperty("hint", b->toolTip());
-    if (const TToolText* t = FindToolText(tool))
-      b->setToolTip(QStringLiteral("<b>%1</b><br>%2").arg(b->toolTip(), ToolTipHtml(*t, QImage())));
+    if (const TToolText* t = FindToolText(tool)) b->setToolTip(ToolButtonTip(b->toolTip(), ToolTipHtml(*t, QImage())));
   }
 
   // ---- Status bar: the active tool's title and what its next click does ----
-  StatusHint = new QLabel(this);
+  StatusHint = new TElidedLabel(this);
   StatusHint->setObjectName("StatusHint");
   statusBar()->addWidget(StatusHint, 1);
 
@@ -186,6 +223,9 @@ void TDravioF::BuildGuide() {
     addAction(a);
   }
   if (Text && Text->shortcut().isEmpty()) Text->setShortcut(QKeySequence(Qt::Key_T));
+  // The help's shortcuts table names them plainly, whatever step they would undo or redo now.
+  if (UndoAction) UndoAction->setProperty("plainText", tr("Undo"));
+  if (RedoAction) RedoAction->setProperty("plainText", tr("Redo"));
   // Ctrl+Y redoes as well.
   if (RedoAction) {
     QList<QKeySequence> keys = RedoAction->shortcuts();

@@ -57,9 +57,15 @@ QString EffectsPage() {
 }
 
 // The shortcuts of a menu's actions and its submenus', in menu order.
+// An action whose text follows the picture (Undo and Redo name their step) gives its plain name.
+QString ActionName(const QAction* a) {
+  const QVariant plain = a->property("plainText");
+  return QString(plain.isValid() ? plain.toString() : a->text()).remove(QLatin1Char('&'));
+}
+
 void CollectShortcuts(const QMenu* menu, const QString& path, QList<QPair<QString, QString>>& rows) {
   for (QAction* a : menu->actions()) {
-    const QString text = QString(a->text()).remove(QLatin1Char('&'));
+    const QString text = ActionName(a);
     if (a->menu()) {
       CollectShortcuts(a->menu(), path + text + QStringLiteral(" > "), rows);
       continue;
@@ -79,6 +85,7 @@ QString AboutText() {
              "<li>Qt %2 (LGPL 3)</li><li>oneTBB (Apache 2.0)</li><li>libjpeg-turbo (IJG, BSD 3-clause, zlib)</li>"
              "<li>libpng (libpng licence)</li><li>libwebp (BSD 3-clause)</li><li>libtiff (libtiff licence)</li>"
              "<li>giflib (MIT)</li><li>Little CMS (MIT)</li><li>LZ4 (BSD 2-clause)</li><li>zlib (zlib licence)</li>"
+             "<li>Highway (Apache 2.0 or BSD 3-clause)</li><li>Exiv2 (GPL 2 or later)</li>"
              "<li>FreeType (FreeType licence) and Fontconfig (MIT)</li></ul>")
       .arg(QStringLiteral(VORBEL_VERSION), QString::fromLatin1(qVersion()));
 }
@@ -93,7 +100,7 @@ QList<QPair<QString, QString>> TDravioF::ShortcutRows() const {
   for (QAction* a : actions()) {
     if (a->shortcuts().isEmpty()) continue;
     bool listed = false;
-    const QString text = QString(a->text()).remove(QLatin1Char('&'));
+    const QString text = ActionName(a);
     for (const auto& r : rows) listed = listed || r.first.endsWith(text);
     if (listed) continue;
     QStringList keys;

@@ -162,6 +162,15 @@ QImage RenderToolThumbnail(const std::string& tool, const TThumbSettings& s, int
     }
   } else if (tool == "floodfill") {
     click({side / 2, side / 2});
+  } else if (tool == "spiral") {
+    // Turns round the press point: pressed in the middle, released a third of the way out.
+    drag({side / 2, side / 2}, {side * 5 / 6, side / 2}, 8);
+  } else if (tool == "spiro") {
+    // Round the picture's centre, the two arms together shorter than half the picture.
+    drag({side * 7 / 10, side / 2}, {side * 7 / 10, side * 3 / 4}, 8);
+  } else if (tool == "wavesphere") {
+    // A box wider than high, along which the circles' sizes wave; a square one holds one small circle.
+    drag({side / 10, side * 3 / 8}, {side * 9 / 10, side * 5 / 8}, 8);
   } else {
     // The gesture; a staged tool then takes a click for each of its further stages.
     S.MouseDown(mbLeft, {}, g.front().X, g.front().Y);

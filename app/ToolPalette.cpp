@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,8 @@ namespace {
 constexpr int kColumns = 3;
 constexpr int kIcon = 48;
 constexpr int kButtonWidth = 88;
+// The widest title line a button shows whole: its width less the style's frame.
+constexpr int kTitleRoom = kButtonWidth - 4;
 
 // Tells of its first paint: the palette's contents are made then.
 class TFirstPaint : public QWidget {
@@ -50,6 +53,23 @@ QPixmap Decorated(const QImage& img, char key) {
   p.setPen(Qt::white);
   p.drawText(box, Qt::AlignCenter, QString(QChar(key)));
   return pm;
+}
+// The title on one line when it fits the button, else on two, broken at the space or hyphen
+// that leaves the shorter longest line: a title is never cut short.
+QString FittedTitle(const QString& title, const QFontMetrics& fm) {
+  if (fm.horizontalAdvance(title) <= kTitleRoom) return title;
+  QString best = title;
+  int widest = fm.horizontalAdvance(title);
+  for (int i = 1; i + 1 < title.size(); ++i) {
+    if (title[i] != QLatin1Char(' ') && title[i] != QLatin1Char('-')) continue;
+    const QString first = title.left(title[i] == QLatin1Char('-') ? i + 1 : i), second = title.mid(i + 1);
+    const int w = std::max(fm.horizontalAdvance(first), fm.horizontalAdvance(second));
+    if (w < widest) {
+      widest = w;
+      best = first + QLatin1Char('\n') + second;
+    }
+  }
+  return best;
 }
 }  // namespace
 
@@ -140,7 +160,7 @@ void TToolPalette::EnsureBuilt() {
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setIconSize(QSize(kIcon, kIcon));
     b->setFixedWidth(kButtonWidth);
-    b->setText(ToolTitle(t));
+    b->setText(FittedTitle(ToolTitle(t), b->fontMetrics()));
     b->setToolTip(ToolTipHtml(t, QImage()));
     const QImage thumb = thumbs_.value(QString::fromUtf8(t.Name));
     if (!thumb.isNull()) {
@@ -184,7 +204,8 @@ void TToolPalette::Relayout() {
     int n = 0;
     for (QToolButton* b : f.Buttons)
       if (!b->isHidden()) {
-        f.Grid->addWidget(b, n / kColumns, n % kColumns);
+        // A two-line title makes its row taller: the thumbnails keep one line.
+        f.Grid->addWidget(b, n / kColumns, n % kColumns, Qt::AlignTop);
         ++n;
       }
     f.Title->setVisible(n > 0);

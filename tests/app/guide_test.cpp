@@ -12,12 +12,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <atomic>
@@ -25,6 +27,7 @@
 #include <set>
 
 #include "app/ColourPair.h"
+#include "app/ElidedLabel.h"
 #include "app/DravioU.h"
 #include "app/SurfaceView.h"
 #include "app/Thumbnails.h"
@@ -92,7 +95,9 @@ TEST(GuideTexts, EveryToolAndEffectHasTitleDescriptionAndFamily) {
     EXPECT_FALSE(ToolTitle(t).isEmpty()) << t.Name;
     EXPECT_GT(ToolDescription(t).size(), 15) << t.Name;
     EXPECT_TRUE(families.count(t.Family)) << t.Name;
-    if (t.Key) EXPECT_TRUE(keys.insert(t.Key).second) << t.Name << " shares its key";
+    if (t.Key) {
+      EXPECT_TRUE(keys.insert(t.Key).second) << t.Name << " shares its key";
+    }
     EXPECT_EQ(FindToolText(t.Name), &t);
   }
   // S belongs to the selection tool, X to the colour swap.
@@ -132,6 +137,26 @@ TEST_F(Guide, PaletteListsEveryToolAndPicksItAsTheListDoes) {
   EXPECT_FALSE(p.Button("spiral")->isChecked());
   // The list itself keeps its names and order.
   EXPECT_EQ(win->cboShapes->itemText(43), "mbBottom");
+}
+
+// Every title shows whole under its thumbnail ("Texture curves", not "Textu...urves"): a long one
+// takes a second line, and the search still finds it by its title.
+TEST_F(Guide, PaletteShowsEveryTitleWhole) {
+  TToolPalette& p = *win->ToolPalette;
+  ShowActive();
+  for (const TToolText& t : ToolTexts()) {
+    QToolButton* b = p.Button(t.Name);
+    ASSERT_NE(b, nullptr);
+    for (const QString& line : b->text().split(QLatin1Char('\n')))
+      EXPECT_LE(b->fontMetrics().horizontalAdvance(line), b->width() - 4) << t.Name << " " << line.toStdString();
+    // Broken at a space, or after a hyphen that stays.
+    const QString shown = QString(b->text()).replace(QStringLiteral("-\n"), QStringLiteral("-"));
+    EXPECT_EQ(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')), ToolTitle(t)) << t.Name;
+  }
+  p.SearchBox()->setText("Texture curves");
+  EXPECT_FALSE(p.Button("texcurves")->isHidden());
+  EXPECT_LE(p.VisibleCount(), 2);
+  p.SearchBox()->clear();
 }
 
 TEST_F(Guide, SearchFiltersByNameTitleAndDescriptionWords) {
@@ -257,6 +282,34 @@ TEST(GuideThumbnails, RenderingIsRepeatableAndLeavesTheRandomSequence) {
   for (int y = 0; y < line.height(); ++y)
     for (int x = 0; x < line.width(); ++x) red = red || line.pixelColor(x, y) == QColor(255, 0, 0);
   EXPECT_TRUE(red);
+}
+
+// Every tool that draws on an empty picture shows its stroke in its thumbnail: a staged or
+// centred tool's gesture fits it, and nothing is left blank (the spirograph refused a gesture
+// longer than the picture's half, the spiral turned round a corner outside it).
+TEST(GuideThumbnails, EveryDrawingToolShowsItsStroke) {
+  TestApp();
+  TThumbSettings s;
+  s.Pen = clRed;
+  s.PenWidth = 2;
+  s.Brush = clBlue;
+  for (const TToolText& t : ToolTexts()) {
+    const std::string_view family = t.Family;
+    if (family == "Colour" || family == "Distortion" || family == "Morph" || family == "Copy and clone") continue;
+    if (std::string_view(t.Name) == "paintpick") continue;
+    const QImage img = RenderToolThumbnail(t.Name, s);
+    int drawn = 0, left = img.width(), right = -1, top = img.height(), bottom = -1;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (img.pixelColor(x, y) != QColor(232, 232, 232)) {
+          ++drawn;
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    EXPECT_GE(drawn, img.width() * img.height() / 50) << t.Name;
+    // The stroke spreads over the thumbnail rather than hiding in a corner.
+    EXPECT_GE(std::max(right - left, bottom - top), img.width() / 2) << t.Name;
+  }
 }
 
 TEST_F(Guide, ToolThumbnailsRenderOffTheWindowThreadAndARenewalCancels) {
@@ -404,6 +457,91 @@ TEST_F(Guide, HelpPagesComeFromTheTablesAndTheActions) {
   EXPECT_EQ(f1->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
+// The thumbnails beside the effects tree's items leave every caption whole, in the tree's own
+// width: none is cut short to "Gaussian ...".
+TEST_F(Guide, EffectThumbnailsLeaveTheTreesCaptionsWhole) {
+  ShowActive();
+  win->Effects1->findChild<QAction*>("effect_3")->trigger();
+  TVorbelEffectsF& w = *win->EffectsWindow;
+  QImage thumb(64, 40, QImage::Format_RGB32);
+  thumb.fill(Qt::red);
+  const QIcon icon(QPixmap::fromImage(thumb));
+  for (QTreeWidgetItemIterator it(w.ETree); *it; ++it) (*it)->setIcon(0, icon);
+  w.ETree->expandAll();
+  QApplication::processEvents();
+  // The widest item, indentation, thumbnail and caption, fits in the column, and the column in
+  // what the tree shows or can scroll to.
+  struct Tree : QTreeWidget {
+    using QTreeWidget::sizeHintForColumn;
+  };
+  const int needed = static_cast<Tree*>(w.ETree)->sizeHintForColumn(0);
+  EXPECT_LE(needed, w.ETree->columnWidth(0));
+  EXPECT_LE(w.ETree->columnWidth(0), w.ETree->viewport()->width() + w.ETree->horizontalScrollBar()->maximum());
+  // The tree keeps its place and size in the window.
+  EXPECT_EQ(w.ETree->geometry(), QRect(16, 8, 161, 281));
+}
+
+// Undo and Redo name the step they would take back, but the shortcuts table names the commands.
+TEST_F(Guide, ShortcutsTableNamesUndoAndRedoPlainly) {
+  win->SelectTool("line");
+  win->Art().MouseDown(mbLeft, {}, 10, 10);
+  win->Art().MouseMove({}, 60, 40);
+  win->Art().MouseUp(mbLeft, {}, 60, 40);
+  win->SelectTool("line");
+  win->Art().MouseDown(mbLeft, {}, 20, 10);
+  win->Art().MouseUp(mbLeft, {}, 70, 40);
+  win->UndoAction->trigger();
+  ASSERT_TRUE(win->RedoAction->isEnabled());
+  ASSERT_NE(win->UndoAction->text(), "&Undo");
+  ASSERT_NE(win->RedoAction->text(), "&Redo");
+  std::set<QString> names;
+  for (const auto& [a, k] : win->ShortcutRows()) names.insert(a);
+  EXPECT_TRUE(names.count("Edit > Undo")) << win->UndoAction->text().toStdString();
+  EXPECT_TRUE(names.count("Edit > Redo")) << win->RedoAction->text().toStdString();
+  for (const QString& n : names) {
+    EXPECT_FALSE(n.startsWith("Edit > Undo ") || n.startsWith("Edit > Redo ")) << n.toStdString();
+  }
+}
+
+// About Vorbel names every library the program is built with, with its licence.
+TEST_F(Guide, AboutNamesEveryLibrary) {
+  QString text;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        text = box->text();
+        box->accept();
+      }
+  });
+  win->ShowHelp("about");
+  for (const char* library : {"Qt", "oneTBB", "libjpeg-turbo", "libpng", "libwebp", "libtiff", "giflib", "Little CMS",
+                              "LZ4", "zlib", "Highway", "Exiv2", "FreeType", "Fontconfig"})
+    EXPECT_TRUE(text.contains(library)) << library;
+}
+
+// In the window's first width the status hint is shortened with an ellipsis, never cut off in
+// mid-word with the rest lost: the whole hint shows as its tooltip.
+TEST_F(Guide, StatusHintShortensAndTellsItWhole) {
+  ShowActive();
+  win->resize(700, win->height());
+  win->SelectTool("mbSplitWaste");
+  QApplication::processEvents();
+  auto* hint = dynamic_cast<TElidedLabel*>(win->StatusHint);
+  ASSERT_NE(hint, nullptr);
+  const QString whole = hint->text();
+  ASSERT_GT(hint->fontMetrics().horizontalAdvance(whole), hint->width());
+  EXPECT_TRUE(hint->ShownText().endsWith(QChar(0x2026))) << hint->ShownText().toStdString();
+  const QPoint at = hint->rect().center();
+  QHelpEvent help(QEvent::ToolTip, at, hint->mapToGlobal(at));
+  QApplication::sendEvent(hint, &help);
+  EXPECT_EQ(QToolTip::text(), whole);
+  // Wide enough, it shows whole.
+  win->resize(1500, win->height());
+  QApplication::processEvents();
+  EXPECT_EQ(hint->ShownText(), whole);
+  EXPECT_LE(hint->minimumSizeHint().width(), 60);
+}
+
 // The palette shows at first start, and then as the user left it; closing the window is no
 // choice of the user's.
 TEST_F(Guide, PaletteKeepsTheUsersChoiceAcrossStarts) {
@@ -449,6 +587,25 @@ TEST_F(Guide, F1OpensThePageOfTheWindowInFront) {
   EXPECT_TRUE(page->windowTitle().endsWith("Effects")) << page->windowTitle().toStdString();
 }
 
+// A tool button's tooltip starts with its own hint and names the tool once, thumbnail or not.
+TEST_F(Guide, ToolButtonTipsNameTheirToolOnce) {
+  const struct {
+    QToolButton* button;
+    const char* hint;
+  } cases[] = {{win->btnRectangle, "Rectangle"}, {win->btnairbrush, "AirBrush"}, {win->btnLine, "Line"}};
+  for (int round = 0; round < 2; ++round) {
+    for (auto c : cases) {
+      const QString tip = c.button->toolTip();
+      EXPECT_TRUE(tip.startsWith(QStringLiteral("<b>%1</b>").arg(c.hint))) << tip.toStdString();
+      EXPECT_EQ(tip.count(QStringLiteral("<b>")), 1) << tip.toStdString();
+    }
+    // Again once the thumbnails have come.
+    ShowActive();
+    ASSERT_TRUE(WaitFor([&] { return !win->ToolPalette->Thumbnail("rectangle").isNull(); }));
+    QApplication::processEvents();
+  }
+}
+
 // The list's items tell what the palette tells: title, description, thumbnail.
 TEST_F(Guide, ListItemsShowThePalettesTooltips) {
   ShowActive();
@@ -470,9 +627,11 @@ TEST_F(Guide, ListItemsShowThePalettesTooltips) {
 TEST_F(Guide, ColourPairOverlapsNoSidePanelControl) {
   QApplication::processEvents();
   const QRect pair = win->ColourPair->geometry();
-  for (QWidget* w : win->Panel2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    if (w != win->ColourPair && !w->geometry().isEmpty())
+  for (QWidget* w : win->Panel2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w != win->ColourPair && !w->geometry().isEmpty()) {
       EXPECT_FALSE(w->geometry().intersects(pair)) << w->metaObject()->className() << " at " << w->geometry().y();
+    }
+  }
 }
 
 // Settings seen lately come back from the cache: no thumbnail is rendered again for them.

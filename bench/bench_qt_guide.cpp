@@ -181,7 +181,8 @@ double Median(std::vector<double> v) {
 
 // Start-up to the first frame, four kinds of start taking turns, each in a fresh home:
 //   first_hidden   no window state yet, the palette hidden by the user's choice
-//   first_floating first start: the palette floats beside the window
+//   first_floating first start: the palette floats beside the window (on the offscreen
+//                  platform's 800 x 600 screen there is no room: docked, the window grown)
 //   later_hidden   a window state with the palette docked, hidden by the user's choice
 //   later_docked   the same state, the palette shown docked
 // Medians in milliseconds and the shown / hidden ratios (goal: at most 1.05 each).

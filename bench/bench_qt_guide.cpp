@@ -9,6 +9,7 @@
 //   VORBEL_BENCH_STARTS=61 sets the starts per kind (default 31)
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,6 +155,8 @@ double StartToFirstFrame(const std::string& exe, const std::string& home) {
     dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
+    // The platform's notes would fill the benchmark's output, once per start.
+    if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, 2);
     setenv("HOME", home.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
     setenv("VORBEL_EXIT_AFTER_FIRST_FRAME", "1", 1);

@@ -19,10 +19,11 @@ VORBEL_NO_SIMD=1 ctest --preset release -j "$jobs" -L '^(effects|platform)$'
 # The same sources under clang, whose warnings are errors too (the release build's are).
 cmake --preset clang >/dev/null
 cmake --build --preset clang -j "$jobs"
-# Each benchmark once, briefly: they must keep running, their figures are read by hand.
+# Each benchmark once, briefly (the start-up benchmark with few starts): they must keep running,
+# their figures are read by hand.
 for b in build/release/bench_*; do
   [ -f "$b" ] && [ -x "$b" ] || continue
-  "$b" --benchmark_min_time=0.01 --benchmark_filter="${VORBEL_BENCH_SMOKE_FILTER:-.}" >/dev/null \
+  VORBEL_BENCH_STARTS=3 "$b" --benchmark_min_time=0.01 --benchmark_filter="${VORBEL_BENCH_SMOKE_FILTER:-.}" >/dev/null \
     || { echo "benchmark failed: $b"; exit 1; }
 done
 

@@ -180,9 +180,10 @@ void TDravioF::BuildGuide() {
   if (!ToolPalette->isHidden() && !QSettings().contains("window/state"))
     if (QScreen* s = screen()) {
       const QRect room = s->availableGeometry();
-      const int w = std::max(ToolPalette->minimumWidth(), ToolPalette->sizeHint().width()), gap = 12;
+      const int w = std::max(ToolPalette->minimumWidth(), ToolPalette->sizeHint().width());
+      constexpr int gap = 12;
       // Right of the window where it fits, else left of it.
-      auto beside = [this, w, gap](const QRect& room) {
+      auto beside = [this, w](const QRect& room) {
         if (x() + width() + gap + w <= room.right()) return x() + width() + gap;
         if (x() - gap - w >= room.left()) return x() - gap - w;
         return -1;

@@ -133,7 +133,9 @@ struct DecodeJob {
         if (banded) {
           const bool swap = orientation >= 5;
           bitmap.SetSize(swap ? height : width, swap ? width : height);
-          for (TBitmap& band : bands) band.Allocate(width, std::min(height, kBand), pf24bit);
+          // 2..4 keep rows whole: they are decoded straight into their upright places.
+          if (swap)
+            for (TBitmap& band : bands) band.Allocate(width, std::min(height, kBand), pf24bit);
         } else {
           bitmap.SetSize(width, height);
         }
@@ -219,6 +221,24 @@ bool RunDecode(DecodeJob& job, char (&message)[JMSG_LENGTH_MAX]) {
       JSAMPROW row = job.cmyk.data();
       if (jpeg_read_scanlines(&cinfo, &row, 1) == 1)
         CmykToBgr(row, job.bitmap.ScanLine(static_cast<int>(y)), job.width, inverted);
+    } else if (job.banded && job.orientation <= 4) {
+      // Rows go to their upright places, mirrored there for 2 and 3 on the pool while the
+      // next rows decode.
+      const JDIMENSION end = std::min<JDIMENSION>(y + DecodeJob::kBand, cinfo.output_height);
+      const bool up = job.orientation != 2;
+      while (cinfo.output_scanline < end) {
+        const JDIMENSION at = cinfo.output_scanline;
+        JSAMPROW rows[16];
+        JDIMENSION n = std::min<JDIMENSION>(16, end - at);
+        for (JDIMENSION i = 0; i < n; ++i)
+          rows[i] = job.bitmap.ScanLine(static_cast<int>(up ? cinfo.output_height - 1 - (at + i) : at + i));
+        jpeg_read_scanlines(&cinfo, rows, n);
+      }
+      if (job.orientation != 4) {
+        const int y0 = static_cast<int>(up ? cinfo.output_height - end : y);
+        const int y1 = y0 + static_cast<int>(end - y);
+        job.turns.Run([y0, y1, &job] { MirrorRows(job.bitmap, y0, y1); });
+      }
     } else if (job.banded) {
       // y is a multiple of kBand here: the band is filled before the loop comes round again.
       TBitmap* band = &job.bands[(y / DecodeJob::kBand) % 2];

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/codecs.h"
@@ -125,6 +126,38 @@ void OrientUpright(TBitmap& bmp, int o) {
     }
   });
   TakeDecoded(bmp, out);
+}
+
+namespace {
+std::vector<uint8_t>& MirrorScratch(size_t bytes) {
+  thread_local std::vector<uint8_t> scratch;
+  if (scratch.size() < bytes) scratch.resize(bytes);
+  return scratch;
+}
+}  // namespace
+
+void MirrorRows(TBitmap& bmp, int y0, int y1) {
+  const int w = bmp.Width(), bpp = bmp.BytesPerPixel();
+  for (int y = y0; y < y1; ++y) {
+    uint8_t* a = bmp.ScanLine(y);
+    uint8_t* b = a + ptrdiff_t(w - 1) * bpp;
+    if (bpp == 3 && w >= 2) {
+      // Through a copy in the cache: pixels move as 4-byte words in rising addresses of the
+      // copy (the fourth byte is overwritten by the next pixel), the row's last pixel first
+      // with its 3 bytes, since a word there would read past the row.
+      std::vector<uint8_t>& copy = MirrorScratch(static_cast<size_t>(w) * 3 + 1);
+      uint8_t* q = copy.data();
+      q[0] = b[0], q[1] = b[1], q[2] = b[2];
+      for (int x = w - 2; x >= 0; --x) {
+        uint32_t v;
+        std::memcpy(&v, a + ptrdiff_t(x) * 3, 4);
+        std::memcpy(q + ptrdiff_t(w - 1 - x) * 3, &v, 4);
+      }
+      std::memcpy(a, q, static_cast<size_t>(w) * 3);
+    } else
+      for (; a < b; a += bpp, b -= bpp)
+        for (int i = 0; i < bpp; ++i) std::swap(a[i], b[i]);
+  }
 }
 
 void OrientRowsUpright(const TBitmap& band, int row0, int rows, int w, int h, int o, TBitmap& upright) {

@@ -171,10 +171,9 @@ void TDravioF::BuildGuide() {
   View1->addAction(ToolPalette1);
   // Shown at first start; afterwards as the user left it.
   ToolPalette->setVisible(QSettings().value("view/toolPalette", true).toBool());
-  // Only what the user does counts: the window going down hides the palette as well.
-  connect(ToolPalette1, &QAction::toggled, this, [this](bool on) {
-    if (isVisible()) QSettings().setValue("view/toolPalette", on);
-  });
+  // Only what the user does counts: the window going down hides the palette as well, and the
+  // window coming up shows it (a setting written then would also hold up every start).
+  connect(ToolPalette1, &QAction::triggered, this, [](bool on) { QSettings().setValue("view/toolPalette", on); });
   // At first start the window keeps its own first size and place: the palette floats beside it
   // where the screen has room (right, else left). Later starts find it as the user left it (the
   // window state).
@@ -182,12 +181,18 @@ void TDravioF::BuildGuide() {
     if (QScreen* s = screen()) {
       const QRect room = s->availableGeometry();
       const int w = std::max(ToolPalette->minimumWidth(), ToolPalette->sizeHint().width()), gap = 12;
-      int px = -1;
-      if (x() + width() + gap + w <= room.right()) px = x() + width() + gap;
-      else if (x() - gap - w >= room.left()) px = x() - gap - w;
-      if (px >= 0) {
-        ToolPalette->setFloating(true);
-        ToolPalette->setGeometry(px, y(), w, height());
+      // Right of the window where it fits, else left of it.
+      auto beside = [this, w, gap](const QRect& room) {
+        if (x() + width() + gap + w <= room.right()) return x() + width() + gap;
+        if (x() - gap - w >= room.left()) return x() - gap - w;
+        return -1;
+      };
+      if (const int px = beside(room); px >= 0) {
+        // Floating, it shows after the window's first frame, beside where the window is then.
+        ToolPalette->FloatAfterFirstFrame(this, [this, beside, px, w] {
+          const int now = screen() ? beside(screen()->availableGeometry()) : -1;
+          return QRect(now >= 0 ? now : px, y(), w, height());
+        });
       } else if (const int grown = std::min(width() + ToolPalette->minimumWidth(), room.width() - 8); grown > width()) {
         // A screen too small for both side by side: docked, the window grows by the palette
         // where it can, so that the picture keeps its room.

@@ -460,6 +460,10 @@ void WriteFileSafely(const std::string& path, const std::function<void(TByteSink
   bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) throw EFileError("Cannot write " + path + ": it is a folder");
   mode_t mode = exists ? (old.st_mode & 07777) : NewFileMode();
+  // Whichever way this save writes, a temporary an earlier save of the target left goes.
+  std::string folder = DirectoryOf(target);
+  const std::string prefix = TempPrefix(target);
+  RemoveStaleTemporaries(folder, prefix);
   // A file with other names keeps being one file: a rename would part it from them.
   if (exists && S_ISREG(old.st_mode) && old.st_nlink > 1 &&
       ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) {
@@ -467,9 +471,6 @@ void WriteFileSafely(const std::string& path, const std::function<void(TByteSink
     return;
   }
 
-  std::string folder = DirectoryOf(target);
-  const std::string prefix = TempPrefix(target);
-  RemoveStaleTemporaries(folder, prefix);
   std::string tmp = folder;
   if (!tmp.ends_with('/')) tmp += '/';
   tmp += prefix + "XXXXXX";

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -557,6 +558,48 @@ TEST_F(Guide, PaletteKeepsTheUsersChoiceAcrossStarts) {
   win = std::make_unique<TDravioF>();
   EXPECT_TRUE(win->ToolPalette->isHidden());
   QSettings().remove("view/toolPalette");
+}
+
+// The window coming up shows the palette and writes nothing: the setting is the user's alone (a
+// write then held up every start by a locked, synced settings file).
+TEST_F(Guide, ShowingTheWindowWritesNoPaletteSetting) {
+  QSettings().remove("view/toolPalette");
+  win.reset();
+  win = std::make_unique<TDravioF>();
+  ShowActive();
+  QApplication::processEvents();
+  EXPECT_TRUE(win->ToolPalette->isVisible());
+  EXPECT_FALSE(QSettings().contains("view/toolPalette"));
+  win->ToolPalette1->trigger();
+  EXPECT_EQ(QSettings().value("view/toolPalette", true).toBool(), false);
+  QSettings().remove("view/toolPalette");
+}
+
+// A palette that floats beside the window at first start waits for the window's first frame,
+// then shows where it was told; told to hide meanwhile, it stays hidden.
+TEST_F(Guide, FloatingPaletteShowsAfterTheWindowsFirstFrame) {
+  for (const bool hideMeanwhile : {false, true}) {
+    QMainWindow window;
+    window.resize(300, 200);
+    auto* palette = new TToolPalette(&window);
+    window.addDockWidget(Qt::LeftDockWidgetArea, palette);
+    const QRect at(window.x() + 320, window.y(), palette->minimumWidth(), 200);
+    palette->FloatAfterFirstFrame(&window, [at] { return at; });
+    palette->setVisible(true);  // as the later restoring of the palette's visibility does
+    if (hideMeanwhile) palette->setVisible(false);
+    EXPECT_TRUE(palette->isHidden());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    if (!hideMeanwhile) QTRY_VERIFY(palette->isVisible());
+    QTest::qWait(30);
+    if (hideMeanwhile) {
+      EXPECT_TRUE(palette->isHidden());
+      continue;
+    }
+    EXPECT_TRUE(palette->isFloating());
+    EXPECT_EQ(palette->geometry().size(), at.size());
+    EXPECT_EQ(window.size(), QSize(300, 200));  // the window keeps its own size
+  }
 }
 
 // The eyedropper leaves no tool active (as the surface's pick does); the palette and the hint say

@@ -254,7 +254,9 @@ TEST(PictureIO, AWritableFileInALockedFolderIsWrittenInPlace) {
     const std::vector<uint8_t> before = ReadAll(target);
     const bool root = ::geteuid() == 0;
     ::chmod(target.c_str(), c.fileWritable ? 0646 : 0444);
-    if (root && c.fileWritable) ASSERT_EQ(::chown(target.c_str(), kUser, kUser), 0);
+    if (root && c.fileWritable) {
+      ASSERT_EQ(::chown(target.c_str(), kUser, kUser), 0);
+    }
     if (!root) ::chmod(dir.path.c_str(), 0555);
     struct stat old {};
     ::stat(target.c_str(), &old);
@@ -399,6 +401,8 @@ TEST(PictureIO, SavingOverAFileKeepsItsOwnerGroupAndOtherLinks) {
   const std::string target = dir / "pic.bmp", other = dir / "other name.bmp";
   TBitmap(5, 5).SaveToFile(target);
   ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
+  // A killed save's temporary goes on this path too.
+  { std::ofstream(dir / ".pic.bmp.vorbel-st4le1") << "x"; }
   struct stat old {};
   ::stat(target.c_str(), &old);
   pic.SaveToFile(target);

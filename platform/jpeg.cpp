@@ -104,7 +104,7 @@ struct DecodeJob {
   // the two bands, each turned into the upright `bitmap` on the pool while the next is decoded.
   int orientation = 1;
   bool banded = false;
-  static constexpr int kBand = 64;
+  static constexpr int kBand = 128;
   TBitmap bands[2];
   TPoolTask turns;  // last, so that it waits for the turns before the bands go
 

@@ -230,12 +230,12 @@ TEST(PhotoOpen, RowsTurnedBandByBandMatchTheWholeTurn) {
 }
 
 TEST(PhotoOpen, JpegDecodedUprightEqualsTheDecodeTurnedAfterwards) {
-  // Heights beside and across the decoder's bands of 64 rows; colour and grey; one thread and
+  // Heights beside and across the decoder's bands of 128 rows; colour and grey; one thread and
   // several (the turns then run beside the decoder).
   for (int threads : {1, 4}) {
     SetThreadCount(threads);
     for (bool grey : {false, true})
-      for (auto [w, h] : {std::pair{37, 19}, std::pair{200, 150}, std::pair{64, 128}, std::pair{1, 1}}) {
+      for (auto [w, h] : {std::pair{37, 19}, std::pair{200, 150}, std::pair{64, 256}, std::pair{1, 1}}) {
         TJPEGImage jpg;
         jpg.SetGrayscale(grey);
         TBitmap pattern;

@@ -229,7 +229,7 @@ TEST(PhotoOpen, RowsTurnedBandByBandMatchTheWholeTurn) {
         }
 }
 
-TEST(PhotoOpen, JpegDecodedUprightEqualsTheDecodeTurnedAfterwards) {
+TEST(PhotoOpen, JpegTurnedOnThePoolWhileDecodingEqualsTheDecodeTurnedAfterwards) {
   // Heights beside and across the decoder's bands of 128 rows; colour and grey; one thread and
   // several (the turns then run beside the decoder).
   for (int threads : {1, 4}) {

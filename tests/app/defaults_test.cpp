@@ -600,3 +600,29 @@ TEST_F(Defaults, PlacingAToolWindowBuildsNoOther) {
   const QRect screen = win->EffectsWindow->screen()->availableGeometry();
   EXPECT_TRUE(screen.contains(win->EffectsWindow->geometry().topLeft()));
 }
+
+TEST_F(Defaults, UndoAndRedoOfAnOpenShowThePictureAsOpeningDoes) {
+  win->OpenFile(Picture(3000, 1000));
+  ASSERT_TRUE(win->Fitted());
+  const TZoom fit = View().Zoom();
+  win->OpenFile(Picture(120, 80));
+  ASSERT_EQ(View().Zoom(), (TZoom{1, 1}));
+  // Undo Open: the large picture comes back fitted and centred, not at the small one's 100 %.
+  win->EditUndo();
+  EXPECT_EQ(win->Art().Picture().Width(), 3000);
+  EXPECT_TRUE(win->Fitted());
+  EXPECT_EQ(View().Zoom(), fit);
+  EXPECT_LE(std::abs(Offcentre().y()), 1);
+  // Redo Open: the small picture at 100 %, centred.
+  win->EditRedo();
+  EXPECT_EQ(win->Art().Picture().Width(), 120);
+  EXPECT_FALSE(win->Fitted());
+  EXPECT_EQ(View().Zoom(), (TZoom{1, 1}));
+  EXPECT_LE(std::abs(Offcentre().x()), 1);
+  // A step that keeps the picture keeps the user's zoom through its undo.
+  win->ZoomInClick();
+  const TZoom own = View().Zoom();
+  win->FlipRightClick();
+  win->EditUndo();
+  EXPECT_EQ(View().Zoom(), own);
+}

@@ -37,6 +37,7 @@
 #include "app/SurfaceView.h"
 #include "app/Thumbnails.h"
 #include "app/ToolPalette.h"
+#include "app/view_layout.h"
 #include "app/ToolTexts.h"
 #include "controls/zelColorListBox.h"
 #include "platform/bitmap.h"
@@ -176,23 +177,18 @@ void TDravioF::BuildGuide() {
     if (isVisible()) QSettings().setValue("view/toolPalette", on);
   });
   // At first start the window keeps its own first size and place: the palette floats beside it
-  // where the screen has room (right, else left). Later starts find it as the user left it (the
-  // window state).
-  if (!ToolPalette->isHidden() && !QSettings().contains("window/state"))
+  // where the screen has room (right, else left). A screen too small for both keeps it hidden
+  // until View > Tool Palette shows it. Later starts find it as the user left it (the window
+  // state and "view/toolPalette").
+  if (!QSettings().contains("view/toolPalette") && !QSettings().contains("window/state"))
     if (QScreen* s = screen()) {
-      const QRect room = s->availableGeometry();
-      const int w = std::max(ToolPalette->minimumWidth(), ToolPalette->sizeHint().width()), gap = 12;
-      int px = -1;
-      if (x() + width() + gap + w <= room.right()) px = x() + width() + gap;
-      else if (x() - gap - w >= room.left()) px = x() - gap - w;
-      if (px >= 0) {
+      const int w = std::max(ToolPalette->minimumWidth(), ToolPalette->sizeHint().width());
+      if (const QRect at = FirstPalettePlace(geometry(), w, 12, s->availableGeometry()); !at.isEmpty()) {
         ToolPalette->setFloating(true);
-        ToolPalette->setGeometry(px, y(), w, height());
-      } else if (const int grown = std::min(width() + ToolPalette->minimumWidth(), room.width() - 8); grown > width()) {
-        // A screen too small for both side by side: docked, the window grows by the palette
-        // where it can, so that the picture keeps its room.
-        resize(grown, height());
-        move(std::max(room.left(), std::min(x(), room.right() - grown - 4)), y());
+        ToolPalette->setGeometry(at);
+      } else {
+        ToolPalette->hide();
+        QSettings().setValue("view/toolPalette", false);
       }
     }
 

@@ -32,6 +32,7 @@
 #include "app/SurfaceView.h"
 #include "app/Thumbnails.h"
 #include "app/ToolPalette.h"
+#include "app/view_layout.h"
 #include "app/ToolTexts.h"
 #include "controls/zelColorListBox.h"
 #include "platform/bitmap.h"
@@ -64,11 +65,15 @@ class Guide : public ::testing::Test {
   void SetUp() override {
     TestApp();
     SetHost(&host);
+    // The palette shown, as a user who chose it has it (the small offscreen screen would
+    // otherwise keep it hidden at first start).
+    QSettings().setValue("view/toolPalette", true);
     win = std::make_unique<TDravioF>();
   }
   void TearDown() override {
     win.reset();
     SetHost(nullptr);
+    QSettings().remove("view/toolPalette");
   }
   void ShowActive() {
     win->show();
@@ -542,11 +547,32 @@ TEST_F(Guide, StatusHintShortensAndTellsItWhole) {
   EXPECT_LE(hint->minimumSizeHint().width(), 60);
 }
 
-// The palette shows at first start, and then as the user left it; closing the window is no
-// choice of the user's.
+// At first start the palette floats beside the window where the screen has room, and stays hidden
+// where it has none (docked, it would squeeze the toolbar); then it shows as the user left it, and
+// closing the window is no choice of the user's.
+TEST(PaletteFirstPlace, BesideTheWindowWhereTheScreenHasRoomElseNowhere) {
+  const QRect screen(0, 0, 1600, 1000), small(0, 0, 800, 500), window(124, 116, 700, 530);
+  EXPECT_EQ(FirstPalettePlace(window, 300, 12, screen), QRect(836, 116, 300, 530));  // right
+  // No room on the right: on the left.
+  EXPECT_EQ(FirstPalettePlace(QRect(900, 116, 650, 530), 300, 12, screen), QRect(588, 116, 300, 530));
+  // Scale 2 on that screen: neither side has room.
+  EXPECT_TRUE(FirstPalettePlace(QRect(4, 32, 700, 460), 300, 12, small).isEmpty());
+  EXPECT_TRUE(FirstPalettePlace(window, 300, 12, QRect(0, 0, 800, 600)).isEmpty());
+}
+
 TEST_F(Guide, PaletteKeepsTheUsersChoiceAcrossStarts) {
+  // A first start on the small offscreen screen (800 pixels wide, the window 700): hidden, and
+  // the toolbar keeps the window's whole width.
   QSettings().remove("view/toolPalette");
+  QSettings().remove("window/state");
+  win.reset();
+  win = std::make_unique<TDravioF>();
+  EXPECT_TRUE(win->ToolPalette->isHidden());
   ShowActive();
+  EXPECT_TRUE(win->ToolPalette->isHidden());
+  // View > Tool Palette shows it, and the next start too.
+  win->ToolPalette1->trigger();
+  EXPECT_FALSE(win->ToolPalette->isHidden());
   win.reset();
   win = std::make_unique<TDravioF>();
   EXPECT_FALSE(win->ToolPalette->isHidden());

@@ -386,7 +386,8 @@ void TDravioF::ShowToolHint() {
 
 void TDravioF::ChooseEffect(int index) {
   if (index < 0 || index >= EffectCount()) return;
-  EffectsWindow->ShowEffects();
+  // Shown as every tool window is, so that its first showing also places it on the screen.
+  ShowToolWindow(TToolWindow::Effects);
   for (QTreeWidgetItemIterator it(EffectsWindow->ETree); *it; ++it)
     if ((*it)->data(0, kEffectIndexRole).toInt() == index) {
       EffectsWindow->ETree->setCurrentItem(*it);

@@ -37,6 +37,9 @@
 #include "app/ZoomBox.h"
 #include "app/view_layout.h"
 #include "toolwindows/VorbelEffectsU.h"
+#include "toolwindows/QuickPreviewU.h"
+#include "surface/effects_table.h"
+#include "app/ToolPalette.h"
 #include <QScreen>
 #include "controls/zelTracker.h"
 #include "platform/bitmap.h"
@@ -393,6 +396,9 @@ TEST(ToolWindowPlace, InsideTheScreenAndClearOfTheOthers) {
       {QRect(10, 10, 200, 200), {QRect(0, 0, 300, 500)}, QPoint(300, 10)},
       // Covers everything: kept inside the screen where it was.
       {QRect(0, 0, 800, 500), {QRect(100, 100, 10, 10)}, QPoint(0, 0)},
+      // Taller than the screen: its top (the title bar) at the screen's top.
+      {QRect(480, 153, 230, 640), {}, QPoint(480, 0)},
+      {QRect(480, 153, 230, 640), {QRect(0, 0, 300, 100)}, QPoint(480, 0)},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ApartFrom(c.frame, c.others, screen), c.at) << c.frame.x() << "," << c.frame.y();
@@ -625,4 +631,21 @@ TEST_F(Defaults, UndoAndRedoOfAnOpenShowThePictureAsOpeningDoes) {
   win->FlipRightClick();
   win->EditUndo();
   EXPECT_EQ(View().Zoom(), own);
+}
+
+// Chosen from the Effects menu, the effects window is placed as from its button: inside the screen
+// (its specified place runs off a short screen), and the preview opens clear of it.
+TEST_F(Defaults, AnEffectChosenFromTheMenuPlacesItsWindowInsideTheScreen) {
+  int gaussian = -1;
+  for (int i = 0; i < EffectCount(); ++i)
+    if (std::strcmp(EffectsTable()[static_cast<size_t>(i)].Caption, "Gaussian Blur") == 0) gaussian = i;
+  ASSERT_GE(gaussian, 0);
+  // Its place low on the screen, as its specified one is on a short screen (800 x 500 at scale 2).
+  QWidget& fx = *win->EffectsWindow;
+  const QRect screen = fx.screen()->availableGeometry();
+  fx.move(480, screen.bottom() - 200);
+  win->ChooseEffect(gaussian);
+  QApplication::processEvents();
+  ASSERT_LT(fx.height(), screen.height());
+  EXPECT_TRUE(screen.contains(fx.geometry())) << fx.geometry().y() << " + " << fx.height();
 }

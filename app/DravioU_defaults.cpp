@@ -226,6 +226,8 @@ void TDravioF::PlaceToolWindowOnce(TToolWindow which) {
   QList<QRect> others;
   for (TToolWindow o : {TToolWindow::Effects, TToolWindow::Preview, TToolWindow::Backgrounds})
     if (QWidget* t = windowOf(o); t && t != w && t->isVisible()) others << frameOf(t);
+  // The floating tool palette is kept clear of as well.
+  if (ToolPalette && ToolPalette->isFloating() && ToolPalette->isVisible()) others << frameOf(ToolPalette);
   const QRect frame = frameOf(w);
   const QPoint at = ApartFrom(frame, others, w->screen()->availableGeometry());
   w->move(w->pos() + (at - frame.topLeft()));

@@ -649,3 +649,17 @@ TEST_F(Defaults, AnEffectChosenFromTheMenuPlacesItsWindowInsideTheScreen) {
   ASSERT_LT(fx.height(), screen.height());
   EXPECT_TRUE(screen.contains(fx.geometry())) << fx.geometry().y() << " + " << fx.height();
 }
+
+// Tool windows open clear of the floating tool palette as of each other.
+TEST_F(Defaults, AToolWindowOpensClearOfTheFloatingPalette) {
+  win->ToolPalette->show();
+  win->ToolPalette->setFloating(true);
+  win->PreviewWindow->ShowPreview();  // built and shown once, to learn where it opens
+  const QRect where = win->PreviewWindow->geometry();
+  win->PreviewWindow->hide();
+  win->ToolPalette->setGeometry(where.adjusted(0, 0, -where.width() + 120, 0));
+  QApplication::processEvents();
+  win->ShowToolWindow(TToolWindow::Preview);
+  EXPECT_FALSE(win->PreviewWindow->frameGeometry().intersects(win->ToolPalette->frameGeometry()))
+      << win->PreviewWindow->geometry().x() << " palette " << win->ToolPalette->geometry().x();
+}

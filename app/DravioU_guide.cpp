@@ -172,10 +172,9 @@ void TDravioF::BuildGuide() {
   View1->addAction(ToolPalette1);
   // Shown at first start; afterwards as the user left it.
   ToolPalette->setVisible(QSettings().value("view/toolPalette", true).toBool());
-  // Only what the user does counts: the window going down hides the palette as well.
-  connect(ToolPalette1, &QAction::toggled, this, [this](bool on) {
-    if (isVisible()) QSettings().setValue("view/toolPalette", on);
-  });
+  // Only what the user does counts: the window going down hides the palette as well, and the
+  // window coming up shows it (a setting written then would also hold up every start).
+  connect(ToolPalette1, &QAction::triggered, this, [](bool on) { QSettings().setValue("view/toolPalette", on); });
   // At first start the window keeps its own first size and place: the palette floats beside it
   // where the screen has room (right, else left). A screen too small for both keeps it hidden
   // until View > Tool Palette shows it. Later starts find it as the user left it (the window
@@ -183,12 +182,16 @@ void TDravioF::BuildGuide() {
   if (!QSettings().contains("view/toolPalette") && !QSettings().contains("window/state"))
     if (QScreen* s = screen()) {
       const int w = std::max(ToolPalette->minimumWidth(), ToolPalette->sizeHint().width());
-      if (const QRect at = FirstPalettePlace(geometry(), w, 12, s->availableGeometry()); !at.isEmpty()) {
-        ToolPalette->setFloating(true);
-        ToolPalette->setGeometry(at);
+      auto beside = [this, w](const QRect& room) { return FirstPalettePlace(geometry(), w, 12, room); };
+      if (const QRect at = beside(s->availableGeometry()); !at.isEmpty()) {
+        // Floating, it shows after the window's first frame, beside where the window is then.
+        ToolPalette->FloatAfterFirstFrame(this, [this, beside, at] {
+          const QRect now = screen() ? beside(screen()->availableGeometry()) : QRect();
+          return now.isEmpty() ? at : now;
+        });
       } else {
+        // (Nothing is written: later starts find it hidden in the window state.)
         ToolPalette->hide();
-        QSettings().setValue("view/toolPalette", false);
       }
     }
 

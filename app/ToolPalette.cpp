@@ -240,6 +240,38 @@ void TToolPalette::ShowActive(const std::string& shape) {
   for (auto it = buttons_.begin(); it != buttons_.end(); ++it) it.value()->setChecked(it.key().toStdString() == shape);
 }
 
+void TToolPalette::FloatAfterFirstFrame(QWidget* window, const std::function<QRect()>& place) {
+  wanted_ = !isHidden();
+  awaited_ = window;
+  place_ = place;
+  QDockWidget::setVisible(false);
+  window->installEventFilter(this);
+}
+
+void TToolPalette::setVisible(bool visible) {
+  if (awaited_) {
+    wanted_ = visible;
+    visible = false;
+  }
+  QDockWidget::setVisible(visible);
+}
+
+bool TToolPalette::eventFilter(QObject* o, QEvent* e) {
+  if (o == awaited_ && e->type() == QEvent::Paint) {
+    awaited_->removeEventFilter(this);
+    QTimer::singleShot(0, this, [this] {
+      if (!awaited_) return;
+      awaited_ = nullptr;
+      if (!wanted_) return;
+      const QRect at = place_();
+      setFloating(true);
+      setGeometry(at);
+      show();
+    });
+  }
+  return QDockWidget::eventFilter(o, e);
+}
+
 void TToolPalette::showEvent(QShowEvent* e) {
   QDockWidget::showEvent(e);
   // Shown again later: the thumbnails of the settings of now. (The first time they start

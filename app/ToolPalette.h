@@ -58,9 +58,15 @@ class TToolPalette : public QDockWidget {
   static constexpr size_t kCachedSettings = 4;
   // The search box (made at first use, as the buttons).
   QLineEdit* SearchBox();
+  // Floats the palette at `place` (screen coordinates, the window's height) once `window` has
+  // shown its first frame, so that the window's start waits for no second window. Until then
+  // the palette stays hidden whatever it is told, and shows then if it was last told to.
+  void FloatAfterFirstFrame(QWidget* window, const std::function<QRect()>& place);
+  void setVisible(bool visible) override;
 
  protected:
   void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   void Relayout();
@@ -83,6 +89,9 @@ class TToolPalette : public QDockWidget {
   QHash<QString, QToolButton*> buttons_;
   QHash<QString, QImage> thumbs_;
   QHash<QString, QString> tips_;
+  QWidget* awaited_ = nullptr;  // the window whose first frame the palette waits for
+  std::function<QRect()> place_;
+  bool wanted_ = false;  // shown once that frame is there
   bool rendered_ = false;
   bool built_ = false;
   std::string active_;

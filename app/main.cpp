@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,13 +30,21 @@ class TVorbelApplication : public QApplication {
 };
 
 // VORBEL_EXIT_AFTER_FIRST_FRAME=1 quits once the main window has painted (start-up benchmark);
-// VORBEL_SCREENSHOT=FILE.png saves the window to FILE.png first (scripts/screenshot.sh).
+// VORBEL_SCREENSHOT=FILE.png saves the window to FILE.png first (scripts/screenshot.sh);
+// VORBEL_START_NS=T (the steady clock's nanoseconds when the process was started) prints the time
+// from then to the first frame ("first frame 41.2 ms", start-up benchmarks).
 class TFirstFrameQuit : public QObject {
  public:
   TFirstFrameQuit(QWidget* window, const char* screenshot) : window_(window), screenshot_(screenshot) {}
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Paint && !done_) {
       done_ = true;
+      if (const char* t0 = std::getenv("VORBEL_START_NS")) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        const double ns = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+        std::printf("first frame %.3f ms\n", (ns - std::atof(t0)) / 1e6);
+        std::fflush(stdout);
+      }
       if (screenshot_) {
         // Let the rest of the first frame settle, then grab it.
         QTimer::singleShot(300, qApp, [this] {

@@ -1,17 +1,32 @@
 // The thumbnails of the tool palette and the Effects menu: how long all of them take on one
 // thread and on every core, and the longest time the window's thread is kept from its events
-// while they render (goal: under 16 ms, one frame).
+// while they render (goal: under 16 ms, one frame). And the program's start to its first frame
+// with the palette shown (floating at first start, docked as a later start restores it) against
+// hidden (goal: shown / hidden at most 1.05).
 //
 //   bench_qt_guide        (offscreen platform; state the core count beside the figures)
+//   QT_QPA_PLATFORM=xcb xvfb-run -a bench_qt_guide --benchmark_filter=Start   (on X)
+//   VORBEL_BENCH_STARTS=61 sets the starts per kind (default 31)
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <climits>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/DravioU.h"
 #include "app/Thumbnails.h"
@@ -119,6 +134,114 @@ void BM_WindowPaletteFills(benchmark::State& state) {
   SetHost(nullptr);
 }
 BENCHMARK(BM_WindowPaletteFills)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+std::string ExeDir() {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  buf[n] = '\0';
+  const std::string s(buf);
+  return s.substr(0, s.find_last_of('/'));
+}
+
+// Starts vorbel with `home` as its home until its first frame; the milliseconds from the
+// process's start to that frame as the program itself tells them (-1 when it failed).
+double StartToFirstFrame(const std::string& exe, const std::string& home) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  const auto t0 = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    // The platform's notes would fill the benchmark's output, once per start.
+    if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, 2);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("VORBEL_EXIT_AFTER_FIRST_FRAME", "1", 1);
+    setenv("VORBEL_START_NS", std::to_string(t0).c_str(), 1);
+    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  double ms = -1;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "first frame %lf", &ms) != 1)
+    return -1;
+  return ms;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Start-up to the first frame, four kinds of start taking turns, each in a fresh home:
+//   first_hidden   no window state yet, the palette hidden by the user's choice
+//   first_floating first start: the palette floats beside the window (on the offscreen
+//                  platform's 800 x 600 screen there is no room: docked, the window grown)
+//   later_hidden   a window state with the palette docked, hidden by the user's choice
+//   later_docked   the same state, the palette shown docked
+// Medians in milliseconds and the shown / hidden ratios (goal: at most 1.05 each).
+void BM_StartWithPalette(benchmark::State& state) {
+  const std::string vorbel = ExeDir() + "/vorbel";
+  if (access(vorbel.c_str(), X_OK) != 0) {
+    state.SkipWithError("vorbel is not built");
+    return;
+  }
+  // A window state with the palette docked on the left, as a later start finds it.
+  QByteArray docked;
+  {
+    THeadlessHost host;
+    SetHost(&host);
+    TDravioF win;
+    win.ToolPalette->setFloating(false);
+    win.ToolPalette->show();
+    docked = win.saveState();
+    SetHost(nullptr);
+  }
+  int starts = 31;
+  if (const char* n = std::getenv("VORBEL_BENCH_STARTS")) starts = std::max(3, std::atoi(n));
+  struct TKind {
+    const char* name;
+    bool state, shown;
+    std::vector<double> ms;
+  };
+  std::vector<TKind> kinds{{"first_hidden", false, false, {}},
+                           {"first_floating", false, true, {}},
+                           {"later_hidden", true, false, {}},
+                           {"later_docked", true, true, {}}};
+  for (auto _ : state) {
+    for (int round = 0; round < starts; ++round)
+      for (size_t k = 0; k < kinds.size(); ++k) {
+        // The kinds take turns, each round beginning with the next one.
+        TKind& kind = kinds[(k + static_cast<size_t>(round)) % kinds.size()];
+        QTemporaryDir home;
+        {
+          QSettings conf(home.path() + "/.config/Vorbel/Vorbel.conf", QSettings::IniFormat);
+          if (!kind.shown) conf.setValue("view/toolPalette", false);
+          if (kind.state) conf.setValue("window/state", docked);
+        }
+        const double ms = StartToFirstFrame(vorbel, home.path().toStdString());
+        if (ms < 0) {
+          state.SkipWithError("vorbel failed to start");
+          return;
+        }
+        kind.ms.push_back(ms);
+      }
+  }
+  for (const TKind& k : kinds) state.counters[std::string(k.name) + "_ms"] = Median(k.ms);
+  state.counters["floating_over_hidden"] = Median(kinds[1].ms) / Median(kinds[0].ms);
+  state.counters["docked_over_hidden"] = Median(kinds[3].ms) / Median(kinds[2].ms);
+  state.counters["starts_per_kind"] = static_cast<double>(kinds[0].ms.size());
+}
+BENCHMARK(BM_StartWithPalette)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: one copy of the photograph's bytes, the least any whole-picture step costs.
 void BM_PhotoCopyFloor(benchmark::State& state) {

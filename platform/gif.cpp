@@ -8,6 +8,7 @@
 
 #include "platform/codecs.h"
 #include "platform/errors.h"
+#include "platform/parallel.h"
 #include "platform/picture_io.h"
 
 namespace vorbel {
@@ -86,35 +87,55 @@ void DecodeGif(const uint8_t* data, size_t size, TBitmap& dest) {
   const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
   if (!map || !map->Colors || map->ColorCount <= 0) Bad("the file has no colour table");
 
+  // Each colour as the picture's B, G, R: the transparent one white (the screen shows through),
+  // indices beyond the colour table black.
+  uint8_t colours[256 * 3];
+  for (int i = 0; i < 256; ++i) {
+    uint8_t* c = colours + 3 * i;
+    if (i == transparent) c[0] = c[1] = c[2] = 255;
+    else if (i >= map->ColorCount) c[0] = c[1] = c[2] = 0;
+    else c[0] = map->Colors[i].Blue, c[1] = map->Colors[i].Green, c[2] = map->Colors[i].Red;
+  }
+
   TBitmap decoded;
   AllocateDecoded(decoded, static_cast<int>(w), static_cast<int>(h));
-  for (int y = 0; y < decoded.Height(); ++y) std::memset(decoded.ScanLine(y), 255, static_cast<size_t>(w) * 3);
-  std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
-  auto putRow = [&](int row) {
-    uint8_t* d = decoded.ScanLine(frame.Top + row) + static_cast<size_t>(frame.Left) * 3;
-    for (int x = 0; x < frame.Width; ++x, d += 3) {
-      int i = line[x];
-      if (i == transparent) continue;
-      // Indices beyond the colour table give black.
-      if (i >= map->ColorCount) {
-        d[0] = d[1] = d[2] = 0;
-        continue;
+  // White where the frame does not reach (the whole rows, filled on the pool, which also brings
+  // the fresh memory in on many threads at once).
+  const int fw = frame.Width, fh = frame.Height, left = frame.Left, top = frame.Top;
+  ParallelRowsQuiet(0, decoded.Height(), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* row = decoded.ScanLine(y);
+      if (y < top || y >= top + fh) std::memset(row, 255, static_cast<size_t>(w) * 3);
+      else {
+        std::memset(row, 255, static_cast<size_t>(left) * 3);
+        std::memset(row + static_cast<size_t>(left + fw) * 3, 255, static_cast<size_t>(w - left - fw) * 3);
       }
-      const GifColorType& c = map->Colors[i];
-      d[0] = c.Blue, d[1] = c.Green, d[2] = c.Red;
     }
-  };
+  });
+  // The frame's indices go into the last third of its own pixels' bytes in each row, and are
+  // then widened in place from the front: pixel x's three bytes end before index x + 1.
+  auto frameRow = [&](int row) { return decoded.ScanLine(top + row) + static_cast<size_t>(left) * 3; };
   auto readRow = [&](int row) {
-    if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) Bad(ErrorText(gif->Error));
-    putRow(row);
+    if (DGifGetLine(gif, frameRow(row) + 2 * static_cast<size_t>(fw), fw) == GIF_ERROR) Bad(ErrorText(gif->Error));
   };
   if (frame.Interlace) {
     static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass)
-      for (int y = kStart[pass]; y < frame.Height; y += kStep[pass]) readRow(y);
+      for (int y = kStart[pass]; y < fh; y += kStep[pass]) readRow(y);
   } else {
-    for (int y = 0; y < frame.Height; ++y) readRow(y);
+    for (int y = 0; y < fh; ++y) readRow(y);
   }
+  ParallelRowsQuiet(0, fh, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* d = frameRow(y);
+      const uint8_t* s = d + 2 * static_cast<size_t>(fw);
+      for (int x = 0; x < fw; ++x, d += 3) {
+        const uint8_t* c = colours + 3 * s[x];
+        const uint8_t b = c[0], g = c[1], r = c[2];
+        d[0] = b, d[1] = g, d[2] = r;
+      }
+    }
+  });
   TakeDecoded(dest, decoded);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/icc.h"
 #include "platform/parallel.h"
 #include "platform/picture_io.h"
+#include "platform/png_parallel.h"
 
 namespace vorbel {
 
@@ -168,6 +169,7 @@ struct EncodeJob {
   std::vector<png_bytep> rows;
   bool outOfMemory = false;
   bool cancelled = false;
+  bool headerOnly = false;  // the pixels are written in parts after libpng's header
 };
 
 void WriteFn(png_structp png, png_bytep data, size_t n) {
@@ -203,6 +205,10 @@ bool RunEncode(EncodeJob& job, Messages& msg) {
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
   png_write_info(png, info);
+  if (job.headerOnly) {
+    png_destroy_write_struct(&png, &info);
+    return true;
+  }
   png_set_bgr(png);
   // Rows in chunks, with progress and a cancel point between them (an exception must not pass
   // through libpng).
@@ -275,27 +281,48 @@ void DecodePngReporting(const uint8_t* data, size_t size, TBitmap& dest, bool& d
   TakeDecoded(dest, job.bitmap);
 }
 
-std::vector<uint8_t> EncodePng(const TBitmap& src, int level) {
+namespace {
+
+std::vector<uint8_t> Encode(const TBitmap& src, int level, bool inParts) {
   if (src.Width() <= 0 || src.Height() <= 0) throw EInvalidGraphic("An empty picture cannot be saved as PNG");
   TBitmap scratch;
   EncodeJob job;
   job.picture = &As24Bit(src, scratch);
   job.level = std::clamp(level, 0, 9);
+  job.headerOnly = inParts;
   try {
-    job.rows.resize(static_cast<size_t>(src.Height()));
+    if (!inParts) job.rows.resize(static_cast<size_t>(src.Height()));
     // Room for the usual photograph at once; the vector grows beyond it when needed.
-    job.out.reserve(static_cast<size_t>(src.Width()) * src.Height() + 1024);
+    job.out.reserve(inParts ? 1024 : static_cast<size_t>(src.Width()) * src.Height() + 1024);
   } catch (const std::bad_alloc&) {
     throw ELimitError("Not enough memory to save the picture");
   }
-  for (int y = 0; y < src.Height(); ++y) job.rows[y] = const_cast<png_bytep>(job.picture->ScanLine(y));
+  if (!inParts)
+    for (int y = 0; y < src.Height(); ++y) job.rows[y] = const_cast<png_bytep>(job.picture->ScanLine(y));
   Messages msg{"", false};
   if (!RunEncode(job, msg)) {
     if (job.cancelled) throw ECancelled();
     if (job.outOfMemory) throw ELimitError("Not enough memory to save the picture");
     throw EInvalidGraphic(std::string("Cannot write the picture as PNG: ") + msg.text);
   }
+  if (inParts) {
+    try {
+      AppendPngPixelChunks(*job.picture, job.level, job.out);
+      static const uint8_t kEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+      job.out.insert(job.out.end(), kEnd, kEnd + 12);
+    } catch (const std::bad_alloc&) {
+      throw ELimitError("Not enough memory to save the picture");
+    }
+  }
   return std::move(job.out);
 }
+
+}  // namespace
+
+std::vector<uint8_t> EncodePng(const TBitmap& src, int level) {
+  return Encode(src, level, PngSavesInParts(src.Width(), src.Height()));
+}
+
+std::vector<uint8_t> EncodePngWhole(const TBitmap& src, int level) { return Encode(src, level, false); }
 
 }  // namespace vorbel

@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/icc.h"
 #include "platform/orientation.h"
+#include "platform/tiff_plain.h"
 #include "platform/tiff_samples.h"
 #include "platform/picture_io.h"
 
@@ -182,6 +183,13 @@ bool DecodeTiff(const uint8_t* data, size_t size, TBitmap& dest) {
     TakeDecoded(dest, special);
     return false;
   }
+  // Plain 8-bit strips are read directly; a strip that reports an error goes the RGBA way.
+  src.errors = 0;
+  if (TBitmap plain; DecodeTiffPlainStrips(h.tif, data, size, w, ht, plain) && src.errors == 0) {
+    TakeDecoded(dest, plain);
+    return false;
+  }
+  src.message[0] = '\0';
   char why[1024] = "";
   if (!TIFFRGBAImageOK(h.tif, why)) throw EInvalidGraphic(std::string("This TIFF picture is not supported: ") + why);
 

@@ -13,10 +13,11 @@ ctest --preset release -j "$jobs"
 # The engine tests once more with every vector path switched off: the plain paths must give
 # the same bytes.
 VORBEL_NO_SIMD=1 ctest --preset release -j "$jobs" -L '^(effects|platform)$'
-# Each benchmark once, briefly: they must keep running, their figures are read by hand.
+# Each benchmark once, briefly (the start-up benchmark with few starts): they must keep running,
+# their figures are read by hand.
 for b in build/release/bench_*; do
   [ -f "$b" ] && [ -x "$b" ] || continue
-  "$b" --benchmark_min_time=0.01 --benchmark_filter="${VORBEL_BENCH_SMOKE_FILTER:-.}" >/dev/null \
+  VORBEL_BENCH_STARTS=3 "$b" --benchmark_min_time=0.01 --benchmark_filter="${VORBEL_BENCH_SMOKE_FILTER:-.}" >/dev/null \
     || { echo "benchmark failed: $b"; exit 1; }
 done
 

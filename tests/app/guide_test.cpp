@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -570,6 +571,15 @@ TEST_F(Guide, PaletteKeepsTheUsersChoiceAcrossStarts) {
   EXPECT_TRUE(win->ToolPalette->isHidden());
   ShowActive();
   EXPECT_TRUE(win->ToolPalette->isHidden());
+  // A clean quit keeps the window's state: the next start finds it hidden there, no setting
+  // written.
+  win->close();
+  ASSERT_TRUE(QSettings().contains("window/state"));
+  EXPECT_FALSE(QSettings().contains("view/toolPalette"));
+  win.reset();
+  win = std::make_unique<TDravioF>();
+  ShowActive();
+  EXPECT_TRUE(win->ToolPalette->isHidden());
   // View > Tool Palette shows it, and the next start too.
   win->ToolPalette1->trigger();
   EXPECT_FALSE(win->ToolPalette->isHidden());
@@ -583,6 +593,50 @@ TEST_F(Guide, PaletteKeepsTheUsersChoiceAcrossStarts) {
   win = std::make_unique<TDravioF>();
   EXPECT_TRUE(win->ToolPalette->isHidden());
   QSettings().remove("view/toolPalette");
+  QSettings().remove("window/state");
+}
+
+// The window coming up shows the palette and writes nothing: the setting is the user's alone (a
+// write then held up every start by a locked, synced settings file).
+TEST_F(Guide, ShowingTheWindowWritesNoPaletteSetting) {
+  QSettings().remove("view/toolPalette");
+  win.reset();
+  win = std::make_unique<TDravioF>();
+  ShowActive();
+  QApplication::processEvents();
+  // (Shown where the screen has room beside the window, hidden on the small offscreen one.)
+  const bool shown = win->ToolPalette->isVisible();
+  EXPECT_FALSE(QSettings().contains("view/toolPalette"));
+  win->ToolPalette1->trigger();
+  EXPECT_EQ(QSettings().value("view/toolPalette", shown).toBool(), !shown);
+  QSettings().remove("view/toolPalette");
+}
+
+// A palette that floats beside the window at first start waits for the window's first frame,
+// then shows where it was told; told to hide meanwhile, it stays hidden.
+TEST_F(Guide, FloatingPaletteShowsAfterTheWindowsFirstFrame) {
+  for (const bool hideMeanwhile : {false, true}) {
+    QMainWindow window;
+    window.resize(300, 200);
+    auto* palette = new TToolPalette(&window);
+    window.addDockWidget(Qt::LeftDockWidgetArea, palette);
+    const QRect at(window.x() + 320, window.y(), palette->minimumWidth(), 200);
+    palette->FloatAfterFirstFrame(&window, [at] { return at; });
+    palette->setVisible(true);  // as the later restoring of the palette's visibility does
+    if (hideMeanwhile) palette->setVisible(false);
+    EXPECT_TRUE(palette->isHidden());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    if (!hideMeanwhile) QTRY_VERIFY(palette->isVisible());
+    QTest::qWait(30);
+    if (hideMeanwhile) {
+      EXPECT_TRUE(palette->isHidden());
+      continue;
+    }
+    EXPECT_TRUE(palette->isFloating());
+    EXPECT_EQ(palette->geometry().size(), at.size());
+    EXPECT_EQ(window.size(), QSize(300, 200));  // the window keeps its own size
+  }
 }
 
 // The eyedropper leaves no tool active (as the surface's pick does); the palette and the hint say

@@ -195,7 +195,9 @@ void TDravioF::BuildDefaults() {
   restoreState(QSettings().value("window/state").toByteArray());
   // Where the tool palette docks comes from the state; whether it shows is the user's own
   // choice, kept apart the moment it is made (a window state is written only on a clean quit).
-  if (ToolPalette) ToolPalette->setVisible(QSettings().value("view/toolPalette", true).toBool());
+  // Before any choice the state (or, at first start, the screen's room) decides.
+  if (ToolPalette && QSettings().contains("view/toolPalette"))
+    ToolPalette->setVisible(QSettings().value("view/toolPalette").toBool());
   ShowStatus();
 }
 
@@ -226,6 +228,8 @@ void TDravioF::PlaceToolWindowOnce(TToolWindow which) {
   QList<QRect> others;
   for (TToolWindow o : {TToolWindow::Effects, TToolWindow::Preview, TToolWindow::Backgrounds})
     if (QWidget* t = windowOf(o); t && t != w && t->isVisible()) others << frameOf(t);
+  // The floating tool palette is kept clear of as well.
+  if (ToolPalette && ToolPalette->isFloating() && ToolPalette->isVisible()) others << frameOf(ToolPalette);
   const QRect frame = frameOf(w);
   const QPoint at = ApartFrom(frame, others, w->screen()->availableGeometry());
   w->move(w->pos() + (at - frame.topLeft()));

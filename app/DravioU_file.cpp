@@ -165,8 +165,26 @@ bool TDravioF::FileSaveAs() {
   return SaveTo(path);
 }
 
-void TDravioF::EditUndo() { art_->Undo(); }
-void TDravioF::EditRedo() { art_->Redo(); }
+namespace {
+// Steps that put another picture in the window: undone or redone, the picture they bring is shown
+// as one just opened (fitted when larger than the view, centred), not at the other's zoom.
+bool BringsAnotherPicture(const std::string& step) {
+  return step == "Open" || step == "New" || step == "New Picture" || step == "Paste as New Picture";
+}
+}  // namespace
+
+void TDravioF::EditUndo() {
+  if (!art_->CanUndo()) return;
+  const bool another = BringsAnotherPicture(art_->UndoName());
+  art_->Undo();
+  if (another) ShowNewPicture();
+}
+void TDravioF::EditRedo() {
+  if (!art_->CanRedo()) return;
+  const bool another = BringsAnotherPicture(art_->RedoName());
+  art_->Redo();
+  if (another) ShowNewPicture();
+}
 
 void TDravioF::closeEvent(QCloseEvent* e) {
   bool go = false;

@@ -37,6 +37,7 @@
 #include "app/SurfaceView.h"
 #include "app/Thumbnails.h"
 #include "app/ToolPalette.h"
+#include "app/view_layout.h"
 #include "app/ToolTexts.h"
 #include "controls/zelColorListBox.h"
 #include "platform/bitmap.h"
@@ -100,13 +101,13 @@ void ExplainEffectsWindow(TVorbelEffectsF* w) {
                                                   {w->cxbar, QString::fromUtf8(CentreXCaption)},
                                                   {w->cybar, QString::fromUtf8(CentreYCaption)}};
   for (auto [bar, caption] : bars) {
-    auto show = [bar = bar, caption = caption](bool moving) {
+    auto show = [bar, caption](bool moving) {
       const QString text = QStringLiteral("%1: %2").arg(caption).arg(bar->value());
       bar->setToolTip(text);
       if (moving) QToolTip::showText(QCursor::pos(), text, bar);
     };
     QObject::connect(bar, &QScrollBar::sliderMoved, bar, [show] { show(true); });
-    QObject::connect(bar, &QScrollBar::valueChanged, bar, [show, bar = bar] { show(bar->isSliderDown()); });
+    QObject::connect(bar, &QScrollBar::valueChanged, bar, [show, bar] { show(bar->isSliderDown()); });
     show(false);
   }
   selected();
@@ -175,30 +176,22 @@ void TDravioF::BuildGuide() {
   // window coming up shows it (a setting written then would also hold up every start).
   connect(ToolPalette1, &QAction::triggered, this, [](bool on) { QSettings().setValue("view/toolPalette", on); });
   // At first start the window keeps its own first size and place: the palette floats beside it
-  // where the screen has room (right, else left). Later starts find it as the user left it (the
-  // window state).
-  if (!ToolPalette->isHidden() && !QSettings().contains("window/state"))
+  // where the screen has room (right, else left). A screen too small for both keeps it hidden
+  // until View > Tool Palette shows it. Later starts find it as the user left it (the window
+  // state and "view/toolPalette").
+  if (!QSettings().contains("view/toolPalette") && !QSettings().contains("window/state"))
     if (QScreen* s = screen()) {
-      const QRect room = s->availableGeometry();
       const int w = std::max(ToolPalette->minimumWidth(), ToolPalette->sizeHint().width());
-      constexpr int gap = 12;
-      // Right of the window where it fits, else left of it.
-      auto beside = [this, w](const QRect& room) {
-        if (x() + width() + gap + w <= room.right()) return x() + width() + gap;
-        if (x() - gap - w >= room.left()) return x() - gap - w;
-        return -1;
-      };
-      if (const int px = beside(room); px >= 0) {
+      auto beside = [this, w](const QRect& room) { return FirstPalettePlace(geometry(), w, 12, room); };
+      if (const QRect at = beside(s->availableGeometry()); !at.isEmpty()) {
         // Floating, it shows after the window's first frame, beside where the window is then.
-        ToolPalette->FloatAfterFirstFrame(this, [this, beside, px, w] {
-          const int now = screen() ? beside(screen()->availableGeometry()) : -1;
-          return QRect(now >= 0 ? now : px, y(), w, height());
+        ToolPalette->FloatAfterFirstFrame(this, [this, beside, at] {
+          const QRect now = screen() ? beside(screen()->availableGeometry()) : QRect();
+          return now.isEmpty() ? at : now;
         });
-      } else if (const int grown = std::min(width() + ToolPalette->minimumWidth(), room.width() - 8); grown > width()) {
-        // A screen too small for both side by side: docked, the window grows by the palette
-        // where it can, so that the picture keeps its room.
-        resize(grown, height());
-        move(std::max(room.left(), std::min(x(), room.right() - grown - 4)), y());
+      } else {
+        // (Nothing is written: later starts find it hidden in the window state.)
+        ToolPalette->hide();
       }
     }
 
@@ -396,7 +389,8 @@ void TDravioF::ShowToolHint() {
 
 void TDravioF::ChooseEffect(int index) {
   if (index < 0 || index >= EffectCount()) return;
-  EffectsWindow->ShowEffects();
+  // Shown as every tool window is, so that its first showing also places it on the screen.
+  ShowToolWindow(TToolWindow::Effects);
   for (QTreeWidgetItemIterator it(EffectsWindow->ETree); *it; ++it)
     if ((*it)->data(0, kEffectIndexRole).toInt() == index) {
       EffectsWindow->ETree->setCurrentItem(*it);

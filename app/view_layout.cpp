@@ -31,6 +31,14 @@ QRect OverlayPlace(QRect box, QRect seen) {
   return QRect(at, box.size());
 }
 
+QRect FirstPalettePlace(QRect window, int width, int gap, QRect available) {
+  if (window.right() + 1 + gap + width <= available.right())
+    return QRect(window.right() + 1 + gap, window.top(), width, window.height());
+  if (window.left() - gap - width >= available.left())
+    return QRect(window.left() - gap - width, window.top(), width, window.height());
+  return QRect();
+}
+
 QPoint ApartFrom(QRect frame, const QList<QRect>& others, QRect available) {
   auto inside = [&](QRect r) {
     if (available.isEmpty()) return r;

@@ -26,4 +26,10 @@ QRect OverlayPlace(QRect box, QRect seen);
 // first one it covers (left, right, below, above) where that is free and inside the screen.
 QPoint ApartFrom(QRect frame, const QList<QRect>& others, QRect available);
 
+// Where the tool palette (`width` wide) floats at first start beside the window `window`: to its
+// right, else to its left, `gap` apart, as tall as the window, where the available screen area has
+// room; an empty rectangle when it has none (the palette then stays hidden: docked on so small a
+// screen it would squeeze the toolbar behind a scroll bar).
+QRect FirstPalettePlace(QRect window, int width, int gap, QRect available);
+
 }  // namespace vorbel

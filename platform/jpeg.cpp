@@ -17,9 +17,11 @@
 #include <sys/mman.h>
 
 #include "platform/bitmap.h"
+#include "platform/codecs.h"
 #include "platform/colors.h"
 #include "platform/errors.h"
 #include "platform/icc.h"
+#include "platform/orientation.h"
 #include "platform/parallel.h"
 #include "platform/picture_io.h"
 
@@ -98,6 +100,13 @@ struct DecodeJob {
   bool wholeCmyk = false, inverted = false;
   std::exception_ptr error;
   bool damaged = false;  // the data was cut off or corrupt; what is missing decodes grey
+  // Orientation 2..8 asked for: 24-bit rows (not CMYK) are decoded kBand at a time into one of
+  // the two bands, each turned into the upright `bitmap` on the pool while the next is decoded.
+  int orientation = 1;
+  bool banded = false;
+  static constexpr int kBand = 128;
+  TBitmap bands[2];
+  TPoolTask turns;  // last, so that it waits for the turns before the bands go
 
   bool Guard(auto&& step) {
     try {
@@ -120,7 +129,16 @@ struct DecodeJob {
     return Guard([&] {
       try {
         bitmap.SetPixelFormat(pf24bit);
-        bitmap.SetSize(width, height);
+        banded = orientation >= 2 && orientation <= 8 && !needCmyk;
+        if (banded) {
+          const bool swap = orientation >= 5;
+          bitmap.SetSize(swap ? height : width, swap ? width : height);
+          // 2..4 keep rows whole: they are decoded straight into their upright places.
+          if (swap)
+            for (TBitmap& band : bands) band.Allocate(width, std::min(height, kBand), pf24bit);
+        } else {
+          bitmap.SetSize(width, height);
+        }
         if (needCmyk) cmyk.resize(static_cast<size_t>(width) * 4 * (wholeCmyk ? static_cast<size_t>(height) : 1));
       } catch (const std::bad_alloc&) {
         throw ELimitError("Not enough memory for a picture of " + std::to_string(width) + " x " +
@@ -203,6 +221,41 @@ bool RunDecode(DecodeJob& job, char (&message)[JMSG_LENGTH_MAX]) {
       JSAMPROW row = job.cmyk.data();
       if (jpeg_read_scanlines(&cinfo, &row, 1) == 1)
         CmykToBgr(row, job.bitmap.ScanLine(static_cast<int>(y)), job.width, inverted);
+    } else if (job.banded && job.orientation <= 4) {
+      // Rows go to their upright places, mirrored there for 2 and 3 on the pool while the
+      // next rows decode.
+      const JDIMENSION end = std::min<JDIMENSION>(y + DecodeJob::kBand, cinfo.output_height);
+      const bool up = job.orientation != 2;
+      while (cinfo.output_scanline < end) {
+        const JDIMENSION at = cinfo.output_scanline;
+        JSAMPROW rows[16];
+        JDIMENSION n = std::min<JDIMENSION>(16, end - at);
+        for (JDIMENSION i = 0; i < n; ++i)
+          rows[i] = job.bitmap.ScanLine(static_cast<int>(up ? cinfo.output_height - 1 - (at + i) : at + i));
+        jpeg_read_scanlines(&cinfo, rows, n);
+      }
+      if (job.orientation != 4) {
+        const int y0 = static_cast<int>(up ? cinfo.output_height - end : y);
+        const int y1 = y0 + static_cast<int>(end - y);
+        job.turns.Run([y0, y1, &job] { MirrorRows(job.bitmap, y0, y1); });
+      }
+    } else if (job.banded) {
+      // y is a multiple of kBand here: the band is filled before the loop comes round again.
+      TBitmap* band = &job.bands[(y / DecodeJob::kBand) % 2];
+      const JDIMENSION end = std::min<JDIMENSION>(y + DecodeJob::kBand, cinfo.output_height);
+      while (cinfo.output_scanline < end) {
+        const JDIMENSION at = cinfo.output_scanline;
+        JSAMPROW rows[16];
+        JDIMENSION n = std::min<JDIMENSION>(16, end - at);
+        for (JDIMENSION i = 0; i < n; ++i) rows[i] = band->ScanLine(static_cast<int>(at - y + i));
+        jpeg_read_scanlines(&cinfo, rows, n);
+      }
+      // Run waits for the previous band's turn, which read the other band; the next band is
+      // decoded into that one while this one turns.
+      job.turns.Run([band, y, end, &job] {
+        OrientRowsUpright(*band, static_cast<int>(y), static_cast<int>(end - y), job.width, job.height, job.orientation,
+                          job.bitmap);
+      });
     } else {
       JSAMPROW rows[16];
       JDIMENSION n = std::min<JDIMENSION>(16, cinfo.output_height - y);
@@ -210,6 +263,7 @@ bool RunDecode(DecodeJob& job, char (&message)[JMSG_LENGTH_MAX]) {
       jpeg_read_scanlines(&cinfo, rows, n);
     }
   }
+  job.turns.Wait();
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   job.damaged = err.damage > 0;
@@ -221,6 +275,20 @@ void Decode(DecodeJob& job) {
   if (RunDecode(job, message)) return;
   if (job.error) std::rethrow_exception(job.error);
   throw EJPEGError(std::string("Cannot read the JPEG picture: ") + message);
+}
+
+// The colours as sRGB: CMYK through its profile or the plain formula, others through their
+// profile. Pixel by pixel, so the same whether the rows were turned first or not.
+void ConvertColours(DecodeJob& job) {
+  if (job.wholeCmyk) {
+    // A profile Little CMS refuses leaves the plain conversion.
+    if (!ConvertCmykToSrgb(job.profile.get(), job.profileSize, job.cmyk.data(), job.inverted, job.bitmap))
+      for (int y = 0; y < job.height; ++y)
+        CmykToBgr(job.cmyk.data() + static_cast<size_t>(y) * job.width * 4, job.bitmap.ScanLine(y), job.width,
+                  job.inverted);
+  } else if (job.profile) {
+    ConvertProfileToSrgb(job.profile.get(), job.profileSize, job.bitmap, job.grey);
+  }
 }
 
 // ---- encoding ----
@@ -479,15 +547,7 @@ void TJPEGImage::DecodeTo(TBitmap& dest, bool* damaged) const {
   job.data = d.data();
   job.size = d.size();
   Decode(job);
-  if (job.wholeCmyk) {
-    // A profile Little CMS refuses leaves the plain conversion.
-    if (!ConvertCmykToSrgb(job.profile.get(), job.profileSize, job.cmyk.data(), job.inverted, job.bitmap))
-      for (int y = 0; y < job.height; ++y)
-        CmykToBgr(job.cmyk.data() + static_cast<size_t>(y) * job.width * 4, job.bitmap.ScanLine(y), job.width,
-                  job.inverted);
-  } else if (job.profile) {
-    ConvertProfileToSrgb(job.profile.get(), job.profileSize, job.bitmap, job.grey);
-  }
+  ConvertColours(job);
   if (damaged) *damaged = job.damaged;
   // The picture's display settings stay the caller's.
   bool transparent = dest.Transparent();
@@ -495,6 +555,21 @@ void TJPEGImage::DecodeTo(TBitmap& dest, bool* damaged) const {
   dest.Assign(std::move(job.bitmap));
   dest.SetTransparent(transparent);
   dest.SetTransparentColor(transparentColor);
+}
+
+void DecodeJpegUpright(const TJPEGImage& jpg, int orientation, TBitmap& dest, bool* damaged) {
+  const std::vector<uint8_t>& d = jpg.Data();
+  if (d.empty()) throw EJPEGError("There is no JPEG picture to decode");
+  DecodeJob job;
+  job.data = d.data();
+  job.size = d.size();
+  job.orientation = orientation;
+  Decode(job);
+  ConvertColours(job);
+  // CMYK rows are converted whole first, then turned.
+  if (!job.banded) OrientUpright(job.bitmap, orientation);
+  if (damaged) *damaged = job.damaged;
+  TakeDecoded(dest, job.bitmap);
 }
 
 }  // namespace vorbel

@@ -72,4 +72,9 @@ class TJPEGImage {
   mutable bool dirty_ = false;
 };
 
+// DecodeTo, with the picture turned upright as a stored orientation 1..8 says (see
+// OrientUpright): the rows are turned band by band as they are decoded, on the pool beside the
+// decoder, into the upright bitmap, so that no picture as stored is made whole first.
+void DecodeJpegUpright(const TJPEGImage& jpg, int orientation, TBitmap& dest, bool* damaged = nullptr);
+
 }  // namespace vorbel

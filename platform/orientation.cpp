@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/codecs.h"
@@ -125,6 +126,95 @@ void OrientUpright(TBitmap& bmp, int o) {
     }
   });
   TakeDecoded(bmp, out);
+}
+
+namespace {
+std::vector<uint8_t>& MirrorScratch(size_t bytes) {
+  thread_local std::vector<uint8_t> scratch;
+  if (scratch.size() < bytes) scratch.resize(bytes);
+  return scratch;
+}
+}  // namespace
+
+void MirrorRows(TBitmap& bmp, int y0, int y1) {
+  const int w = bmp.Width(), bpp = bmp.BytesPerPixel();
+  for (int y = y0; y < y1; ++y) {
+    uint8_t* a = bmp.ScanLine(y);
+    uint8_t* b = a + ptrdiff_t(w - 1) * bpp;
+    if (bpp == 3 && w >= 2) {
+      // Through a copy in the cache: pixels move as 4-byte words in rising addresses of the
+      // copy (the fourth byte is overwritten by the next pixel), the row's last pixel first
+      // with its 3 bytes, since a word there would read past the row.
+      std::vector<uint8_t>& copy = MirrorScratch(static_cast<size_t>(w) * 3 + 1);
+      uint8_t* q = copy.data();
+      q[0] = b[0], q[1] = b[1], q[2] = b[2];
+      for (int x = w - 2; x >= 0; --x) {
+        uint32_t v;
+        std::memcpy(&v, a + ptrdiff_t(x) * 3, 4);
+        std::memcpy(q + ptrdiff_t(w - 1 - x) * 3, &v, 4);
+      }
+      std::memcpy(a, q, static_cast<size_t>(w) * 3);
+    } else
+      for (; a < b; a += bpp, b -= bpp)
+        for (int i = 0; i < bpp; ++i) std::swap(a[i], b[i]);
+  }
+}
+
+void OrientRowsUpright(const TBitmap& band, int row0, int rows, int w, int h, int o, TBitmap& upright) {
+  if (o < 2 || o > 8 || rows <= 0 || w <= 0) return;
+  const int bpp = band.BytesPerPixel();
+  auto copy = [bpp](uint8_t* q, const uint8_t* p) {
+    if (bpp == 3) q[0] = p[0], q[1] = p[1], q[2] = p[2];
+    else std::memcpy(q, p, static_cast<size_t>(bpp));
+  };
+  if (o <= 4) {
+    // A stored row stays one row: mirrored for 2 and 3, moved to the other end for 3 and 4.
+    for (int k = 0; k < rows; ++k) {
+      const int r = row0 + k;
+      const uint8_t* s = band.ScanLine(k);
+      uint8_t* d = upright.ScanLine(o == 2 ? r : h - 1 - r);
+      if (o == 4) std::memcpy(d, s, static_cast<size_t>(w) * bpp);
+      else
+        for (int c = 0; c < w; ++c) copy(d + ptrdiff_t(w - 1 - c) * bpp, s + ptrdiff_t(c) * bpp);
+    }
+    return;
+  }
+  // A stored column becomes a row: the band's rows fill one run of each upright row, left to
+  // right for 5 and 8 (x = r), right to left for 6 and 7 (x = h - 1 - r). The band's rows are
+  // few, so the cache lines read across them stay in the cache from one column to the next.
+  const bool down = o == 5 || o == 8;
+  const ptrdiff_t step = down ? bpp : -bpp;
+  const ptrdiff_t x0 = down ? row0 : h - 1 - row0;
+  const uint8_t* s[64];
+  for (int k0 = 0; k0 < rows; k0 += 64) {
+    const int n = std::min(64, rows - k0);
+    for (int k = 0; k < n; ++k) s[k] = band.ScanLine(k0 + k);
+    const ptrdiff_t start = (x0 + (down ? k0 : -k0)) * bpp;
+    for (int c = 0; c < w; ++c) {
+      uint8_t* d = upright.ScanLine(o <= 6 ? c : w - 1 - c) + start;
+      const ptrdiff_t at = ptrdiff_t(c) * bpp;
+      if (bpp != 3 || c == w - 1) {
+        for (int k = 0; k < n; ++k, d += step) copy(d, s[k] + at);
+        continue;
+      }
+      // 24-bit pixels move as 4-byte words, in rising addresses: the fourth byte lands on the
+      // next pixel's place, written right after; only the run's last pixel moves 3 bytes. The
+      // fourth byte read is the next column's (this is not the last).
+      auto move4 = [](uint8_t* q, const uint8_t* p) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        std::memcpy(q, &v, 4);
+      };
+      if (down) {
+        for (int k = 0; k < n - 1; ++k, d += 3) move4(d, s[k] + at);
+        copy(d, s[n - 1] + at);
+      } else {
+        d -= ptrdiff_t(n - 1) * 3;
+        for (int k = n - 1; k > 0; --k, d += 3) move4(d, s[k] + at);
+        copy(d, s[0] + at);
+      }
+    }
+  }
 }
 
 }  // namespace vorbel

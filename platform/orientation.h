@@ -28,4 +28,11 @@ TOrientationTag JpegOrientation(const uint8_t* jpeg, size_t size);
 // height. Values outside 2..8 leave it as it is.
 void OrientUpright(TBitmap& bmp, int orientation);
 
+// The same turn for a few stored rows at a time, as a decoder gives them: rows [row0, row0 +
+// rows) of a w x h picture stored with orientation 2..8 are written where they show in `upright`
+// (already sized upright, same pixel format); `band` holds those rows from its row 0.
+// Mirrors rows [y0, y1) left to right where they are.
+void MirrorRows(TBitmap& bmp, int y0, int y1);
+void OrientRowsUpright(const TBitmap& band, int row0, int rows, int w, int h, int orientation, TBitmap& upright);
+
 }  // namespace vorbel

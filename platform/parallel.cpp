@@ -6,6 +6,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_for_each.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -147,6 +148,50 @@ void RunBands(int begin, int end, TBandFn fn, void* context, bool quiet) {
   });
 #endif
 }
+
+}  // namespace detail
+
+struct TPoolTask::TState {
+#if defined(__SANITIZE_THREAD__)
+  std::thread thread;  // as in RunBands: plain threads under ThreadSanitizer
+#else
+  tbb::task_arena* arena = nullptr;
+  tbb::task_group group;
+#endif
+  bool pending = false;
+};
+
+TPoolTask::TPoolTask() : state_(std::make_unique<TState>()) {}
+TPoolTask::~TPoolTask() { Wait(); }
+
+void TPoolTask::Run(std::function<void()> fn) {
+  Wait();
+  const int threads = ThreadCount();
+  if (threads == 1) {
+    TJobScope noJob(nullptr);
+    fn();
+    return;
+  }
+  state_->pending = true;
+#if defined(__SANITIZE_THREAD__)
+  state_->thread = std::thread([fn = std::move(fn)] { fn(); });
+#else
+  state_->arena = &ArenaFor(threads);
+  state_->arena->execute([&] { state_->group.run([fn = std::move(fn)] { fn(); }); });
+#endif
+}
+
+void TPoolTask::Wait() {
+  if (!state_->pending) return;
+  state_->pending = false;
+#if defined(__SANITIZE_THREAD__)
+  state_->thread.join();
+#else
+  state_->arena->execute([&] { state_->group.wait(); });
+#endif
+}
+
+namespace detail {
 
 void RunTaskGraph(const std::vector<int>& waits, TTaskFn fn, void* context) {
   const int count = static_cast<int>(waits.size());

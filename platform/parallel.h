@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -97,6 +99,24 @@ void ParallelRowsQuiet(int begin, int end, F&& band) {
       begin, end, [](void* c, int b, int e) { (*static_cast<TF*>(c))(b, e); },
       const_cast<void*>(static_cast<const void*>(&band)), true);
 }
+
+// One piece of work on the pool while the calling thread goes on: for two stages that overlap,
+// such as a decoder and what turns its rows. Run first waits for the previous piece, then starts
+// fn (ThreadCount() == 1 runs it inline); Wait returns once the piece finished, and so does the
+// destructor. fn runs without a job and must not throw.
+class TPoolTask {
+ public:
+  TPoolTask();
+  ~TPoolTask();
+  TPoolTask(const TPoolTask&) = delete;
+  TPoolTask& operator=(const TPoolTask&) = delete;
+  void Run(std::function<void()> fn);
+  void Wait();
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+};
 
 namespace detail {
 // What a task of RunTaskGraph calls for each task that waits for it: the last call for a task

@@ -123,13 +123,12 @@ void ReadMetadata(const uint8_t* data, size_t size, TLoadReport& report) {
 
 // A JPEG's pixels turned as its EXIF Orientation says; an unusable tag is noted.
 void DecodeJpeg(const TJPEGImage& jpg, TBitmap& dest, TLoadReport& report) {
-  TBitmap decoded;
-  jpg.DecodeTo(decoded, &report.Damaged);
   const std::vector<uint8_t>& data = jpg.Data();
   TOrientationTag tag = JpegOrientation(data.data(), data.size());
+  TBitmap decoded;
+  DecodeJpegUpright(jpg, tag.Value, decoded, &report.Damaged);
   if (tag.Malformed) AddNote(report, "its EXIF block cannot be read; the picture is shown as stored");
   ReadMetadata(data.data(), data.size(), report);
-  OrientUpright(decoded, tag.Value);
   TakeDecoded(dest, decoded);
 }
 

@@ -37,6 +37,9 @@
 #include "app/ZoomBox.h"
 #include "app/view_layout.h"
 #include "toolwindows/VorbelEffectsU.h"
+#include "toolwindows/QuickPreviewU.h"
+#include "surface/effects_table.h"
+#include "app/ToolPalette.h"
 #include <QScreen>
 #include "controls/zelTracker.h"
 #include "platform/bitmap.h"
@@ -393,6 +396,9 @@ TEST(ToolWindowPlace, InsideTheScreenAndClearOfTheOthers) {
       {QRect(10, 10, 200, 200), {QRect(0, 0, 300, 500)}, QPoint(300, 10)},
       // Covers everything: kept inside the screen where it was.
       {QRect(0, 0, 800, 500), {QRect(100, 100, 10, 10)}, QPoint(0, 0)},
+      // Taller than the screen: its top (the title bar) at the screen's top.
+      {QRect(480, 153, 230, 640), {}, QPoint(480, 0)},
+      {QRect(480, 153, 230, 640), {QRect(0, 0, 300, 100)}, QPoint(480, 0)},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ApartFrom(c.frame, c.others, screen), c.at) << c.frame.x() << "," << c.frame.y();
@@ -599,4 +605,61 @@ TEST_F(Defaults, PlacingAToolWindowBuildsNoOther) {
   // Inside the screen.
   const QRect screen = win->EffectsWindow->screen()->availableGeometry();
   EXPECT_TRUE(screen.contains(win->EffectsWindow->geometry().topLeft()));
+}
+
+TEST_F(Defaults, UndoAndRedoOfAnOpenShowThePictureAsOpeningDoes) {
+  win->OpenFile(Picture(3000, 1000));
+  ASSERT_TRUE(win->Fitted());
+  const TZoom fit = View().Zoom();
+  win->OpenFile(Picture(120, 80));
+  ASSERT_EQ(View().Zoom(), (TZoom{1, 1}));
+  // Undo Open: the large picture comes back fitted and centred, not at the small one's 100 %.
+  win->EditUndo();
+  EXPECT_EQ(win->Art().Picture().Width(), 3000);
+  EXPECT_TRUE(win->Fitted());
+  EXPECT_EQ(View().Zoom(), fit);
+  EXPECT_LE(std::abs(Offcentre().y()), 1);
+  // Redo Open: the small picture at 100 %, centred.
+  win->EditRedo();
+  EXPECT_EQ(win->Art().Picture().Width(), 120);
+  EXPECT_FALSE(win->Fitted());
+  EXPECT_EQ(View().Zoom(), (TZoom{1, 1}));
+  EXPECT_LE(std::abs(Offcentre().x()), 1);
+  // A step that keeps the picture keeps the user's zoom through its undo.
+  win->ZoomInClick();
+  const TZoom own = View().Zoom();
+  win->FlipRightClick();
+  win->EditUndo();
+  EXPECT_EQ(View().Zoom(), own);
+}
+
+// Chosen from the Effects menu, the effects window is placed as from its button: inside the screen
+// (its specified place runs off a short screen), and the preview opens clear of it.
+TEST_F(Defaults, AnEffectChosenFromTheMenuPlacesItsWindowInsideTheScreen) {
+  int gaussian = -1;
+  for (int i = 0; i < EffectCount(); ++i)
+    if (std::strcmp(EffectsTable()[static_cast<size_t>(i)].Caption, "Gaussian Blur") == 0) gaussian = i;
+  ASSERT_GE(gaussian, 0);
+  // Its place low on the screen, as its specified one is on a short screen (800 x 500 at scale 2).
+  QWidget& fx = *win->EffectsWindow;
+  const QRect screen = fx.screen()->availableGeometry();
+  fx.move(480, screen.bottom() - 200);
+  win->ChooseEffect(gaussian);
+  QApplication::processEvents();
+  ASSERT_LT(fx.height(), screen.height());
+  EXPECT_TRUE(screen.contains(fx.geometry())) << fx.geometry().y() << " + " << fx.height();
+}
+
+// Tool windows open clear of the floating tool palette as of each other.
+TEST_F(Defaults, AToolWindowOpensClearOfTheFloatingPalette) {
+  win->ToolPalette->show();
+  win->ToolPalette->setFloating(true);
+  win->PreviewWindow->ShowPreview();  // built and shown once, to learn where it opens
+  const QRect where = win->PreviewWindow->geometry();
+  win->PreviewWindow->hide();
+  win->ToolPalette->setGeometry(where.adjusted(0, 0, -where.width() + 120, 0));
+  QApplication::processEvents();
+  win->ShowToolWindow(TToolWindow::Preview);
+  EXPECT_FALSE(win->PreviewWindow->frameGeometry().intersects(win->ToolPalette->frameGeometry()))
+      << win->PreviewWindow->geometry().x() << " palette " << win->ToolPalette->geometry().x();
 }

@@ -33,6 +33,7 @@
 #include "app/SurfaceView.h"
 #include "app/Thumbnails.h"
 #include "app/ToolPalette.h"
+#include "app/view_layout.h"
 #include "app/ToolTexts.h"
 #include "controls/zelColorListBox.h"
 #include "platform/bitmap.h"
@@ -65,11 +66,15 @@ class Guide : public ::testing::Test {
   void SetUp() override {
     TestApp();
     SetHost(&host);
+    // The palette shown, as a user who chose it has it (the small offscreen screen would
+    // otherwise keep it hidden at first start).
+    QSettings().setValue("view/toolPalette", true);
     win = std::make_unique<TDravioF>();
   }
   void TearDown() override {
     win.reset();
     SetHost(nullptr);
+    QSettings().remove("view/toolPalette");
   }
   void ShowActive() {
     win->show();
@@ -543,11 +548,41 @@ TEST_F(Guide, StatusHintShortensAndTellsItWhole) {
   EXPECT_LE(hint->minimumSizeHint().width(), 60);
 }
 
-// The palette shows at first start, and then as the user left it; closing the window is no
-// choice of the user's.
+// At first start the palette floats beside the window where the screen has room, and stays hidden
+// where it has none (docked, it would squeeze the toolbar); then it shows as the user left it, and
+// closing the window is no choice of the user's.
+TEST(PaletteFirstPlace, BesideTheWindowWhereTheScreenHasRoomElseNowhere) {
+  const QRect screen(0, 0, 1600, 1000), small(0, 0, 800, 500), window(124, 116, 700, 530);
+  EXPECT_EQ(FirstPalettePlace(window, 300, 12, screen), QRect(836, 116, 300, 530));  // right
+  // No room on the right: on the left.
+  EXPECT_EQ(FirstPalettePlace(QRect(900, 116, 650, 530), 300, 12, screen), QRect(588, 116, 300, 530));
+  // Scale 2 on that screen: neither side has room.
+  EXPECT_TRUE(FirstPalettePlace(QRect(4, 32, 700, 460), 300, 12, small).isEmpty());
+  EXPECT_TRUE(FirstPalettePlace(window, 300, 12, QRect(0, 0, 800, 600)).isEmpty());
+}
+
 TEST_F(Guide, PaletteKeepsTheUsersChoiceAcrossStarts) {
+  // A first start on the small offscreen screen (800 pixels wide, the window 700): hidden, and
+  // the toolbar keeps the window's whole width.
   QSettings().remove("view/toolPalette");
+  QSettings().remove("window/state");
+  win.reset();
+  win = std::make_unique<TDravioF>();
+  EXPECT_TRUE(win->ToolPalette->isHidden());
   ShowActive();
+  EXPECT_TRUE(win->ToolPalette->isHidden());
+  // A clean quit keeps the window's state: the next start finds it hidden there, no setting
+  // written.
+  win->close();
+  ASSERT_TRUE(QSettings().contains("window/state"));
+  EXPECT_FALSE(QSettings().contains("view/toolPalette"));
+  win.reset();
+  win = std::make_unique<TDravioF>();
+  ShowActive();
+  EXPECT_TRUE(win->ToolPalette->isHidden());
+  // View > Tool Palette shows it, and the next start too.
+  win->ToolPalette1->trigger();
+  EXPECT_FALSE(win->ToolPalette->isHidden());
   win.reset();
   win = std::make_unique<TDravioF>();
   EXPECT_FALSE(win->ToolPalette->isHidden());
@@ -558,6 +593,7 @@ TEST_F(Guide, PaletteKeepsTheUsersChoiceAcrossStarts) {
   win = std::make_unique<TDravioF>();
   EXPECT_TRUE(win->ToolPalette->isHidden());
   QSettings().remove("view/toolPalette");
+  QSettings().remove("window/state");
 }
 
 // The window coming up shows the palette and writes nothing: the setting is the user's alone (a
@@ -568,10 +604,11 @@ TEST_F(Guide, ShowingTheWindowWritesNoPaletteSetting) {
   win = std::make_unique<TDravioF>();
   ShowActive();
   QApplication::processEvents();
-  EXPECT_TRUE(win->ToolPalette->isVisible());
+  // (Shown where the screen has room beside the window, hidden on the small offscreen one.)
+  const bool shown = win->ToolPalette->isVisible();
   EXPECT_FALSE(QSettings().contains("view/toolPalette"));
   win->ToolPalette1->trigger();
-  EXPECT_EQ(QSettings().value("view/toolPalette", true).toBool(), false);
+  EXPECT_EQ(QSettings().value("view/toolPalette", shown).toBool(), !shown);
   QSettings().remove("view/toolPalette");
 }
 

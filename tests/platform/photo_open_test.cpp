@@ -3,13 +3,17 @@
 // photos/make_photos.py.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/errors.h"
+#include "platform/jpeg.h"
 #include "platform/orientation.h"
+#include "platform/parallel.h"
 #include "platform/picture_io.h"
 
 using namespace vorbel;
@@ -180,4 +184,75 @@ TEST(PhotoOpen, OrientUprightMatchesTheTurnPixelByPixel) {
           ASSERT_EQ(b.GetPixel(x, y), RGB(c * 11, r * 13, 5)) << o << " " << w << "x" << h << " " << c << "," << r;
         }
     }
+}
+
+namespace {
+
+bool SameBytes(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat()) return false;
+  const size_t row = static_cast<size_t>(a.Width()) * a.BytesPerPixel();
+  for (int y = 0; y < a.Height(); ++y)
+    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), row) != 0) return false;
+  return true;
+}
+
+// Every pixel its own colour, so that any pixel out of place shows.
+void Pattern(TBitmap& b, int w, int h, TPixelFormat pf) {
+  b.SetPixelFormat(pf);
+  b.SetSize(w, h);
+  for (int r = 0; r < h; ++r) {
+    uint8_t* p = b.ScanLine(r);
+    for (int i = 0; i < w * b.BytesPerPixel(); ++i) p[i] = static_cast<uint8_t>(i * 7 + r * 31 + (i * r) % 13);
+  }
+}
+
+}  // namespace
+
+TEST(PhotoOpen, RowsTurnedBandByBandMatchTheWholeTurn) {
+  for (TPixelFormat pf : {pf24bit, pf32bit})
+    for (auto [w, h] : {std::pair{23, 11}, std::pair{9, 70}, std::pair{1, 1}, std::pair{5, 130}})
+      for (int bandRows : {1, 5, 64})
+        for (int o = 2; o <= 8; ++o) {
+          TBitmap stored, whole;
+          Pattern(stored, w, h, pf);
+          whole.Assign(stored);
+          OrientUpright(whole, o);
+          TBitmap banded(o >= 5 ? h : w, o >= 5 ? w : h, pf);
+          for (int r0 = 0; r0 < h; r0 += bandRows) {
+            const int n = std::min(bandRows, h - r0);
+            TBitmap band(w, n, pf);
+            for (int k = 0; k < n; ++k)
+              std::memcpy(band.ScanLine(k), stored.ScanLine(r0 + k), static_cast<size_t>(w) * band.BytesPerPixel());
+            OrientRowsUpright(band, r0, n, w, h, o, banded);
+          }
+          EXPECT_TRUE(SameBytes(banded, whole)) << o << " " << w << "x" << h << " bands of " << bandRows;
+        }
+}
+
+TEST(PhotoOpen, JpegTurnedOnThePoolWhileDecodingEqualsTheDecodeTurnedAfterwards) {
+  // Heights beside and across the decoder's bands of 128 rows; colour and grey; one thread and
+  // several (the turns then run beside the decoder).
+  for (int threads : {1, 4}) {
+    SetThreadCount(threads);
+    for (bool grey : {false, true})
+      for (auto [w, h] : {std::pair{37, 19}, std::pair{200, 150}, std::pair{64, 256}, std::pair{1, 1}}) {
+        TJPEGImage jpg;
+        jpg.SetGrayscale(grey);
+        TBitmap pattern;
+        Pattern(pattern, w, h, pf24bit);
+        jpg.Assign(pattern);
+        jpg.Compress();
+        TBitmap stored;
+        jpg.DecodeTo(stored);
+        for (int o = 1; o <= 8; ++o) {
+          TBitmap whole, upright;
+          whole.Assign(stored);
+          OrientUpright(whole, o);
+          DecodeJpegUpright(jpg, o, upright);
+          EXPECT_TRUE(SameBytes(upright, whole))
+              << o << " " << w << "x" << h << (grey ? " grey" : "") << ", threads " << threads;
+        }
+      }
+  }
+  SetThreadCount(0);
 }

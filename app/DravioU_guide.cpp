@@ -101,13 +101,13 @@ void ExplainEffectsWindow(TVorbelEffectsF* w) {
                                                   {w->cxbar, QString::fromUtf8(CentreXCaption)},
                                                   {w->cybar, QString::fromUtf8(CentreYCaption)}};
   for (auto [bar, caption] : bars) {
-    auto show = [bar, caption](bool moving) {
+    auto show = [bar = bar, caption = caption](bool moving) {
       const QString text = QStringLiteral("%1: %2").arg(caption).arg(bar->value());
       bar->setToolTip(text);
       if (moving) QToolTip::showText(QCursor::pos(), text, bar);
     };
     QObject::connect(bar, &QScrollBar::sliderMoved, bar, [show] { show(true); });
-    QObject::connect(bar, &QScrollBar::valueChanged, bar, [show, bar] { show(bar->isSliderDown()); });
+    QObject::connect(bar, &QScrollBar::valueChanged, bar, [show, bar = bar] { show(bar->isSliderDown()); });
     show(false);
   }
   selected();

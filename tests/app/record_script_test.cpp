@@ -33,6 +33,7 @@
 #include "toolwindows/QuickPreviewU.h"
 #include "toolwindows/VorbelEffectsU.h"
 #include "toolwindows/VorbelQBU.h"
+#include "tests/platform/text_helpers.h"
 
 using namespace vorbel;
 namespace fs = std::filesystem;
@@ -43,18 +44,6 @@ namespace {
 struct TRunningClock : THeadlessHost {
   uint32_t GetTickCount() override { return tick += 13; }
 };
-
-bool SameBytes(const TBitmap& a, const TBitmap& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  TBitmap x, y;
-  x.Assign(a);
-  y.Assign(b);
-  x.SetPixelFormat(pf24bit);
-  y.SetPixelFormat(pf24bit);
-  for (int r = 0; r < x.Height(); ++r)
-    if (std::memcmp(x.ScanLine(r), y.ScanLine(r), static_cast<size_t>(x.Width()) * 3) != 0) return false;
-  return true;
-}
 
 class RecordScript : public ::testing::Test {
  protected:
@@ -188,7 +177,7 @@ TEST_F(RecordScript, APaintingReplaysHeadlessToTheBytesTheWindowShowed) {
   o.FinalPicture = &replayed;
   std::ostringstream out, err;
   ASSERT_EQ(script::RunScript(script, o, out, err), script::ExitOk) << err.str() << out.str();
-  EXPECT_TRUE(SameBytes(replayed, art.Picture())) << script;
+  EXPECT_TRUE(vorbel::testing::SamePixels(replayed, art.Picture())) << script;
 }
 
 TEST_F(RecordScript, CancellingTheFileKeepsRecording) {

@@ -18,22 +18,11 @@
 #include "surface/selection.h"
 #include "surface/text_stamp.h"
 #include "surface/zelDrawImage.h"
+#include "tests/platform/text_helpers.h"
 
 using namespace vorbel;
 
 namespace {
-
-bool SameBytes(const TBitmap& a, const TBitmap& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  TBitmap x, y;
-  x.Assign(a);
-  y.Assign(b);
-  x.SetPixelFormat(pf24bit);
-  y.SetPixelFormat(pf24bit);
-  for (int r = 0; r < x.Height(); ++r)
-    if (std::memcmp(x.ScanLine(r), y.ScanLine(r), static_cast<size_t>(x.Width()) * 3) != 0) return false;
-  return true;
-}
 
 // The window's host, as far as recording sees it: a clock that runs on its own.
 struct TClockHost : THeadlessHost {
@@ -155,7 +144,7 @@ TEST(Recorder, ReplayGivesTheBytesOfTheRecordedSurface) {
   TBitmap replayed;
   std::string printed;
   ASSERT_EQ(Replay(script, replayed, printed), script::ExitOk) << printed << script;
-  EXPECT_TRUE(SameBytes(replayed, art.Picture())) << script;
+  EXPECT_TRUE(vorbel::testing::SamePixels(replayed, art.Picture())) << script;
   if (std::getenv("SHOW")) std::cout << script;
   // The bar moves left one effect line; the text's quotes survive.
   EXPECT_EQ(script.find("effect 5 ebar=40"), std::string::npos) << script;

@@ -1,4 +1,4 @@
-// Small helpers shared by the text tests: ink bounds and colour counts of a bitmap.
+// Small helpers shared by the tests: ink bounds, colour counts and pixel comparison of bitmaps.
 #pragma once
 #include <set>
 
